@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+// A target compares two figures of one run, so that it holds on a slow machine as on a fast one:
+//
+//   BENCHMARK(inflateWithOurs)->Apply(bench::repeat);
+//   BENCHMARK(inflateWithZlib)->Apply(bench::repeat);
+//   const bench::Targets targets({{"gzip", {"inflateWithOurs"}, {"inflateWithZlib"}, 1 / 0.7}});
+
+namespace quiltmere::bench {
+
+/// A benchmark's best wall-clock time for one iteration, or the lowest value of one of its
+/// counters.
+struct Figure {
+  /// With its arguments, if any: "submitJobs/4000".
+  std::string benchmark;
+  std::string counter = {};
+};
+
+struct Target {
+  std::string name;
+  Figure measured;
+  Figure yardstick;
+  /// The largest acceptable measured / yardstick: 0.5 is "at least twice as fast".
+  double maxRatio;
+};
+
+/// Declares targets, as a constant at namespace scope.
+struct Targets {
+  explicit Targets(const std::vector<Target>& targets);
+};
+
+/// Runs a benchmark three times, or once, with one iteration each.
+void repeat(benchmark::internal::Benchmark* benchmark);
+void once(benchmark::internal::Benchmark* benchmark);
+
+}  // namespace quiltmere::bench

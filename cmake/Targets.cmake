@@ -1,0 +1,40 @@
+# The three kinds of target in this project: layers, test programs and benchmark programs.
+
+# quiltmere_add_layer(<name> [SOURCES ...] [PUBLIC ...] [PRIVATE ...])
+#
+# Makes the static library quiltmere_<name>. Its sub-folders add their own sources with
+# target_sources.
+function(quiltmere_add_layer name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;PUBLIC;PRIVATE")
+  add_library(quiltmere_${name} STATIC ${arg_SOURCES} ${PROJECT_SOURCE_DIR}/sdk/Library.cpp)
+  target_link_libraries(quiltmere_${name} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
+endfunction()
+
+# quiltmere_add_test(<name> [AREA <label>] SOURCES ... LINK ...)
+#
+# Makes the program <name>_test and registers it as one test, labelled with its area (by default,
+# its name). It links either static layers or Quiltmere::SDK, never both.
+function(quiltmere_add_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "AREA" "SOURCES;LINK")
+  if(NOT arg_AREA)
+    set(arg_AREA ${name})
+  endif()
+  add_executable(${name}_test ${arg_SOURCES})
+  target_link_libraries(${name}_test PRIVATE quiltmere_test_main ${arg_LINK})
+  # Test bodies are long and run once: optimising them harder only slows the build.
+  target_compile_options(${name}_test PRIVATE -O1)
+  quiltmere_stage_runtime(${name}_test)
+  add_test(NAME ${name} COMMAND ${name}_test)
+  set_tests_properties(${name} PROPERTIES LABELS ${arg_AREA} ENVIRONMENT LC_ALL=C TIMEOUT 900)
+endfunction()
+
+# quiltmere_add_benchmark(<area> SOURCES ... LINK ...)
+#
+# Makes the program <area>_bench, which scripts/bench.sh runs.
+function(quiltmere_add_benchmark area)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINK")
+  add_executable(${area}_bench ${arg_SOURCES})
+  target_link_libraries(${area}_bench PRIVATE quiltmere_bench_main ${arg_LINK})
+  quiltmere_stage_runtime(${area}_bench)
+  add_dependencies(benchmarks ${area}_bench)
+endfunction()

@@ -1,0 +1,119 @@
+#include "foundation/platform/FileSystem.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <boost/filesystem/operations.hpp>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include "foundation/platform/Posix.h"
+#include "foundation/text/Text.h"
+
+namespace quiltmere {
+namespace {
+
+namespace fs = boost::filesystem;
+
+std::optional<struct stat> statusOf(const Path& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return std::nullopt;
+  return status;
+}
+
+std::error_code unlessMissing(std::error_code error) {
+  return error == std::errc::no_such_file_or_directory ? std::error_code() : error;
+}
+
+}  // namespace
+
+bool pathExists(const Path& path) { return statusOf(path).has_value(); }
+
+bool isFile(const Path& path) { return fileSize(path).has_value(); }
+
+bool isFolder(const Path& path) {
+  const auto status = statusOf(path);
+  return status && S_ISDIR(status->st_mode);
+}
+
+bool isSameFile(const Path& a, const Path& b) {
+  boost::system::error_code ignored;
+  return fs::equivalent(a, b, ignored);
+}
+
+bool isNetworkPath(const Path& path) {
+  if (path.empty()) return false;
+  if (startsWith(toForwardSlashes(path).string(), "//")) return true;
+  for (Path ancestor = absolutePath(path); !ancestor.empty(); ancestor = ancestor.parent_path()) {
+    struct statfs mount {};
+    if (statfs(ancestor.c_str(), &mount) != 0) continue;
+    const auto type = static_cast<std::uint32_t>(mount.f_type);
+    return type == NFS_SUPER_MAGIC || type == SMB_SUPER_MAGIC || type == SMB2_SUPER_MAGIC ||
+           type == CIFS_SUPER_MAGIC;
+  }
+  return false;
+}
+
+std::optional<std::uint64_t> fileSize(const Path& path) {
+  const auto status = statusOf(path);
+  if (!status || !S_ISREG(status->st_mode)) return std::nullopt;
+  return status->st_size;
+}
+
+std::optional<FileTime> lastWriteTime(const Path& path) {
+  const auto status = statusOf(path);
+  if (!status) return std::nullopt;
+  return writeTimeOf(*status);
+}
+
+std::optional<std::vector<Path>> listFolder(const Path& folder) {
+  std::vector<Path> entries;
+  boost::system::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    entries.push_back(entry->path());
+  }
+  if (error) return std::nullopt;
+  // Comparing the texts gives the order of comparing the paths, many times faster.
+  std::sort(entries.begin(), entries.end(),
+            [](const Path& a, const Path& b) { return a.string() < b.string(); });
+  return entries;
+}
+
+Path absolutePath(const Path& path) {
+  boost::system::error_code ignored;
+  return path.has_root_path() ? path : fs::current_path(ignored) / path;
+}
+
+std::error_code makeFolder(const Path& path) {
+  constexpr mode_t kLeaveRightsToUmask = 0777;
+  return errorOf(mkdir(path.c_str(), kLeaveRightsToUmask));
+}
+
+std::error_code renamePath(const Path& from, const Path& to) {
+  return errorOf(std::rename(from.c_str(), to.c_str()));
+}
+
+std::error_code syncPath(const Path& path) {
+  File file;
+  if (const auto error = file.Open(path, File::Access::Read)) return error;
+  return file.Sync();
+}
+
+std::error_code removeFile(const Path& path) {
+  return unlessMissing(errorOf(unlink(path.c_str())));
+}
+
+std::error_code removeEmptyFolder(const Path& path) {
+  return unlessMissing(errorOf(rmdir(path.c_str())));
+}
+
+std::error_code removeAll(const Path& path) {
+  boost::system::error_code error;
+  fs::remove_all(path, error);
+  return {error.value(), std::generic_category()};
+}
+
+}  // namespace quiltmere

@@ -1,0 +1,135 @@
+#include "foundation/storage/FileUtilities.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "foundation/Identity.h"
+#include "foundation/platform/File.h"
+#include "foundation/platform/FileSystem.h"
+#include "foundation/text/Log.h"
+
+namespace quiltmere {
+namespace {
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+/// Hands the file's content to `consume` piece by piece, until either reports an error.
+template <class Consumer>
+std::error_code forEachChunk(File& file, const Consumer& consume) {
+  std::vector<char> chunk(kChunkBytes);
+  while (true) {
+    std::size_t count = 0;
+    if (const auto error = file.Read(chunk.data(), chunk.size(), count)) return error;
+    if (count == 0) return {};
+    if (const std::error_code error = consume({chunk.data(), count})) return error;
+  }
+}
+
+std::error_code renameDurably(const Path& source, const Path& target) {
+  if (const auto error = syncPath(source)) return error;
+  if (const auto error = renamePath(source, target)) return error;
+  // The new name is already what everybody sees, so reporting a failure now would be untrue.
+  syncPath(absolutePath(target).parent_path());
+  return {};
+}
+
+std::error_code copyContent(const Path& source, const Path& target) {
+  File from;
+  File to;
+  std::error_code error = from.Open(source, File::Access::Read);
+  if (!error) error = to.Open(target, File::Access::Replace);
+  if (!error) error = forEachChunk(from, [&](std::string_view chunk) { return to.Write(chunk); });
+  return error ? error : to.Close();
+}
+
+std::error_code copyWhole(const Path& source, const Path& target, IfExists ifExists) {
+  if (ifExists == IfExists::Fail && pathExists(target)) {
+    return std::make_error_code(std::errc::file_exists);
+  }
+  const Path unfinished = target.parent_path() / (makeUuid() + ".tmp");
+  std::error_code error = copyContent(source, unfinished);
+  if (!error) error = renameDurably(unfinished, target);
+  if (error) removeFile(unfinished);
+  return error;
+}
+
+template <class Attempt>
+std::error_code retryWhileBusy(Timeout timeout, const Attempt& attempt) {
+  Retry retry(timeout);
+  std::error_code error = attempt();
+  while (isBusy(error) && retry.Wait()) error = attempt();
+  return error;
+}
+
+bool makeFolderChain(const Path& folder) {
+  if (isFolder(folder)) return true;
+  if (folder.has_parent_path() && !makeFolderChain(folder.parent_path())) return false;
+  // Another process may make it first, which serves just as well.
+  return !makeFolder(folder) || isFolder(folder);
+}
+
+}  // namespace
+
+bool copyFileWithRetry(const Path& source, const Path& target, IfExists ifExists, Timeout timeout) {
+  const auto error = retryWhileBusy(timeout, [&] { return copyWhole(source, target, ifExists); });
+  if (!error) return true;
+  if (!isBusy(error)) {
+    return fail("Copy Failed: ", source, " to ", quotedPath(target), " errorcode:", error.value());
+  }
+  if (timeout == Timeout::zero()) return false;
+  return fail("Copy Failed: timeout , ", source, " errorcode:", error.value());
+}
+
+bool renameFileWithRetry(const Path& source, const Path& target, Timeout timeout) {
+  const auto error = retryWhileBusy(timeout, [&] { return renameDurably(source, target); });
+  if (!error) return true;
+  if (!isBusy(error)) return fail("Rename Failed: ", source, " errorcode:", error.value());
+  if (timeout == Timeout::zero()) return false;
+  return fail("Rename Failed: timeout ,Error ", source, " errorcode:", error.value());
+}
+
+bool createDirectories(const Path& folder) {
+  if (makeFolderChain(folder)) return true;
+  printLine("Create Directory Failed");
+  return false;
+}
+
+bool createParentDirectories(const Path& file) {
+  return !file.has_parent_path() || createDirectories(file.parent_path());
+}
+
+bool copyDirectory(const Path& source, const Path& target, IfExists ifExists, Timeout timeout) {
+  const auto entries = listFolder(source);
+  return entries && createDirectories(target) &&
+         std::all_of(entries->begin(), entries->end(), [&](const Path& entry) {
+           const auto copy = isFolder(entry) ? copyDirectory : copyFileWithRetry;
+           return copy(entry, target / entry.filename(), ifExists, timeout);
+         });
+}
+
+bool saveFile(const Path& path, std::string_view content) {
+  File file;
+  if (const auto error = file.Open(path, File::Access::Replace)) {
+    return fail("create  file failed:", path, ",error:", error.value());
+  }
+  std::error_code error = file.Write(content);
+  if (!error) error = file.Sync();
+  if (!error) error = file.Close();
+  return !error || fail("Save File Failed", path, ",error:", error.value());
+}
+
+std::optional<std::string> readFile(const Path& path) {
+  const auto size = fileSize(path);
+  File file;
+  if (!size || file.Open(path, File::Access::Read)) return std::nullopt;
+  std::string content;
+  content.reserve(*size);
+  const auto error = forEachChunk(file, [&](std::string_view chunk) {
+    content += chunk;
+    return std::error_code();
+  });
+  if (error) return std::nullopt;
+  return content;
+}
+
+}  // namespace quiltmere

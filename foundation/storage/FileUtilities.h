@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "foundation/platform/Path.h"
+#include "foundation/storage/Retry.h"
+
+// File work on folders that other processes share. Unless a comment says otherwise, a function that
+// fails has logged why, and one that succeeds has put its result on the disk.
+
+namespace quiltmere {
+
+enum class IfExists { Replace, Fail };
+
+/// Copies a file, retrying while it is busy. The target appears whole or not at all. A busy file
+/// and a zero time-out fail without a log line.
+bool copyFileWithRetry(const Path& source, const Path& target, IfExists ifExists, Timeout timeout);
+
+/// Puts `source` in the place of `target` in one step, retrying as `copyFileWithRetry` does. After
+/// a failure both are as they were.
+bool renameFileWithRetry(const Path& source, const Path& target, Timeout timeout);
+
+/// Makes the folder and its missing parents; true when it is a folder afterwards.
+bool createDirectories(const Path& folder);
+
+/// Makes the folder that `file` is to lie in. A bare file name needs none.
+bool createParentDirectories(const Path& file);
+
+/// Copies a folder's whole content into `target`, stopping at the first failure.
+bool copyDirectory(const Path& source, const Path& target, IfExists ifExists, Timeout timeout);
+
+/// Writes a file in place, so a failure can leave it cut short. To replace a file that matters, see
+/// PartFile.h.
+bool saveFile(const Path& path, std::string_view content);
+
+/// The file's content, or none, without a log line, when it cannot be read to its end.
+std::optional<std::string> readFile(const Path& path);
+
+}  // namespace quiltmere

@@ -1,0 +1,76 @@
+#include "foundation/storage/Gzip.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#define ZLIB_CONST
+#include <zlib.h>
+
+namespace quiltmere {
+namespace {
+
+constexpr int kGzipWindowBits = MAX_WBITS + 16;
+constexpr int kMemoryLevel = 8;
+constexpr std::size_t kChunkBytes = 256 * 1024;
+
+using StreamEnder = std::unique_ptr<z_stream, int (*)(z_stream*)>;
+
+/// Drives a zlib stream to its end; `step` is told whether the last input has been handed over.
+template <class Step>
+std::string pump(z_stream& stream, std::string_view input, std::size_t expectedSize,
+                 const Step& step) {
+  std::string output;
+  output.reserve(expectedSize);
+  std::vector<char> chunk(std::min(kChunkBytes, expectedSize));
+  int status = Z_OK;
+  while (status == Z_OK) {
+    if (stream.avail_in == 0) {
+      // zlib counts in 32 bits.
+      stream.next_in = reinterpret_cast<const Bytef*>(input.data());
+      stream.avail_in = std::min<std::size_t>(input.size(), std::numeric_limits<uInt>::max());
+      input.remove_prefix(stream.avail_in);
+    }
+    stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+    stream.avail_out = chunk.size();
+    status = step(input.empty());
+    output.append(chunk.data(), chunk.size() - stream.avail_out);
+  }
+  if (status != Z_STREAM_END) return {};
+  return output;
+}
+
+}  // namespace
+
+std::string gzipCompress(std::string_view bytes, Compression compression) {
+  const int level = compression == Compression::Fast ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION;
+  z_stream stream{};
+  if (bytes.empty() || deflateInit2(&stream, level, Z_DEFLATED, kGzipWindowBits, kMemoryLevel,
+                                    Z_DEFAULT_STRATEGY) != Z_OK) {
+    return {};
+  }
+  const StreamEnder ender(&stream, deflateEnd);
+  return pump(stream, bytes, deflateBound(&stream, bytes.size()),
+              [&](bool last) { return deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH); });
+}
+
+void gzipCompressInto(std::string_view bytes, std::string& output, Compression compression) {
+  std::string compressed = gzipCompress(bytes, compression);
+  if (!compressed.empty()) output = std::move(compressed);
+}
+
+std::string gzipDecompress(std::string_view gzip, unsigned sizeFactor) {
+  z_stream stream{};
+  if (gzip.empty() || inflateInit2(&stream, kGzipWindowBits) != Z_OK) return {};
+  const StreamEnder ender(&stream, inflateEnd);
+  return pump(stream, gzip, gzip.size() * std::max(sizeFactor, 1U),
+              [&](bool) { return inflate(&stream, Z_NO_FLUSH); });
+}
+
+void gzipDecompressToStream(std::string_view gzip, std::ostream& output, unsigned sizeFactor) {
+  output << gzipDecompress(gzip, sizeFactor);
+}
+
+}  // namespace quiltmere

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+// An empty input gives an empty result, and so does every failure.
+
+namespace quiltmere {
+
+enum class Compression { Default, Fast };
+
+std::string gzipCompress(std::string_view bytes, Compression compression = Compression::Default);
+
+/// As `gzipCompress`, but an empty result leaves `output` untouched.
+void gzipCompressInto(std::string_view bytes, std::string& output, Compression compression);
+
+/// Inflates one gzip stream; a damaged or cut one gives nothing. `sizeFactor` is a first guess at
+/// how many times larger the result is.
+std::string gzipDecompress(std::string_view gzip, unsigned sizeFactor);
+
+void gzipDecompressToStream(std::string_view gzip, std::ostream& output, unsigned sizeFactor);
+
+}  // namespace quiltmere

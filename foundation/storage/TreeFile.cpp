@@ -1,0 +1,58 @@
+#include "foundation/storage/TreeFile.h"
+
+#include "foundation/storage/Container.h"
+#include "foundation/storage/FileUtilities.h"
+#include "foundation/storage/OFStream.h"
+#include "foundation/storage/PartFile.h"
+#include "foundation/text/Log.h"
+#include "foundation/text/TreeText.h"
+
+namespace quiltmere {
+
+bool loadPropertyTree(const Path& file, Tree& tree, Storage storage) {
+  auto text = readFile(file);
+  if (!text) return fail("open file failed:", file);
+  if (storage == Storage::Enciphered) {
+    text = decipher(*text);
+    if (!text) return fail("encrypt file is bad:", file);
+  }
+  auto document = parseXml(*text);
+  if (!document) return fail("Load Property Tree Failed,Parse XML Failed:");
+  clearInnerNodeData(*document);
+  tree.swap(*document);
+  return true;
+}
+
+bool loadPropertyTreeAtomic(const Path& file, LockType lockType, Tree& tree, Storage storage,
+                            Timeout timeout) {
+  SemaphoreFile lock(file, lockType);
+  if (!lock.Lock(LockMode::Shared, timeout)) return fail("lock file failed:", file);
+  return loadPropertyTree(file, tree, storage);
+}
+
+bool savePropertyTree(const Path& file, const Tree& tree, Storage storage) {
+  const std::string text = formatXml(tree);
+  if (storage == Storage::Plain) return saveFile(file, text);
+  if (storage == Storage::PlainNetworkSafe) {
+    OFStream stream(file);
+    stream << text;
+    return stream.Close();
+  }
+  const auto container = encipher(text);
+  return container ? saveFile(file, *container) : fail("filtering stream write failed");
+}
+
+bool savePropertyTreeByPartFile(const Tree& tree, const Path& file, Storage storage) {
+  PartFile part(file);
+  if (!savePropertyTree(part.GetTempPath(), tree, storage)) return false;
+  return part.Finish() || fail("part file finish failed:", part.GetTempPath());
+}
+
+bool savePropertyTreeAtomic(const Tree& tree, const Path& file, LockType lockType,
+                            Timeout timeout) {
+  SemaphoreFile lock(file, lockType);
+  return lock.Lock(LockMode::Exclusive, timeout) &&
+         savePropertyTreeByPartFile(tree, file, Storage::Enciphered);
+}
+
+}  // namespace quiltmere

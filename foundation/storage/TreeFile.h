@@ -1,0 +1,35 @@
+#pragma once
+
+#include "foundation/storage/SemaphoreFile.h"
+#include "foundation/text/TreeValues.h"
+
+// Property trees as XML files. A function that fails has logged why.
+
+namespace quiltmere {
+
+enum class Storage {
+  Plain,
+  /// Plain, and written through `OFStream`.
+  PlainNetworkSafe,
+  /// Inside the enciphered container.
+  Enciphered,
+};
+
+/// Replaces `tree` by the document, in which only leaves keep their text. A failure leaves `tree`
+/// as it was.
+bool loadPropertyTree(const Path& file, Tree& tree, Storage storage);
+
+/// As `loadPropertyTree`, under the file's shared lock.
+bool loadPropertyTreeAtomic(const Path& file, LockType lockType, Tree& tree, Storage storage,
+                            Timeout timeout);
+
+/// Writes the file in place, so a failure can leave it cut short.
+bool savePropertyTree(const Path& file, const Tree& tree, Storage storage);
+
+/// Replaces the file whole; a failure leaves the previous document untouched.
+bool savePropertyTreeByPartFile(const Tree& tree, const Path& file, Storage storage);
+
+/// Replaces the file whole, enciphered, under its exclusive lock.
+bool savePropertyTreeAtomic(const Tree& tree, const Path& file, LockType lockType, Timeout timeout);
+
+}  // namespace quiltmere
