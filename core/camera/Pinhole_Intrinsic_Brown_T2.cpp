@@ -104,7 +104,7 @@ bool Pinhole_Intrinsic_Brown_T2::IsBlindBetween(double minRadius, double maxRadi
 
   // The tangential terms move a point by at most 3 |t| r^2. They have no limit, so they do bring
   // a spot near the horizon back into the photo.
-  const double tangential = std::hypot(t1_, t2_);
+  const double tangential = std::sqrt(t1_ * t1_ + t2_ * t2_);
   const double greatestShift = tangential == 0 ? 0 : 3 * tangential * maxR2;
   return IsBeyondCorners(minRadius * leastFactor - greatestShift);
 }

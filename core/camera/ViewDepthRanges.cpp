@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -66,37 +67,60 @@ class FieldOfView {
   double stretch_;
 };
 
-using TrackList = std::vector<const CalibrationPoint*>;
+using Tracks = std::vector<CalibrationPoint>;
+using Points = std::vector<Eigen::Vector3d>;
 
-/// For the id of each of these views, the tracks that have a measurement in it, each once.
-std::unordered_map<std::int32_t, TrackList> tracksByView(
-    const std::vector<View*>& views, const std::vector<CalibrationPoint>& tracks) {
-  std::unordered_map<std::int32_t, TrackList> lists;
-  for (const View* view : views) lists.try_emplace(view->id);
-  for (const CalibrationPoint& track : tracks) {
-    for (const Measurement& measurement : track.measurements) {
-      const auto entry = lists.find(measurement.viewId);
-      if (entry == lists.end()) continue;
-      TrackList& list = entry->second;
-      if (list.empty() || list.back() != &track) list.push_back(&track);
+/// Finds the tracks that have a measurement in a view.
+class TracksByView {
+ public:
+  explicit TracksByView(const Tracks& tracks) : tracks_(tracks) {
+    parallelFor(shares_.size(), [this](std::size_t share) { IndexShare(share); });
+  }
+
+  /// Each track counts once, however often the view measures it.
+  Points PositionsIn(const View& view) const {
+    Points positions;
+    for (const auto& share : shares_) {
+      const auto entry = share.find(view.id);
+      if (entry == share.end()) continue;
+      for (const std::uint32_t track : entry->second) positions.push_back(tracks_[track].position);
+    }
+    return positions;
+  }
+
+ private:
+  /// The tracks are indexed in this many runs, which threads can take at the same time.
+  static constexpr std::size_t kShareCount = 16;
+
+  void IndexShare(std::size_t share) {
+    const std::size_t last = tracks_.size() * (share + 1) / kShareCount;
+    for (std::size_t track = tracks_.size() * share / kShareCount; track < last; ++track) {
+      for (const Measurement& measurement : tracks_[track].measurements) {
+        std::vector<std::uint32_t>& list = shares_[share][measurement.viewId];
+        if (list.empty() || list.back() != track) list.push_back(static_cast<std::uint32_t>(track));
+      }
     }
   }
-  return lists;
-}
 
-std::vector<Eigen::Vector3d> finitePositions(const std::vector<CalibrationPoint>& tracks) {
-  std::vector<Eigen::Vector3d> positions;
-  positions.reserve(tracks.size());
-  for (const CalibrationPoint& track : tracks) {
-    if (track.position.allFinite()) positions.push_back(track.position);
-  }
+  const Tracks& tracks_;
+  std::array<std::unordered_map<std::int32_t, std::vector<std::uint32_t>>, kShareCount> shares_;
+};
+
+Points finitePositions(const Tracks& tracks) {
+  constexpr std::size_t kTracksPerBatch = 65536;
+  Points positions(tracks.size());
+  parallelFor(
+      tracks.size(), [&](std::size_t i) { positions[i] = tracks[i].position; }, kTracksPerBatch);
+  positions.erase(std::remove_if(positions.begin(), positions.end(),
+                                 [](const Eigen::Vector3d& point) { return !point.allFinite(); }),
+                  positions.end());
   return positions;
 }
 
-void setDepthRange(View& view, const FieldOfView& field, const TrackList& ownTracks,
+void setDepthRange(View& view, const FieldOfView& field, const Points& ownPoints,
                    const SphereTree& allTracks) {
   std::vector<double> own;
-  for (const CalibrationPoint* track : ownTracks) field.AppendDepthIfSeen(track->position, own);
+  for (const Eigen::Vector3d& point : ownPoints) field.AppendDepthIfSeen(point, own);
   if (own.empty()) return;
 
   // Tracks that only other views measured count for the near depth: they may hide the scene.
@@ -123,12 +147,12 @@ void Calibration::ComputeViewDepthRanges() {
   }
   if (pending.empty()) return;
 
-  const auto ownTracks = tracksByView(pending, tracks);
+  const TracksByView ownTracks(tracks);
   const SphereTree allTracks(finitePositions(tracks));
   parallelFor(pending.size(), [&](std::size_t i) {
     View& view = *pending[i];
-    setDepthRange(view, FieldOfView(*FindIntrinsic(view), view.pose->pose), ownTracks.at(view.id),
-                  allTracks);
+    setDepthRange(view, FieldOfView(*FindIntrinsic(view), view.pose->pose),
+                  ownTracks.PositionsIn(view), allTracks);
   });
 }
 
