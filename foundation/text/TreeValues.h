@@ -35,6 +35,19 @@ struct TreeForm {
   static void Write(Tree& node, const T& value) { writeTree(node, value); }
 };
 
+/// The base of a specialisation whose reader and writer are functions with names of their own.
+template <auto kRead, auto kWrite>
+struct TreeFormOf {
+  template <class T>
+  static bool Read(const Tree& node, T& value) {
+    return kRead(node, value);
+  }
+  template <class T>
+  static void Write(Tree& node, const T& value) {
+    kWrite(node, value);
+  }
+};
+
 /// What an optional value starts from before it is read.
 template <class T>
 struct BlankValue {

@@ -1,0 +1,124 @@
+#include <gmock/gmock.h>
+
+#include "foundation/platform/Host.h"
+#include "foundation/storage/Container.h"
+#include "foundation/storage/FileUtilities.h"
+#include "foundation/storage/OFStream.h"
+#include "foundation/storage/PartFile.h"
+#include "foundation/storage/TreeFile.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
+
+namespace quiltmere {
+namespace {
+
+using test::namesIn;
+using test::readBytes;
+using test::writeBytes;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+class Files : public testing::Test {
+ protected:
+  /// The same file, named so that it counts as lying on a share.
+  static Path onShare(const Path& path) { return "/" + path.string(); }
+
+  test::TempFolder folder;
+  test::LogCapture log;
+  const Path file = folder / "文档.xml";
+};
+
+TEST_F(Files, CopiesTreesAndRespectsExistingFiles) {
+  writeBytes(folder / "from/sub/甲", "new");
+  writeBytes(folder / "to/deep/sub/甲", "old");
+  EXPECT_FALSE(copyDirectory(folder / "from", folder / "to/deep", IfExists::Fail, {}));
+  EXPECT_THAT(log.Text(), HasSubstr("甲\" errorcode:17"));
+  EXPECT_EQ(readBytes(folder / "to/deep/sub/甲"), "old");
+
+  EXPECT_TRUE(copyDirectory(folder / "from", folder / "to/deep", IfExists::Replace, {}));
+  EXPECT_EQ(readBytes(folder / "to/deep/sub/甲"), "new");
+  EXPECT_TRUE(copyDirectory(folder / "from", folder / "a/b/c/", IfExists::Fail, {}));
+  EXPECT_THAT(namesIn(folder / "a/b/c/sub"), ElementsAre("甲"));
+  EXPECT_FALSE(createDirectories(folder / "from/sub/甲/below a file"));
+}
+
+TEST_F(Files, AFailedCommitLeavesTheTargetInPlace) {
+  writeBytes(file, "old");
+  EXPECT_FALSE(PartFile(file).Finish()) << "nothing was written to commit";
+  EXPECT_THAT(log.Text(), HasSubstr("Rename Failed: "));
+  EXPECT_FALSE(replaceFile(file, [](std::ostream& stream) { return !(stream << "abandoned"); }));
+  EXPECT_EQ(readBytes(file), "old");
+  EXPECT_THAT(namesIn(folder.Path()), ElementsAre("文档.xml"));
+}
+
+TEST_F(Files, AFullDiskIsReportedAndLeavesTheOldDocument) {
+  // Small enough to sit in every buffer until the last flush.
+  const std::string text(200, 'x');
+  const ContentWriter writeText = [&](std::ostream& stream) { return !(stream << text).fail(); };
+  Tree tree;
+  addTreeValue(tree, "a", text);
+  const std::function<bool()> saves[] = {
+      [&] { return savePropertyTreeByPartFile(tree, file, Storage::Plain); },
+      [&] { return savePropertyTreeByPartFile(tree, file, Storage::Enciphered); },
+      [&] { return savePropertyTreeByPartFile(tree, onShare(file), Storage::PlainNetworkSafe); },
+      [&] { return savePropertyTreeAtomic(tree, file, LockType::FileLock, {}); },
+      [&] { return replaceFile(file, writeText); },
+      [&] { return replaceEncipheredFile(file, writeText); }};
+  for (const auto& save : saves) {
+    writeBytes(file, "old");
+    {
+      const test::FileSizeLimit fullDisk(150);
+      EXPECT_FALSE(save());
+    }
+    EXPECT_EQ(readBytes(file), "old");
+    EXPECT_THAT(namesIn(folder.Path()), ElementsAre("文档.xml"));
+    EXPECT_TRUE(save());
+    EXPECT_GE(readBytes(file).size(), text.size());
+  }
+}
+
+TEST_F(Files, ANetworkTargetAppearsOnlyWhenClosedAndAFailedCopyIsKept) {
+  const Path privateCopies = getUserAppFolder() / "files";
+  EXPECT_FALSE(isNetworkPath(file));
+  OFStream stream(onShare(file));
+  stream << "text" << std::flush;
+  EXPECT_FALSE(pathExists(file));
+  EXPECT_TRUE(stream.Close());
+  EXPECT_EQ(readBytes(file), "text");
+  EXPECT_THAT(namesIn(privateCopies), ElementsAre());
+
+  EXPECT_FALSE(savePropertyTree(onShare(folder / "gone/a.xml"), {}, Storage::PlainNetworkSafe));
+  EXPECT_THAT(log.Text(), HasSubstr("a.xml\" failed"));
+  EXPECT_THAT(namesIn(privateCopies), ElementsAre(testing::EndsWith(".xml")));
+}
+
+TEST_F(Files, DocumentsKeepOnlyTheTextOfLeaves) {
+  writeBytes(file, "<r>\r\n <a x='1'>t</a> <b> 测&amp; </b><!--c--></r>");
+  Tree tree;
+  ASSERT_TRUE(loadPropertyTree(file, tree, Storage::Plain));
+  ASSERT_TRUE(savePropertyTreeAtomic(tree, file, LockType::FolderLock, {}));
+  EXPECT_EQ(decipher(readBytes(file)),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<r>\n\t<a x=\"1\"/>\n\t<b> 测&amp; </b>\n\t<!--c-->\n</r>\n");
+  Tree reread;
+  EXPECT_TRUE(loadPropertyTreeAtomic(file, LockType::FileLock, reread, Storage::Enciphered, {}));
+  EXPECT_EQ(reread, tree);
+}
+
+TEST_F(Files, AFailedLoadSaysWhyAndLeavesTheTree) {
+  writeBytes(folder / "plain", "<a/>");
+  writeBytes(folder / "cut", *encipher("<a><b>"));
+  const std::pair<const char*, const char*> cases[] = {{"missing", "open file failed:"},
+                                                       {"plain", "encrypt file is bad:"},
+                                                       {"cut", "Parse XML Failed:"}};
+  for (const auto& [name, message] : cases) {
+    Tree tree("before");
+    EXPECT_FALSE(loadPropertyTree(folder / name, tree, Storage::Enciphered));
+    EXPECT_EQ(tree.data(), "before");
+    EXPECT_THAT(log.Take(), HasSubstr(message));
+  }
+}
+
+}  // namespace
+}  // namespace quiltmere

@@ -1,0 +1,106 @@
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <quiltmereSDK/SmartReferenced.h>
+
+#include "General/Common/RefPtr.h"
+#include "foundation/Guard.h"
+#include "foundation/Parallel.h"
+#include "foundation/Statistics.h"
+#include "master/KernelBase.h"
+#include "tests/support/LogCapture.h"
+
+namespace quiltmere {
+namespace {
+
+using testing::HasSubstr;
+
+template <class Base>
+struct Link : Base {
+  explicit Link(int& destroyed) : destroyed(&destroyed) {}
+  ~Link() override { ++*destroyed; }
+  int* destroyed;
+  RefPtr<Link> next;
+};
+
+template <class Base>
+class Counted : public testing::Test {};
+using CountedBases = testing::Types<Referenced, quiltmereSDK::SmartReferenced>;
+TYPED_TEST_SUITE(Counted, CountedBases);
+
+TYPED_TEST(Counted, LivesExactlyAsLongAsItsOwners) {
+  int destroyed = 0;
+  auto* handedOver = makeRef<Link<TypeParam>>(destroyed).release();
+  EXPECT_EQ(handedOver->referenceCount(), 0);
+
+  RefPtr<Link<TypeParam>> head = handedOver;
+  EXPECT_TRUE(head == handedOver);
+  head->next = new Link<TypeParam>(*head);
+  EXPECT_EQ(head->next->referenceCount(), 1) << "a copy does not take its source's count";
+
+  head = head->next.get();
+  EXPECT_EQ(destroyed, 1) << "the old head was all that kept the new one alive";
+  head.reset();
+  EXPECT_EQ(destroyed, 2);
+}
+
+TYPED_TEST(Counted, WarnsWhenDestroyedWhileReferenced) {
+  test::LogCapture log;
+  int destroyed = 0;
+  { Link<TypeParam>{destroyed}; }
+  EXPECT_EQ(log.Text(), "");
+  Link<TypeParam>(destroyed).ref();
+  EXPECT_THAT(log.Text(), HasSubstr("\n         the final reference count was 1, memory"));
+}
+
+TEST(Referenced, SurvivesCopiesFromManyThreads) {
+  int destroyed = 0;
+  const auto shared = makeRef<Link<Referenced>>(destroyed);
+  parallelFor(
+      1'000'000, [&](std::size_t) { RefPtr<Referenced>{shared}; }, 1000);
+  EXPECT_EQ(destroyed, 0);
+  EXPECT_EQ(shared->referenceCount(), 1);
+}
+
+TEST(KernelBase, AliasKeepsTheNameItFirstFellBackTo) {
+  struct Named : master::KernelBaseRef {
+    master::KernelType GetKernelType() const override { return master::KernelType::Tile; }
+    void MarkModified() override { ++changes; }
+    int changes = 0;
+  } object;
+  object.SetName(L"Block 1");
+  EXPECT_EQ(object.GetAlias(), L"Block 1");
+  object.SetName(L"Block 2");
+  EXPECT_EQ(object.GetAlias(), L"Block 1");
+  object.SetAlias(L"");
+  EXPECT_EQ(object.GetAlias(), L"Block 2");
+  EXPECT_EQ(object.changes, 3);
+  EXPECT_NE(object.GetGUID(), Named().GetGUID());
+}
+
+TEST(Parallel, VisitsEachIndexOnceAndCarriesAnExceptionToTheCaller) {
+  std::vector<int> visits(1003);
+  parallelFor(
+      visits.size(), [&](std::size_t i) { ++visits[i]; }, 10);
+  EXPECT_THAT(visits, testing::Each(1));
+
+  test::LogCapture log;
+  EXPECT_FALSE(guarded([] {
+    parallelFor(100, [](std::size_t i) {
+      if (i == 57) throw std::runtime_error("out of luck");
+    });
+    return true;
+  }));
+  EXPECT_THAT(log.Text(), HasSubstr("out of luck"));
+}
+
+TEST(Statistics, MedianIsTheUpperMiddleAndQuantileRoundsDown) {
+  std::vector<double> values = {4, 1, 3, 2};
+  EXPECT_EQ(median(values.begin(), values.end()), 3);
+  EXPECT_EQ(quantile(values.begin(), values.end(), 0.5), 2);
+  EXPECT_EQ(quantile(values.begin(), values.end(), 1), 4);
+  EXPECT_THROW(median(values.end(), values.end()), std::exception);
+}
+
+}  // namespace
+}  // namespace quiltmere
