@@ -56,7 +56,7 @@ bool LodMeshWriter::InitReferenceSystems() {
   treeToOutput_ = SRSTransformation::Create(treeSRS_, outputSRS_);
   meshToOutput_ = SRSTransformation::Create(meshSRS_, outputSRS_);
   outputToMesh_ = SRSTransformation::Create(outputSRS_, meshSRS_);
-  if (meshSRS_ && outputSRS_ && !meshToOutput_.get()) return fail("Set SRSAndOrigin failed");
+  if (meshSRS_ && outputSRS_ && !meshToOutput_) return fail("Set SRSAndOrigin failed");
   return true;
 }
 
@@ -86,6 +86,8 @@ std::optional<Path> LodMeshWriter::OpenNodeFile(const LodNode* node) {
   openedFiles_[node] = NodeFileName(node);
   return NodeFilePath(node);
 }
+
+bool LodMeshWriter::FailWithoutNodeFile() { return fail("no node file is open"); }
 
 std::vector<std::wstring> LodMeshWriter::ChildFileNames(const LodNode* node) const {
   std::vector<std::wstring> names;
@@ -156,8 +158,7 @@ double LodMeshWriter::SwitchDiameter(const LodNode* node, const BoundingBox3D& b
   const double diagonal = box.IsValid() ? (box.max - box.min).norm() : 0;
   if (diagonal == 0) return 1;
   const double meshUnitsPerOutputUnit =
-      outputToMesh_.get() ? outputToMesh_->GetZScale(box.GetCenter() + settings_.origin).value_or(1)
-                          : 1;
+      outputToMesh_ ? outputToMesh_->GetZScale(box.GetCenter() + settings_.origin).value_or(1) : 1;
   return diagonal * meshUnitsPerOutputUnit / lodLevelScale(node->level);
 }
 

@@ -22,8 +22,8 @@ using Textures = std::vector<RgbImage>;
 /// Writes one tile's level-of-detail tree in one format, on one thread.
 ///
 /// The producer sets the output folder and the tile name, then calls `BeginTree`; `BeginNode`,
-/// `WriteNode` and `EndNode` for each node, children before their parent; and `EndTree`. A call that
-/// fails has logged why; files written before it stay. No argument may be null.
+/// `WriteNode` and `EndNode` for each node, children before their parent; and `EndTree`. A call
+/// that fails has logged why; files written before it stay. No argument may be null.
 class LodMeshWriter : public Referenced {
  public:
   /// Of node files, without the dot.
@@ -80,6 +80,8 @@ class LodMeshWriter : public Referenced {
   std::optional<Path> NodeFilePath(const LodNode* node) const;
   /// As `NodeFilePath`, for `BeginNode`: the node's parent will link to the file.
   std::optional<Path> OpenNodeFile(const LodNode* node);
+  /// The answer to a `WriteNode` or `EndNode` that no successful `BeginNode` went before.
+  static bool FailWithoutNodeFile();
   /// The names of the files that an inner node links to: its first child's, and every other that
   /// was opened for a child.
   std::vector<std::wstring> ChildFileNames(const LodNode* node) const;
