@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include <boost/filesystem/operations.hpp>
+#include <dirent.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -30,6 +32,11 @@ std::error_code unlessMissing(std::error_code error) {
 }  // namespace
 
 bool pathExists(const Path& path) { return statusOf(path).has_value(); }
+
+std::error_code probePath(const Path& path) {
+  struct stat status {};
+  return errorOf(stat(path.c_str(), &status));
+}
 
 bool isFile(const Path& path) { return fileSize(path).has_value(); }
 
@@ -69,17 +76,28 @@ std::optional<FileTime> lastWriteTime(const Path& path) {
 }
 
 std::optional<std::vector<Path>> listFolder(const Path& folder) {
+  auto names = listNames(folder);
+  if (!names) return std::nullopt;
+  std::sort(names->begin(), names->end());
   std::vector<Path> entries;
-  boost::system::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    entries.push_back(entry->path());
-  }
-  if (error) return std::nullopt;
-  // Comparing the texts gives the order of comparing the paths, many times faster.
-  std::sort(entries.begin(), entries.end(),
-            [](const Path& a, const Path& b) { return a.string() < b.string(); });
+  entries.reserve(names->size());
+  for (const std::string& name : *names) entries.push_back(folder / name);
   return entries;
+}
+
+std::optional<std::vector<std::string>> listNames(const Path& folder) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
+  if (!listing) return std::nullopt;
+  std::vector<std::string> names;
+  while (true) {
+    errno = 0;
+    const dirent* entry = readdir(listing.get());
+    if (!entry) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  if (errno != 0) return std::nullopt;
+  return names;
 }
 
 Path absolutePath(const Path& path) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -13,6 +14,8 @@
 namespace quiltmere {
 
 bool pathExists(const Path& path);
+/// Why the path leads nowhere; empty when it exists.
+std::error_code probePath(const Path& path);
 bool isFile(const Path& path);
 bool isFolder(const Path& path);
 /// Whether both paths lead to one existing file or folder.
@@ -27,6 +30,8 @@ std::optional<FileTime> lastWriteTime(const Path& path);
 
 /// The paths of a folder's entries in name order, or none when it cannot be listed.
 std::optional<std::vector<Path>> listFolder(const Path& folder);
+/// The bare names in no order, which is several times faster for a large folder.
+std::optional<std::vector<std::string>> listNames(const Path& folder);
 
 /// The path from the root, for one that may start at the working folder.
 Path absolutePath(const Path& path);

@@ -57,6 +57,13 @@ bool fail(const Values&... message) {
   return false;
 }
 
+/// As `fail`, with a WARNING line.
+template <class... Values>
+bool failWithWarning(const Values&... message) {
+  logWarning(message...);
+  return false;
+}
+
 /// Writes a line on the standard log stream, which carries INFO and above only.
 template <class... Values>
 void logToClog(LogLevel level, const Values&... message) {

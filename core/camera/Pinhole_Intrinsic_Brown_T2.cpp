@@ -1,0 +1,112 @@
+#include "core/camera/Pinhole_Intrinsic_Brown_T2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/camera/LensMath.h"
+
+namespace quiltmere::core {
+
+Pinhole_Intrinsic_Brown_T2::Pinhole_Intrinsic_Brown_T2(unsigned width, unsigned height,
+                                                       double focal, double cx, double cy,
+                                                       double aspect, double skew, double k1,
+                                                       double k2, double k3, double t1, double t2)
+    : Pinhole_Intrinsic(width, height, focal, cx, cy, aspect, skew),
+      radial_{1, k1, k2, k3},
+      t1_(t1),
+      t2_(t2) {
+  if (HasDistortion()) FindLimit();
+}
+
+void Pinhole_Intrinsic_Brown_T2::FindLimit() {
+  constexpr double kFirstR2 = 0.25;
+  constexpr double kGrowth = 1.05;
+  constexpr double kLeastFactor = 0.33;
+  constexpr double kGreatestFactor = 3.0;
+
+  r2Limit_ = kFirstR2;
+  double previous = 0;
+  while (true) {
+    r2Limit_ *= kGrowth;
+    factorAtLimit_ = evaluatePolynomial(radial_, r2Limit_);
+    const double distortedR2 = DistortSquaredRadius(r2Limit_);
+    const bool isPlausible = factorAtLimit_ > kLeastFactor && factorAtLimit_ < kGreatestFactor;
+    if (!(isPlausible && distortedR2 > previous)) return;
+    previous = distortedR2;
+  }
+}
+
+std::vector<double> Pinhole_Intrinsic_Brown_T2::GetParams() const {
+  std::vector<double> params = Pinhole_Intrinsic::GetParams();
+  params.insert(params.end(), {radial_[1], radial_[2], radial_[3], t1_, t2_});
+  return params;
+}
+
+bool Pinhole_Intrinsic_Brown_T2::SetParams(const std::vector<double>& params) {
+  if (params.size() != kParamCount) return false;
+  const auto& p = params;
+  *this = Pinhole_Intrinsic_Brown_T2(GetImageWidth(), GetImageHeight(), p[0], p[1], p[2], p[3],
+                                     p[4], p[5], p[6], p[7], p[8], p[9]);
+  return true;
+}
+
+std::vector<int> Pinhole_Intrinsic_Brown_T2::GetConstantParamIndices(int refineMask) const {
+  return IndicesOutsideMask(refineMask, {{kRefineFocalLength, {0}},
+                                         {kRefinePrincipalPoint, {1, 2}},
+                                         {kRefineAspectAndSkew, {3, 4}},
+                                         {kRefineDistortion, {5, 6, 7, 8, 9}}});
+}
+
+bool Pinhole_Intrinsic_Brown_T2::HasDistortion() const {
+  return radial_[1] != 0 || radial_[2] != 0 || radial_[3] != 0 || t1_ != 0 || t2_ != 0;
+}
+
+Eigen::Vector2d Pinhole_Intrinsic_Brown_T2::Distort(const Eigen::Vector2d& normalized) const {
+  const double r2 = normalized.squaredNorm();
+  const double factor = r2 > r2Limit_ ? factorAtLimit_ : evaluatePolynomial(radial_, r2);
+  const auto [x, y] = applyBrownTerms(normalized.x(), normalized.y(), factor, t1_, t2_);
+  return {x, y};
+}
+
+Eigen::Vector2d Pinhole_Intrinsic_Brown_T2::Undistort(const Eigen::Vector2d& distorted) const {
+  const double distortedR2 = distorted.squaredNorm();
+  if (distortedR2 == 0) return distorted;
+  return distorted * std::sqrt(UndistortSquaredRadius(distortedR2) / distortedR2);
+}
+
+double Pinhole_Intrinsic_Brown_T2::DistortSquaredRadius(double r2) const {
+  const double factor = evaluatePolynomial(radial_, r2);
+  return r2 * factor * factor;
+}
+
+double Pinhole_Intrinsic_Brown_T2::UndistortSquaredRadius(double distortedR2) const {
+  const double r2AtConstantFactor = distortedR2 / factorAtLimit_ / factorAtLimit_;
+  if (r2AtConstantFactor > r2Limit_) return r2AtConstantFactor;
+
+  const auto distort = [this](double r2) { return DistortSquaredRadius(r2); };
+  double low = distortedR2;
+  double high = distortedR2;
+  while (distort(high) < distortedR2) high *= kBracketGrowth;
+  while (distort(low) > distortedR2) low /= kBracketGrowth;
+  return bisect(distort, distortedR2, low, high);
+}
+
+bool Pinhole_Intrinsic_Brown_T2::IsBlindBetween(double minRadius, double maxRadius) const {
+  const double minR2 = minRadius * minRadius;
+  const double maxR2 = maxRadius * maxRadius;
+
+  double leastFactor = std::numeric_limits<double>::infinity();
+  if (minR2 <= r2Limit_) {
+    leastFactor = polynomialLowerBound(radial_, minR2, std::min(maxR2, r2Limit_));
+  }
+  if (maxR2 > r2Limit_) leastFactor = std::min(leastFactor, std::abs(factorAtLimit_));
+
+  // The tangential terms move a point by at most 3 |t| r^2. They have no limit, so they do bring
+  // a spot near the horizon back into the photo.
+  const double tangential = std::sqrt(t1_ * t1_ + t2_ * t2_);
+  const double greatestShift = tangential == 0 ? 0 : 3 * tangential * maxR2;
+  return IsBeyondCorners(minRadius * leastFactor - greatestShift);
+}
+
+}  // namespace quiltmere::core

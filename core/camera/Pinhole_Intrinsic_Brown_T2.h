@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+
+#include "core/camera/Pinhole_Intrinsic.h"
+
+namespace quiltmere::core {
+
+/// A pinhole camera with three radial and two tangential terms of distortion.
+///
+/// Far from the axis the radial polynomial turns back or runs away, which would bring points from
+/// outside the field of view into the photo. From there on the radial factor is held constant.
+class Pinhole_Intrinsic_Brown_T2 final : public Pinhole_Intrinsic {
+ public:
+  static constexpr std::size_t kParamCount = 10;
+
+  Pinhole_Intrinsic_Brown_T2(unsigned width, unsigned height, double focal, double cx, double cy,
+                             double aspect, double skew, double k1, double k2, double k3, double t1,
+                             double t2);
+
+  IntrinsicType GetIntrinsicType() const override { return IntrinsicType::BrownT2; }
+  IntrinsicBase* Clone() const override { return new Pinhole_Intrinsic_Brown_T2(*this); }
+
+  std::vector<double> GetParams() const override;
+  bool SetParams(const std::vector<double>& params) override;
+  std::vector<int> GetConstantParamIndices(int refineMask) const override;
+
+  bool HasDistortion() const override;
+  Eigen::Vector2d Distort(const Eigen::Vector2d& normalized) const override;
+  /// Inverts the radial terms only.
+  Eigen::Vector2d Undistort(const Eigen::Vector2d& distorted) const override;
+
+  bool IsBlindBetween(double minRadius, double maxRadius) const override;
+
+ private:
+  void FindLimit();
+  double DistortSquaredRadius(double r2) const;
+  double UndistortSquaredRadius(double distortedR2) const;
+
+  /// The radial factor as a polynomial in the squared radius: 1, k1, k2, k3.
+  std::array<double, 4> radial_;
+  double t1_;
+  double t2_;
+  /// The squared radius beyond which the radial factor stays at `factorAtLimit_`.
+  double r2Limit_ = 1;
+  double factorAtLimit_ = 1;
+};
+
+}  // namespace quiltmere::core

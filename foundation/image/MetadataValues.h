@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/optional/optional.hpp>
+#include <exiv2/exif.hpp>
+#include <exiv2/xmp_exiv2.hpp>
+
+#include "foundation/platform/Path.h"
+
+namespace quiltmere {
+
+/// The EXIF and XMP values of a file, by Exiv2's keys: "Exif.Image.Make", "Xmp.Camera.Yaw". A value
+/// that is missing or unusable is absent.
+class MetadataValues {
+ public:
+  /// Replaces the values; there are none after a failure.
+  bool Read(const Path& file);
+  bool HasExif() const { return !exif_.empty(); }
+
+  /// The text up to its first NUL.
+  boost::optional<std::string> Text(std::string_view key) const;
+  /// The first component.
+  boost::optional<double> Number(std::string_view key) const;
+  /// The first component without its fraction.
+  boost::optional<int> Integer(std::string_view key) const;
+  /// All components, less those whose denominator is 0.
+  std::vector<double> Numbers(std::string_view key) const;
+
+ private:
+  const Exiv2::Metadatum* Find(std::string_view key) const;
+
+  Exiv2::ExifData exif_;
+  Exiv2::XmpData xmp_;
+};
+
+}  // namespace quiltmere

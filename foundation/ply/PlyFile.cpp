@@ -1,0 +1,194 @@
+#include "foundation/ply/PlyFile.h"
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+
+#include "foundation/Guard.h"
+
+namespace quiltmere {
+namespace {
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "only big-endian values are reversed");
+
+std::string asciiForm(double value, PlyType type) {
+  constexpr int kDigits = 6;
+  const bool isFloating = type == PlyType::Float32 || type == PlyType::Float64;
+  return isFloating ? formatGeneral(value, kDigits) : formatFixed(value, 0);
+}
+
+}  // namespace
+
+PlyFile::~PlyFile() {
+  if (out_) guarded([this] { out_->flush(); });
+}
+
+PlyElement* PlyFile::FindElement(std::string_view name) {
+  for (PlyElement& element : header_.elements) {
+    if (element.name == name) return &element;
+  }
+  return nullptr;
+}
+
+bool PlyFile::OpenForWriting(std::ostream* out, const std::vector<std::string>& elementNames,
+                             PlyFormat format) {
+  out_ = out;
+  current_ = nullptr;
+  header_ = {};
+  header_.format = format;
+  for (const std::string& name : elementNames) header_.elements.push_back({name, 0, {}, {}});
+  return true;
+}
+
+void PlyFile::DescribeProperties(std::string_view elementName,
+                                 const std::vector<PlyProperty>& properties) {
+  PutElementSetup(elementName);
+  if (!current_) return;
+  current_->properties.insert(current_->properties.end(), properties.begin(), properties.end());
+  current_->storeFlags.resize(current_->properties.size(), true);
+}
+
+PlyElement* PlyFile::ElementCount(std::string_view elementName, std::int32_t count) {
+  PlyElement* const element = FindElement(elementName);
+  if (element) element->count = count;
+  return element;
+}
+
+PlyElement* PlyFile::PutElementSetup(std::string_view elementName) {
+  PlyElement* const element = FindElement(elementName);
+  if (element) current_ = element;
+  return element;
+}
+
+bool PlyFile::WriteHeader() {
+  writePlyHeader(*out_, header_);
+  return true;
+}
+
+void PlyFile::WriteByteProperty(const PlyProperty& property, std::uint8_t value) {
+  WriteDoubleProperty(property, value);
+}
+
+void PlyFile::PutPropertyInt(const PlyProperty& property, std::int32_t value) {
+  WriteDoubleProperty(property, value);
+}
+
+void PlyFile::PutPropertyFloat(const PlyProperty& property, float value) {
+  WriteDoubleProperty(property, value);
+}
+
+void PlyFile::WriteDoubleProperty(const PlyProperty& property, double value) {
+  if (property.kind == PlyPropertyKind::Scalar) {
+    WriteValue(value, property.internalType, property.externalType);
+  }
+  EndProperty();
+}
+
+void PlyFile::PutPropertyIntList(const PlyProperty& property,
+                                 const std::vector<std::int32_t>& values) {
+  if (property.kind == PlyPropertyKind::List) {
+    const auto count = static_cast<double>(values.size());
+    const double storedCount = convertPlyValue(convertPlyValue(count, property.countInternalType),
+                                               property.countExternalType);
+    // After a count that has wrapped round, no reader could find the next item.
+    if (storedCount != count) return out_->setstate(std::ios::failbit);
+
+    WriteValue(count, property.countInternalType, property.countExternalType);
+    for (const std::int32_t value : values) {
+      WriteValue(value, property.internalType, property.externalType);
+    }
+  }
+  EndProperty();
+}
+
+void PlyFile::WriteValue(double value, PlyType internalType, PlyType externalType) {
+  const std::size_t size = plyTypeSize(externalType);
+  if (size == 0) return;
+  if (internalType != externalType) value = convertPlyValue(value, internalType);
+
+  char bytes[sizeof(double)];
+  storePlyValue(bytes, externalType, value);
+  if (header_.format == PlyFormat::Ascii) {
+    *out_ << asciiForm(loadPlyValue(bytes, externalType), externalType) << ' ';
+    return;
+  }
+  if (header_.format == PlyFormat::BinaryBigEndian) std::reverse(bytes, bytes + size);
+  out_->write(bytes, static_cast<std::streamsize>(size));
+}
+
+void PlyFile::EndProperty() {
+  if (header_.format == PlyFormat::Ascii) out_->put('\n');
+}
+
+bool PlyFile::OpenForReading(std::istream* in) {
+  in_ = in;
+  current_ = nullptr;
+  const auto header = readPlyHeader(*in);
+  header_ = header.value_or(PlyHeader());
+  return header.has_value();
+}
+
+const char* PlyFile::SetupElementRead(int index, int* count) {
+  if (index < 0 || static_cast<std::size_t>(index) >= header_.elements.size()) return nullptr;
+  current_ = &header_.elements[index];
+  *count = current_->count;
+  return current_->name.c_str();
+}
+
+void PlyFile::SetupProperty(const PlyProperty& request) {
+  for (std::size_t index = 0; current_ && index < current_->properties.size(); ++index) {
+    PlyProperty& property = current_->properties[index];
+    if (property.name != request.name) continue;
+    property.internalType = request.internalType;
+    property.offset = request.offset;
+    property.countInternalType = request.countInternalType;
+    property.countOffset = request.countOffset;
+    current_->storeFlags[index] = true;
+    return;
+  }
+}
+
+bool PlyFile::ReadProperty(const PlyProperty& property, std::vector<double>& values) {
+  values.clear();
+  std::optional<std::uint32_t> count = 1;
+  if (property.kind != PlyPropertyKind::Scalar) {
+    const auto stored = ReadValue(property.countExternalType);
+    count = stored ? truncateTo<std::uint32_t>(*stored) : std::nullopt;
+  }
+  if (!count) return false;
+
+  // The list grows with what is really there, since the count may be damaged.
+  while (values.size() < *count) {
+    const auto value = ReadValue(property.externalType);
+    if (!value) return false;
+    values.push_back(convertPlyValue(*value, property.internalType));
+  }
+  return true;
+}
+
+std::optional<double> PlyFile::ReadValue(PlyType type) {
+  if (plyTypeSize(type) == 0 || header_.format == PlyFormat::None) return std::nullopt;
+  if (header_.format == PlyFormat::Ascii) {
+    std::string word;
+    *in_ >> word;
+    return parseNumber<double>(word);
+  }
+  char bytes[sizeof(double)];
+  if (!ReadBinaryItem(*in_, type, bytes)) return std::nullopt;
+  return loadPlyValue(bytes, type);
+}
+
+bool PlyFile::ReadBinaryItem(std::istream& in, PlyType type, void* buffer) const {
+  const std::size_t size = plyTypeSize(type);
+  char* const bytes = static_cast<char*>(buffer);
+  if (size == 0 || !in.read(bytes, static_cast<std::streamsize>(size))) return false;
+  if (header_.format == PlyFormat::BinaryBigEndian) std::reverse(bytes, bytes + size);
+  return true;
+}
+
+void PlyFile::StoreItem(void* destination, PlyType destinationType, const void* source,
+                        PlyType sourceType) {
+  storePlyValue(destination, destinationType, loadPlyValue(source, sourceType));
+}
+
+}  // namespace quiltmere

@@ -1,0 +1,62 @@
+#include "job/FeedbackFile.h"
+
+#include <thread>
+
+#include "foundation/Digest.h"
+#include "foundation/platform/FileSystem.h"
+#include "foundation/storage/FileUtilities.h"
+#include "foundation/storage/TreeFile.h"
+#include "job/Job.h"
+
+namespace quiltmere::job {
+namespace {
+
+constexpr std::string_view kRootElement = "JobFeedback";
+constexpr int kTries = 3;
+constexpr Timeout kLockWait = std::chrono::seconds(60);
+
+Path markerPath(const Path& feedbackFile) { return withSuffix(feedbackFile, ".pending"); }
+
+// A marker that is missing only costs readers time. One that stays hides the job's progress.
+bool updateMarker(const Path& feedbackFile, Status status) {
+  if (status != kPlanned) return !removeFile(markerPath(feedbackFile));
+  File().Open(markerPath(feedbackFile), File::Access::Update);
+  return true;
+}
+
+}  // namespace
+
+Path FeedbackFilePath(const std::wstring& jobId, const ProjectLocation& location) {
+  return getJobFolder(location) / concat(sha1Hex(jobId), ".fb");
+}
+
+bool hasPendingMarker(const Path& feedbackFile) { return pathExists(markerPath(feedbackFile)); }
+
+bool writeFeedbackFile(const Path& file, const JobFeedbackRecord& record, LockType lockType) {
+  if (!createParentDirectories(file)) return false;
+  Tree document;
+  Tree& root = addChild(document, kRootElement);
+  writeTree(root, record);
+  writePtreeValue(root, "Version", kJobVersion);
+
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    const bool marked = updateMarker(file, record.status);
+    if (savePropertyTreeAtomic(document, file, lockType, kLockWait) && marked) return true;
+  }
+  return false;
+}
+
+FeedbackRead readFeedbackFile(const Path& file, JobFeedbackRecord& record, LockType lockType,
+                              std::chrono::milliseconds pause) {
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    Tree document;
+    if (loadPropertyTreeAtomic(file, lockType, document, Storage::Enciphered, kLockWait)) {
+      return readPtreeValue(document, kRootElement, record) ? FeedbackRead::Read
+                                                            : FeedbackRead::NoRecord;
+    }
+    std::this_thread::sleep_for(pause);
+  }
+  return FeedbackRead::Unreadable;
+}
+
+}  // namespace quiltmere::job

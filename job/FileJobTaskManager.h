@@ -1,0 +1,98 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "job/IJobManager.h"
+#include "job/ITaskManager.h"
+#include "job/QueueLayout.h"
+#include "job/QueueTiming.h"
+
+namespace quiltmere::job {
+
+/// A queue in a folder that clients and runners share, without a server.
+///
+/// A job is one file, in the folder of its status. Every change loads the file under its lock,
+/// writes the feedback, replaces the file, and then renames it. Wherever a process dies, each job
+/// is therefore whole and in exactly one folder, and `PopTask` picks up from there.
+///
+/// A manager belongs to one thread at a time: give each thread a `Clone`.
+class FileJobTaskManager final : public IJobManager, public ITaskManager, public Referenced {
+ public:
+  /// Opens the queue that the connection's "JobQueueDir" names, or else this user's default queue,
+  /// and makes its folders. The connection may be null. Null on failure.
+  static FileJobTaskManager* Create(const Connection* connection, const QueueTiming& timing = {});
+  FileJobTaskManager* Clone() const;
+
+  const QueueLayout& GetLayout() const { return layout_; }
+  LockType GetLockType() const { return lockType_; }
+
+  /// The job with its current feedback, or null. It holds its file's lock: let go of it soon, and
+  /// before any other call on the same job.
+  Job* GetJob(const std::wstring& jobId, Status mask);
+
+  bool AddSubJob(const std::wstring& jobId, const std::string& parentId,
+                 const Job* subJob) override;
+  bool SubmitJob(const Connection* connection, const std::wstring& name, const Job* job,
+                 JobPriority priority, std::wstring& jobId) override;
+  bool IsConnected() const override { return true; }
+  bool GetTaskInfo(const std::wstring& jobId, const std::string& taskId, JobRunningInfo& info,
+                   Status mask) override;
+  bool PopTask(PoppedTask& pop, const std::vector<TaskType>& types, std::int32_t port) override;
+  bool GetJobFeedbackByPath(const Path& path, JobFeedbackRecord& record) override;
+  bool GetJobFeedback(const std::wstring& jobId, JobFeedbackRecord& record) override;
+  bool SaveJobFeedback(const std::wstring& jobId, const JobFeedbackRecord& record) override;
+  bool CheckQueue() const override { return layout_.HasJobFolders(); }
+  bool ChangeJobStatus(const std::wstring& jobId, Status status, const FeedbackUpdate& update,
+                       Status mask) override;
+  bool GetJobIds(std::map<std::wstring, Status>& ids, Status mask) const override;
+  ProjectLocation GetJobLocation(const std::wstring& jobId, bool loadWhenMissing) override;
+
+  bool StartTask(const std::wstring& jobId, const std::string& taskId,
+                 const std::wstring& logFileName, const FeedbackUpdate& update) override;
+  bool StartTask(Job* job, const std::string& taskId, const std::wstring& logFileName,
+                 const FeedbackUpdate& update) override;
+  bool EndTask(const std::wstring& jobId, const std::string& taskId, TaskResult result,
+               const FeedbackUpdate& update, float percent, const Job* subJob, bool increaseFailed,
+               std::int32_t tries) override;
+  bool UpdateTaskProgress(const std::wstring& jobId, const std::string& taskId,
+                          const FeedbackUpdate& update, float percent) override;
+
+ private:
+  /// One `PopTask` call's search for a task (TaskDispatch.cpp).
+  class Dispatch;
+
+  explicit FileJobTaskManager(const QueueTiming& timing) : timing_(timing) {}
+  bool Init(const Connection* connection);
+
+  RefPtr<Job> LoadJob(const std::wstring& jobId, Status mask) const;
+  bool SaveJob(const Job& job);
+  bool MoveJob(Job& job) const;
+
+  // JobSubmission.cpp
+  enum class Placement { Placed, IdTaken, Failed };
+  Placement PlaceJob(Job& job, bool replace);
+  bool CancelByName(const std::wstring& jobId) const;
+
+  // FeedbackQueries.cpp
+  bool LoadJobFeedback(Job& job);
+  bool ReadJobFeedback(const std::wstring& jobId, const ProjectLocation& location,
+                       JobFeedbackRecord& record) const;
+
+  // RunnerLiveness.cpp
+  bool IsMyTask(const Task& task) const;
+  /// In doubt the answer is yes, so that no task runs twice.
+  bool IsRunnerAlive(const Task& task) const;
+
+  /// By job ID.
+  std::map<std::wstring, ProjectLocation> locations_;
+  QueueLayout layout_;
+  LockType lockType_ = LockType::FileLock;
+  QueueTiming timing_;
+  /// Tells this runner from the others on its computer.
+  std::int32_t ownPort_ = kDefaultRunnerPort;
+};
+
+}  // namespace quiltmere::job

@@ -1,0 +1,90 @@
+#include <limits>
+
+#include "foundation/platform/FileSystem.h"
+#include "foundation/storage/BinaryReader.h"
+#include "foundation/storage/BinaryWriter.h"
+#include "foundation/storage/Container.h"
+#include "foundation/storage/FileUtilities.h"
+#include "foundation/storage/Gzip.h"
+#include "foundation/storage/PartFile.h"
+#include "foundation/text/Log.h"
+#include "foundation/text/TreeText.h"
+#include "job/Job.h"
+
+// The magic is never enciphered. The payload after it is a reserved int32, the int32 length of a
+// gzip stream, and that stream.
+
+namespace quiltmere::job {
+namespace {
+
+constexpr std::string_view kMagic = "zip";
+constexpr unsigned kUsualCompressionRatio = 15;
+
+bool readPayload(std::string_view payload, const Path& path, Tree& tree, Storage storage) {
+  BinaryReader reader(payload);
+  if (reader.Read<std::int32_t>() < 0 && storage == Storage::Enciphered) {
+    return fail("encrypt file is bad2:", path);
+  }
+  const std::string gzip = reader.ReadText(reader.ReadCount<std::int32_t>(1));
+  if (!reader.Ok()) return fail("encrypt file is bad3:", path);
+
+  auto document = parseXml(gzipDecompress(gzip, kUsualCompressionRatio));
+  if (!document || document->empty())
+    return fail("Load Property Tree Failed,Parse XML Failed:", path);
+  clearInnerNodeData(*document);
+  tree.swap(*document);
+  return true;
+}
+
+}  // namespace
+
+bool Job::LoadZippedPropertyTree(const Path& path, Tree& tree, Storage storage) {
+  const auto bytes = readFile(path);
+  if (!bytes) {
+    const std::error_code error = probePath(path);
+    return fail("open job file failed:", path, " is exists:", error ? 0 : 1,
+                ",error:", error.message());
+  }
+  if (bytes->size() < kMagic.size()) return fail("fs fail:", path);
+  if (toLowerAscii(bytes->substr(0, kMagic.size())) != kMagic) {
+    return loadPropertyTree(path, tree, storage);
+  }
+  std::optional<std::string> payload = bytes->substr(kMagic.size());
+  if (storage == Storage::Enciphered) payload = decipher(*payload);
+  return payload ? readPayload(*payload, path, tree, storage) : fail("encrypt file is bad:", path);
+}
+
+bool Job::LoadZippedPropertyTreeAtomic(const Path& path, LockType lockType, Tree& tree,
+                                       Storage storage, Timeout timeout) {
+  SemaphoreFile lock(path, lockType);
+  return lock.Lock(LockMode::Shared, timeout)
+             ? LoadZippedPropertyTree(path, tree, storage)
+             : fail("LoadZippedPropertyTreeAtomic Failed,lock failed:", path);
+}
+
+bool Job::SaveZippedPropertyTree(const Path& path, const Tree& tree, Storage storage) {
+  std::string gzip;
+  try {
+    gzip = gzipCompress(formatXml(tree));
+  } catch (const std::exception& error) {
+    return fail("write_xml failed:", error.what());
+  }
+  if (gzip.empty() || gzip.size() > std::size_t{std::numeric_limits<std::int32_t>::max()}) {
+    return fail("filtering stream write failed");
+  }
+  BinaryWriter writer;
+  writer.Write(std::int32_t{0});
+  writer.Write(static_cast<std::int32_t>(gzip.size()));
+  writer.WriteBytes(gzip);
+  std::optional<std::string> payload = writer.TakeBytes();
+  if (storage == Storage::Enciphered) payload = encipher(*payload);
+  return payload ? saveFile(path, concat(kMagic, *payload)) : fail("filtering stream write failed");
+}
+
+bool Job::SaveZippedPropertyTreeByPartFile(const Tree& tree, const Path& path, Storage storage) {
+  PartFile part(path);
+  return SaveZippedPropertyTree(part.GetTempPath(), tree, storage) &&
+         (part.Finish() || fail("part file finish failed:", part.GetTempPath()));
+}
+
+}  // namespace quiltmere::job

@@ -1,0 +1,122 @@
+#include <cstdlib>
+
+#include "foundation/platform/FileSystem.h"
+#include "foundation/storage/FileUtilities.h"
+#include "foundation/storage/TreeFile.h"
+#include "foundation/text/Log.h"
+#include "foundation/text/TreeFields.h"
+#include "job/Job.h"
+#include "job/JobId.h"
+
+namespace quiltmere::job {
+namespace {
+
+constexpr std::string_view kRootElement = "Job";
+constexpr std::string_view kUncompressedVersion = "1.0";
+
+long long majorVersion(const std::string& version) {
+  constexpr int kDecimal = 10;
+  return std::strtoll(version.c_str(), nullptr, kDecimal);
+}
+
+}  // namespace
+
+template <class Fields, class Self>
+void Job::ListFields(Fields fields, Self& job) {
+  fields("ID", job.id_);
+  fields("Description", job.description_);
+  fields("ProjectLocation", job.location_);
+  fields("RunInfo", job.runInfo_);
+  fields("Feedback", job.feedback_);
+  fields("JobPriority", job.priority_);
+}
+
+bool readTree(const Tree& node, Job& job) {
+  readPtreeValue(node, "Version", job.version_);
+  if (majorVersion(job.version_) > majorVersion(kJobVersion)) {
+    return fail("job version:", job.version_, ",newer than the support version:", kJobVersion);
+  }
+  Job::ListFields(FieldReader(node), job);
+  if (!checkJobId(job.id_) || !checkSubPath(job.location_)) return false;
+
+  job.graphDirty_ = true;
+  const Tree* records = findChild(node, "Tasks");
+  if (!records) return true;
+  for (const auto& [name, record] : *records) {
+    if (name != "Task") continue;
+    const RefPtr<Task> task = Task::Create();
+    readTree(record, *task);
+    if (!task->CheckPropertyFilePath()) return false;
+    job.tasks_[task->GetID()] = task;
+  }
+  return true;
+}
+
+void writeTree(Tree& node, const Job& job) {
+  writePtreeValue(node, "Version", job.version_);
+  Job::ListFields(FieldWriter(node), job);
+  Tree& records = addChild(node, "Tasks");
+  for (const auto& [id, task] : job.tasks_) writePtreeValue(records, "Task", *task);
+}
+
+bool Job::Load(const Path& path, LockType lockType, bool warn) {
+  const auto refuse = [warn](const auto&... message) {
+    if (warn) logWarning(message...);
+    return false;
+  };
+  if (const auto error = probePath(path)) {
+    return refuse("job file:", path, " not exists,error:", error.message());
+  }
+  if (!Lock(lockType, path)) return refuse("Lock job file:", path, " failed!locktype:", lockType);
+  // Whoever held the lock may have moved the job to another folder.
+  if (const auto error = probePath(path)) {
+    return refuse("lock file,but job file:", path, " not exists,error:", error.message());
+  }
+
+  Tree document;
+  if (!LoadZippedPropertyTree(path, document, Storage::Enciphered)) {
+    // A share may fail one read. The second needs no lock of its own, and could never get one.
+    if (warn) logWarning("Load job file:", path, " failed! try atomic");
+    if (!LoadZippedPropertyTree(path, document, Storage::Enciphered)) {
+      return refuse("Load with Atomic job file:", path, " failed!");
+    }
+  }
+  if (!readPtreeValue(document, kRootElement, *this)) {
+    logWarning("parse job file:", path, " failed!");
+    return false;
+  }
+  filePath_ = path;
+  return true;
+}
+
+bool Job::Lock(LockType lockType, const Path& path) {
+  fileLock_ = makeRef<SemaphoreFile>(path.empty() ? filePath_ : path, lockType);
+  return fileLock_->Lock(LockMode::Exclusive, kJobFileWait) ||
+         fail("lock failed:", lockType, ", ", path);
+}
+
+void Job::Unlock() {
+  if (fileLock_ && !IsLocked()) logError("IsLocked is false:", fileLock_->GetLockPath());
+  fileLock_.reset();
+}
+
+bool Job::Save() const {
+  Tree document;
+  writePtreeValue(document, kRootElement, *this);
+  if (version_ == kUncompressedVersion) {
+    return savePropertyTreeByPartFile(document, filePath_, Storage::Enciphered);
+  }
+  return SaveZippedPropertyTreeByPartFile(document, filePath_, Storage::Enciphered);
+}
+
+bool Job::Move(const Path& target, LockType lockType) {
+  if (target.empty() || target == filePath_) return true;
+  SemaphoreFile targetLock(target, lockType);
+  if (!IsLocked() && !targetLock.Lock(LockMode::Exclusive, kWaitForever)) return false;
+  if (!renameFileWithRetry(filePath_, target, kJobFileWait)) return false;
+  filePath_ = target;
+  fileLock_.reset();
+  return true;
+}
+
+}  // namespace quiltmere::job

@@ -1,0 +1,108 @@
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+
+#include "foundation/storage/FileUtilities.h"
+#include "foundation/text/Log.h"
+#include "job/FileJobTaskManager.h"
+#include "job/JobId.h"
+#include "job/SubJob.h"
+
+namespace quiltmere::job {
+namespace {
+
+/// A job without ID or tasks for what the connection describes; null when it lacks something.
+RefPtr<Job> describeJob(const Connection* connection) {
+  if (!connection) return nullptr;
+  const std::wstring project = connection->GetProperty(Connection::kServer).value_or(L"");
+  const std::wstring item = connection->GetProperty(Connection::kItem).value_or(L"");
+  const auto description = connection->GetProperty(Connection::kDescription);
+  if (project.empty() || !description) return nullptr;
+
+  RefPtr<Job> job = Job::Create();
+  job->SetProjectLocation({toPath(project), toPath(item)});
+  job->SetDescription(*description);
+  job->GetRunInfo().StampSubmit();
+  return job;
+}
+
+}  // namespace
+
+bool FileJobTaskManager::SubmitJob(const Connection* connection, const std::wstring& name,
+                                   const Job* submitted, JobPriority priority,
+                                   std::wstring& jobId) {
+  const RefPtr<Job> job = describeJob(connection);
+  if (!job) return fail("connection is invalid");
+  if (!submitted || name.empty()) return fail("job is null or job name is empty");
+  if (!layout_.PriorityFolderPath(priority)) return fail("job priority is not support:", priority);
+  job->SetJobPriority(priority);
+
+  const bool keepId = connection->GetProperty(Connection::kKeepJobID).has_value();
+  Time idTime = job->GetRunInfo().submitTime;
+  job->SetID(keepId ? name : makeJobId(job->GetDescription(), name, idTime));
+  if (!checkJobId(job->GetID()) || !checkSubPath(job->GetProjectLocation())) return false;
+
+  if (!MergeSubJob(*job, kSubmissionParentId, *submitted, lockType_)) return false;
+  job->Refresh();
+
+  Placement placement = Placement::Failed;
+  while ((placement = PlaceJob(*job, keepId)) == Placement::IdTaken) {
+    idTime += boost::posix_time::seconds(1);
+    job->SetID(makeJobId(job->GetDescription(), name, idTime));
+  }
+  if (placement == Placement::Failed) return fail("save job failed:", job->GetID());
+  jobId = job->GetID();
+  return true;
+}
+
+FileJobTaskManager::Placement FileJobTaskManager::PlaceJob(Job& job, bool replace) {
+  const auto locate = [&] { return layout_.Locate(job.GetID(), kAnyStatus); };
+  if (!replace && locate()) return Placement::IdTaken;
+
+  // The job file's lock depends on its folder, so it does not exclude a submission of the same ID
+  // with another priority. This one does.
+  const std::string name = jobFileName(job.GetID());
+  SemaphoreFile idLock(layout_.StatusFolderPath(kPlanned) / name, lockType_);
+  if (!idLock.Lock(LockMode::Exclusive, kJobFileWait)) return Placement::Failed;
+
+  // A job that is replaced is overwritten where it lies, and then moved: its ID is never in two
+  // folders. It may move while we wait for its lock.
+  const Path planned = *layout_.PriorityFolderPath(job.GetJobPriority()) / name;
+  const JobFolder* holder = nullptr;
+  do {
+    holder = locate();
+    if (holder && !replace) return Placement::IdTaken;
+    job.SetJobFilePath(holder ? holder->path / name : planned);
+    if (!job.Lock(lockType_)) return Placement::Failed;
+  } while (holder && holder != locate());
+  return SaveJob(job) && job.Move(planned, lockType_) ? Placement::Placed : Placement::Failed;
+}
+
+bool FileJobTaskManager::AddSubJob(const std::wstring& jobId, const std::string& parentId,
+                                   const Job* subJob) {
+  const RefPtr<Job> job = GetJob(jobId, kPlanned | kRunning);
+  if (!job) return fail("Get Job Failed");
+  if (!parentId.empty() && !job->GetTask(parentId)) return fail("Get Task Failed");
+  if (!subJob || !MergeSubJob(*job, parentId, *subJob, lockType_)) return fail("Add SubJob Failed");
+  return SaveJob(*job) || fail("Save Job Failed");
+}
+
+bool FileJobTaskManager::ChangeJobStatus(const std::wstring& jobId, Status status,
+                                         const FeedbackUpdate& update, Status mask) {
+  const RefPtr<Job> job = GetJob(jobId, mask);
+  if (!job) {
+    logWarning("open job:", jobId, " failed");
+    return status == kCancelled && CancelByName(jobId);
+  }
+  job->ChangeStatus(status, update);
+  return SaveJob(*job) && MoveJob(*job);
+}
+
+bool FileJobTaskManager::CancelByName(const std::wstring& jobId) const {
+  if (!checkJobId(jobId)) return false;
+  const std::string name = jobFileName(jobId);
+  const Path running = layout_.StatusFolderPath(kRunning) / name;
+  SemaphoreFile lock(running, lockType_);
+  return lock.Lock(LockMode::Exclusive, kJobFileWait) &&
+         renameFileWithRetry(running, layout_.StatusFolderPath(kCancelled) / name, kJobFileWait);
+}
+
+}  // namespace quiltmere::job

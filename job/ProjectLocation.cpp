@@ -1,0 +1,36 @@
+#include "job/ProjectLocation.h"
+
+#include "foundation/text/Log.h"
+#include "foundation/text/TreeFields.h"
+
+namespace quiltmere::job {
+namespace {
+
+template <class Fields, class Self>
+void listFields(Fields fields, Self& location) {
+  fields("Path", location.path);
+  fields("SubPath", location.subPath);
+}
+
+}  // namespace
+
+bool readTree(const Tree& node, ProjectLocation& location) {
+  listFields(FieldReader(node), location);
+  return true;
+}
+
+void writeTree(Tree& node, const ProjectLocation& location) {
+  listFields(FieldWriter(node), location);
+}
+
+Path getJobFolder(const ProjectLocation& location) {
+  return toForwardSlashes(location.path) / "Project" / "Intermediate" / "Job" /
+         toForwardSlashes(location.subPath);
+}
+
+bool checkSubPath(const ProjectLocation& location) {
+  return staysInsideFolder(location.subPath) ||
+         fail("job sub-path leaves the job folder:", location.subPath);
+}
+
+}  // namespace quiltmere::job

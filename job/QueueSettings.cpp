@@ -1,0 +1,59 @@
+#include "job/QueueSettings.h"
+
+#include "foundation/platform/FileSystem.h"
+#include "foundation/platform/Host.h"
+#include "foundation/storage/FileUtilities.h"
+#include "foundation/storage/PartFile.h"
+#include "foundation/text/Log.h"
+
+namespace quiltmere::job {
+namespace {
+
+constexpr char kLockTypeFileName[] = "configure";
+
+/// Empty for a file that is missing or cannot be read.
+std::string readFirstLine(const Path& file) {
+  const std::string text = readFile(file).value_or("");
+  return text.substr(0, text.find_first_of("\r\n"));
+}
+
+}  // namespace
+
+Path DefaultQueueRoot() {
+  const Path userFolder = getUserAppFolder();
+  const Path file = userFolder / "job-config.ini";
+  if (!pathExists(file)) {
+    const Path root = userFolder / "job";
+    // Several engines may start at once. Should the save fail, the next one finds this root again.
+    SemaphoreFile lock(file, LockType::FileLock);
+    if (createDirectories(userFolder) && lock.Lock(LockMode::Exclusive, kWaitForever)) {
+      replaceFile(file, concat(root, '\n'));
+    }
+    return root;
+  }
+  const Path root = toForwardSlashes(Path(readFirstLine(file)));
+  const Path last = root.filename();
+  return last == "." || last == ".." || last == "/" ? root.parent_path() : root;
+}
+
+LockType ReadQueueLockType(const Path& root) {
+  if (!pathExists(root)) return LockType::FileLock;
+  const Path file = root / kLockTypeFileName;
+  // A share without file locks is just the one whose file must be heeded, so it is read regardless.
+  SemaphoreFile lock(file, LockType::FileLock);
+  if (!lock.Lock(LockMode::Exclusive, kWaitForever)) logError("lock file failed:", file);
+  return lockTypeFromString(utf8ToWide(readFirstLine(file)));
+}
+
+bool ChangeQueueLockType(const Path& root, LockType lockType) {
+  if (!createDirectories(root)) return fail("dir not exists:", root);
+  const Path file = root / kLockTypeFileName;
+  SemaphoreFile lock(file, lockType);
+  if (!lock.Lock(LockMode::Exclusive, kWaitForever)) return fail("lock file failed:", file);
+  const std::string name = toUTF8(lockTypeToString(lockType));
+  logDebug("Change locktype to ", name);
+  // Readers may hold a lock of another type, so the file is replaced whole.
+  return replaceFile(file, name) || fail("open file failed:", file);
+}
+
+}  // namespace quiltmere::job

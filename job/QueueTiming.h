@@ -1,0 +1,20 @@
+#pragma once
+
+#include <chrono>
+
+namespace quiltmere::job {
+
+/// The queue's pauses and thresholds.
+struct QueueTiming {
+  /// How long other runners leave a job alone after it began, so that its claimant can start.
+  std::chrono::seconds claimGuard{2};
+  /// How far a runner's machine file may lag behind the asker's before it counts as offline.
+  std::chrono::seconds offlineThreshold{3600};
+  /// The pauses after a machine file was not found, a feedback file was not read, and `EndTask`
+  /// did not open its job.
+  std::chrono::milliseconds machineFilePause{500};
+  std::chrono::milliseconds feedbackPause{1000};
+  std::chrono::milliseconds endTaskPause{200};
+};
+
+}  // namespace quiltmere::job

@@ -1,0 +1,155 @@
+#include <cmath>
+#include <limits>
+
+#include <Eigen/Geometry>
+#include <gtest/gtest.h>
+
+#include "core/camera/IntrinsicFactory.h"
+#include "core/camera/Pinhole_Intrinsic_Fisheye.h"
+
+namespace quiltmere::core {
+namespace {
+
+using Eigen::Vector2d;
+using Eigen::Vector3d;
+
+RefPtr<IntrinsicBase> pinhole() {
+  return makeIntrinsic(IntrinsicType::Pinhole, 600, 400, {500, 310, 190, 1.02, 3});
+}
+
+RefPtr<IntrinsicBase> brown(double k1, double k2 = 0, double k3 = 0, double t1 = 0, double t2 = 0) {
+  return makeIntrinsic(IntrinsicType::BrownT2, 600, 400,
+                       {500, 310, 190, 1.02, 3, k1, k2, k3, t1, t2});
+}
+
+/// With c2 = 0 the lens is equidistant, at 1000 pixels to the right angle.
+RefPtr<IntrinsicBase> fisheye(double c2 = 0, double ox = 1000) {
+  return makeIntrinsic(IntrinsicType::Fisheye, 2000, 1000,
+                       {1000, 0, 0, 1000, ox, 500, 0, 1, c2, 0, 0});
+}
+
+TEST(Intrinsic, ProjectsAsWorkedOutByHand) {
+  const Vector3d point(0.6, -0.8, 2);  // Normalised (0.3, -0.4), at the radius 0.5.
+  const double fisheyeRadius = 1000 * std::atan(0.5) / (M_PI / 2);
+  const struct {
+    RefPtr<IntrinsicBase> model;
+    Vector2d pixel;
+  } cases[] = {
+      {pinhole(), {458.8, -14}},
+      // The radial factor is 0.9784375, and the tangential shift (-0.0011, 0.00105).
+      {brown(-0.1, 0.05, 0.02, 0.001, -0.002), {455.04465, -9.06575}},
+      {fisheye(), {1000 + 0.6 * fisheyeRadius, 500 - 0.8 * fisheyeRadius}},
+  };
+  for (const auto& [model, pixel] : cases) {
+    const Vector2d undistorted = (model->GetCalibrationMatrix() * point).hnormalized();
+    EXPECT_LT((model->Project(point) - pixel).norm(), 1e-9);
+    EXPECT_LT((model->Project(point, true) - undistorted).norm(), 1e-9);
+    EXPECT_LT((model->DistortPixel(undistorted) - pixel).norm(), 1e-9);
+    EXPECT_LT((model->PixelsToRays(undistorted) - point / 2).norm(), 1e-12);
+  }
+}
+
+TEST(Intrinsic, UndistortingUndoesDistorting) {
+  for (const auto& model : {brown(-0.2, 0.05), brown(0.1), brown(-0.5), fisheye(), fisheye(-0.9)}) {
+    // The last point is beyond the limit of the third model and in the linear tail of the last.
+    for (const Vector2d& point : {Vector2d(0, 0), Vector2d(0.3, -0.2), Vector2d(-1.5, 1)}) {
+      EXPECT_LT((model->Undistort(model->Distort(point)) - point).norm(), 1e-5);
+      const Vector2d pixel = model->NormalizedToPixel(point);
+      EXPECT_LT((model->UndistortPixel(model->DistortPixel(pixel)) - pixel).norm(), 0.01);
+    }
+  }
+}
+
+TEST(Brown, HoldsItsFactorWhereTheRadiusWouldTurnBack) {
+  const double factor = 1 - 0.5 * 0.25 * std::pow(1.05, 21);
+  EXPECT_NEAR(brown(-0.5)->Distort({3, 0}).x(), 3 * factor, 1e-12);
+}
+
+TEST(Brown, UndistortIgnoresTangentialTermsAndAlwaysEnds) {
+  EXPECT_EQ(brown(0, 0, 0, 0.01, 0.02)->Undistort({0.3, 0.4}), Vector2d(0.3, 0.4));
+  EXPECT_NEAR(brown(1e-15)->Undistort({1001000, 0}).x(), 1e6, 1e-3);
+}
+
+TEST(Fisheye, TakesTheAxisToTheCentreButKeepsPixelZero) {
+  EXPECT_EQ(fisheye()->Distort({0, 0}), Vector2d(1000, 500));
+  EXPECT_EQ(fisheye()->Project({0, 0, 5}), Vector2d(1000, 500));
+  EXPECT_EQ(fisheye()->DistortPixel({0, 0}), Vector2d(0, 0));
+}
+
+TEST(Fisheye, MarksPixelsWithoutARay) {
+  const Vector2d noRay = Vector2d::Constant(Pinhole_Intrinsic_Fisheye::kNoRay);
+  EXPECT_EQ(fisheye()->Undistort({0, 0}), noRay);
+  const Pinhole_Intrinsic_Fisheye singular(20, 10, 2, 4, 1, 2, 10, 5, 0, 1, 0, 0, 0);
+  EXPECT_EQ(singular.Undistort({3, 3}), noRay);
+}
+
+TEST(Fisheye, DerivesAVirtualPinhole) {
+  // It reaches 63 degrees to the sides; the photo ends at 45 degrees above and below.
+  const double focal = 2000 / M_PI;
+  const double halfWidth = focal * std::tan(0.7 * M_PI / 2);
+  const Eigen::Matrix3d expected{{focal, 0, halfWidth}, {0, focal, focal}, {0, 0, 1}};
+  const RefPtr<IntrinsicBase> model = fisheye()->Clone();
+  EXPECT_LT((model->GetCalibrationMatrix() - expected).norm(), 1e-6);
+  EXPECT_EQ(model->GetWidth(), 2498U);
+  EXPECT_EQ(model->GetHeight(), 1273U);
+  EXPECT_EQ(model->GetImageWidth(), 2000U);
+
+  const auto offCentre = fisheye(0, 2000);
+  EXPECT_EQ(offCentre->GetCalibrationMatrix(), Eigen::Matrix3d(Vector3d(0, 0, 1).asDiagonal()));
+  EXPECT_EQ(offCentre->GetWidth(), 2000U);
+}
+
+TEST(Intrinsic, KeepsItsParametersInOrderAndRefusesAWrongNumber) {
+  const struct {
+    RefPtr<IntrinsicBase> model;
+    std::vector<double> params;
+    std::vector<int> constantButForFocalLength;
+  } cases[] = {
+      {pinhole(), {2, 3, 4, 5, 6}, {1, 2, 3, 4}},
+      {brown(0), {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {fisheye(), {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {1, 2, 3, 4, 5, 6}},
+  };
+  for (const auto& [model, params, constant] : cases) {
+    EXPECT_TRUE(model->SetParams(params));
+    EXPECT_FALSE(model->SetParams({1, 1, 1, 1}));
+    EXPECT_EQ(RefPtr<IntrinsicBase>(model->Clone())->GetParams(), params);
+    EXPECT_EQ(model->GetConstantParamIndices(kRefineFocalLength), constant);
+    EXPECT_EQ(model->referenceCount(), 1);
+  }
+}
+
+TEST(Intrinsic, ValidRegionShrinksOnlyWhereTheUndistortedImageHasGaps) {
+  for (const auto& model : {pinhole(), brown(0), brown(-0.1)}) {
+    const ImageRect region = model->GetValidRegion();
+    EXPECT_EQ(std::tie(region.x, region.y, region.width, region.height),
+              std::make_tuple(0, 0, 600, 400));
+  }
+  // At the inset i a corner lies 50 - i from the centre on each axis, and the lens moves it to
+  // (50 - i) (1 + 0.4 ((50 - i) / 100)^2): 50.9 for i = 3, and 49.9 for i = 4.
+  const ImageRect region =
+      makeIntrinsic(IntrinsicType::BrownT2, 101, 101, {100, 50, 50, 1, 0, 0.2, 0, 0, 0, 0})
+          ->GetValidRegion();
+  EXPECT_EQ(std::tie(region.x, region.y, region.width, region.height),
+            std::make_tuple(4, 4, 93, 93));
+}
+
+TEST(Intrinsic, IsNeverBlindWhereItSees) {
+  // The third model sees a spot near the horizon, and the last one its own linear tail.
+  for (const auto& model : {pinhole(), brown(-0.5), brown(-0.1, 0, 0, 0, -0.01), brown(0.1, -0.3),
+                            fisheye(), fisheye(-0.9)}) {
+    for (double radius = 0.01; radius < 1000; radius *= 1.01) {
+      for (double angle = 0; angle < 2 * M_PI; angle += M_PI / 16) {
+        const Eigen::Array2d pixel =
+            model->Project({radius * std::cos(angle), radius * std::sin(angle), 1});
+        const Eigen::Array2d size(model->GetImageWidth(), model->GetImageHeight());
+        if ((pixel < 0).any() || (pixel > size).any()) continue;
+        ASSERT_FALSE(model->IsBlindBetween(radius, radius));
+        ASSERT_FALSE(model->IsBlindBetween(radius / 3, radius * 1.5));
+        ASSERT_FALSE(model->IsBlindBetween(radius, std::numeric_limits<double>::infinity()));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quiltmere::core

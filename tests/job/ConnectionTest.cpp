@@ -1,0 +1,74 @@
+#include "foundation/platform/FileSystem.h"
+#include "foundation/platform/Host.h"
+#include "job/QueueSettings.h"
+#include "tests/job/QueueFixture.h"
+
+namespace quiltmere::job {
+namespace {
+
+using ConnectionTest = QueueTest;
+using testing::ElementsAre;
+using testing::Pair;
+
+TEST_F(ConnectionTest, MakesTheFoldersAndListsTheirJobs) {
+  EXPECT_TRUE(isFolder(Root() / "节点机" / "CPUMask"));
+  EXPECT_TRUE(isFolder(Root() / "节点机" / "GPUMask"));
+  EXPECT_TRUE(queue_->CheckQueue());
+  EXPECT_EQ(queue_->GetLayout().StatusFolderPath(kMarker), Root() / "完成");
+
+  Submit(L"a.1", nullptr, JobPriority::High);
+  Submit(L"b", nullptr, JobPriority::Low);
+  Pop();
+  test::writeBytes(Root() / "运行" / "c.work.tmp", "");
+  makeFolder(Root() / "运行" / "d.work");
+  std::map<std::wstring, Status> ids;
+  ASSERT_TRUE(queue_->GetJobIds(ids, kAnyStatus));
+  EXPECT_THAT(ids, ElementsAre(Pair(L"a.1", kRunning), Pair(L"b", kPlanned)));
+  ASSERT_TRUE(queue_->GetJobIds(ids, kPlanned));
+  EXPECT_THAT(ids, ElementsAre(Pair(L"b", kPlanned)));
+
+  removeAll(Root() / "计划" / "中");
+  EXPECT_FALSE(queue_->GetJobIds(ids, kPlanned));
+  EXPECT_FALSE(queue_->CheckQueue());
+}
+
+TEST_F(ConnectionTest, NamesFoldersByTheirTranslationsOrElseByTheirKeys) {
+  const QueueLayout layout(
+      "q", [](const std::wstring& key) { return key == L"运行" ? L"Running" : L"###"; });
+  std::vector<Path> folders;
+  for (const JobFolder& folder : layout.GetJobFolders()) folders.push_back(folder.path);
+  EXPECT_THAT(folders, ElementsAre("q/计划/低", "q/计划/中", "q/计划/高", "q/Running", "q/取消",
+                                   "q/完成", "q/失败"));
+  EXPECT_EQ(layout.MachineFilePath("id", "host", 7), "q/节点机/id-host_7.bin");
+}
+
+TEST_F(ConnectionTest, AgreesOnTheLockTypeThroughTheQueue) {
+  const Path configure = Root() / "configure";
+  EXPECT_EQ(queue_->GetLockType(), LockType::FileLock);
+  EXPECT_FALSE(pathExists(configure));
+
+  ASSERT_TRUE(Open({{L"LockType", L"FolderLock"}}));
+  EXPECT_EQ(test::readBytes(configure), "FolderLock");
+  EXPECT_EQ(Open()->GetLockType(), LockType::FolderLock);
+  EXPECT_FALSE(Open({{L"LockType", L"DistributedLock"}}));
+  EXPECT_EQ(Open()->GetLockType(), LockType::FolderLock);
+
+  removeFile(configure);
+  makeFolder(configure);
+  EXPECT_FALSE(Open({{L"LockType", L"FolderLock"}}));
+}
+
+TEST_F(ConnectionTest, FallsBackOnTheUsersDefaultRoot) {
+  const Path settings = getUserAppFolder() / "job-config.ini";
+  const RefPtr<FileJobTaskManager> queue = FileJobTaskManager::Create(nullptr);
+  EXPECT_TRUE(isFolder(getUserAppFolder() / "job" / "运行"));
+  EXPECT_EQ(test::readBytes(settings), concat(getUserAppFolder(), "/job\n"));
+
+  test::writeBytes(settings, "\\\\server\\jobs\\\r\nignored\r\n");
+  EXPECT_EQ(DefaultQueueRoot().string(), "//server/jobs");
+  test::writeBytes(settings, "\n");
+  EXPECT_EQ(FileJobTaskManager::Create(nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace quiltmere::job

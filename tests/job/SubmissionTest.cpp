@@ -1,0 +1,163 @@
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "foundation/platform/FileSystem.h"
+#include "job/JobId.h"
+#include "tests/job/QueueFixture.h"
+
+namespace quiltmere::job {
+namespace {
+
+using SubmissionTest = QueueTest;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+TEST(JobIdDeathTest, HoldsTheLocalTime) {
+  const auto checkInOtherZone = [] {
+    setenv("TZ", "CST-8", 1);
+    tzset();
+    const auto id = makeJobId(L"AT", L"Block_1", *parseIsoTime("2020-12-25T02:55:25"));
+    std::_Exit(id == L"AT_Block_1_2020-12-25_10_55_25" ? 0 : 1);
+  };
+  EXPECT_EXIT(checkInOtherZone(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SubmissionTest, WritesTheJobItsFeedbackAndItsProperties) {
+  const auto task = makeTask("tile");
+  Submit(L"abc", makeJob({task}), JobPriority::High);
+
+  const Path folder = Project() / "Project/Intermediate/Job/Block 1";
+  EXPECT_THAT(test::namesIn(folder),
+              UnorderedElementsAre("9F04F41A848514162050E3D68C1A7ABB441DC2B5.fb",
+                                   "9F04F41A848514162050E3D68C1A7ABB441DC2B5.fb.pending",
+                                   task->GetID() + ".bin"));
+  EXPECT_THAT(test::namesIn(Root() / "计划/高"), ElementsAre("abc.work"));
+
+  JobRunningInfo info;
+  info.taskNumFailed = -1;
+  ASSERT_TRUE(Open()->GetTaskInfo(L"abc", "unknown", info, kPlanned));
+  EXPECT_EQ(info.description, L"AT");
+  EXPECT_EQ(info.priority, JobPriority::High);
+  EXPECT_EQ(info.location.subPath, "Block 1");
+  EXPECT_EQ(info.taskNumFailed, -1);
+}
+
+TEST_F(SubmissionTest, RefusesBadRequestsBeforeWritingAnything) {
+  const struct {
+    Connection::Properties settings;
+    std::wstring name;
+    int priority;
+    const char* message;
+  } cases[] = {{{{L"Server", L""}}, L"a", 1, "connection is invalid"},
+               {{}, L"", 1, "job is null or job name is empty"},
+               {{}, L"a", 3, "job priority is not support:3"},
+               {{}, L"../a", 1, "job id is not a file name"},
+               {{{L"Description", L"a\\b"}}, L"a", 1, "job id is not a file name"},
+               {{{L"Item", L"a/../../b"}}, L"a", 1, "leaves the job folder"},
+               {{{L"KeepJobID", L""}}, std::wstring(80, L'区'), 1, "job id is longer"}};
+  for (const auto& c : cases) {
+    log_.Take();
+    std::wstring id;
+    EXPECT_FALSE(queue_->SubmitJob(Header(c.settings).get(), c.name, makeJob({makeTask("t")}).get(),
+                                   static_cast<JobPriority>(c.priority), id));
+    EXPECT_THAT(log_.Text(), HasSubstr(c.message));
+    EXPECT_FALSE(pathExists(Project()));
+  }
+}
+
+TEST_F(SubmissionTest, RunsAJobWithTheLongestId) {
+  queue_ = Open({{L"LockType", L"FolderLock"}});
+  Submit(std::wstring(238, L'a'));
+  EXPECT_TRUE(End(PopAndStart()));
+}
+
+TEST_F(SubmissionTest, GivesSimultaneousSubmissionsOfOneNameTheirOwnIds) {
+  constexpr int kThreads = 6;
+  const auto submit = [&](int priority) {
+    const RefPtr<FileJobTaskManager> queue = queue_->Clone();
+    std::wstring id;
+    EXPECT_TRUE(queue->SubmitJob(Header().get(), L"Block", makeJob({makeTask("t")}).get(),
+                                 static_cast<JobPriority>(priority), id));
+  };
+  submit(0);
+  ASSERT_TRUE(End(PopAndStart()));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) threads.emplace_back(submit, i % 3);
+  for (std::thread& thread : threads) thread.join();
+
+  std::map<std::wstring, Status> ids;
+  ASSERT_TRUE(queue_->GetJobIds(ids, kAnyStatus));
+  EXPECT_EQ(ids.size(), kThreads + 1u);
+  for (const auto& [id, status] : ids) {
+    EXPECT_THAT(concat(id), testing::MatchesRegex("AT_Block_[-0-9]{10}(_[0-9]{2}){3}"));
+    EXPECT_TRUE(RefPtr<Job>(queue_->GetJob(id, status))->GetRunInfo().submitTime <= utcNow());
+  }
+}
+
+TEST_F(SubmissionTest, ReplacesTheJobWhoseIdItKeeps) {
+  Submit(L"a");
+  ASSERT_TRUE(Cancel(L"a"));
+  Submit(L"a", makeJob({makeTask("second")}), JobPriority::Low);
+  EXPECT_THAT(FoldersOf(L"a"), ElementsAre("计划/低"));
+  EXPECT_EQ(PopAndStart().task->GetName(), L"second");
+}
+
+TEST_F(SubmissionTest, ExpandsPlaceholdersAroundTheParent) {
+  const auto before = makeTask("before"), parent = makeTask("parent"), after = makeTask("after");
+  const auto job = makeJob({before, parent, after});
+  job->AddDependency(before->GetID(), kParentTaskId);
+  job->AddDependency(parent->GetID(), before->GetID());
+  job->AddDependency(after->GetID(), parent->GetID());
+  Submit(L"a", job);
+
+  const auto x = makeTask("x"), y = makeTask("y");
+  const auto subJob = makeJob({x, y});
+  subJob->AddDependency(x->GetID(), "00000000-0000-0000-0000-000000001100");
+  subJob->AddDependency(y->GetID(), "00000000-0000-0000-0000-000000001000");
+  subJob->AddDependency("00000000-0000-0000-0000-000000001010", x->GetID());
+  EXPECT_FALSE(queue_->AddSubJob(L"a", "unknown", subJob.get()));
+  ASSERT_TRUE(queue_->AddSubJob(L"a", parent->GetID(), subJob.get()));
+
+  const RefPtr<Job> merged = queue_->GetJob(L"a", kPlanned);
+  const auto dependenciesOf = [&](const RefPtr<Task>& task) {
+    return merged->GetTask(task->GetID())->GetDependencies();
+  };
+  EXPECT_THAT(dependenciesOf(before), IsEmpty());
+  EXPECT_THAT(dependenciesOf(x), ElementsAre(parent->GetID()));
+  EXPECT_THAT(dependenciesOf(y), ElementsAre(before->GetID()));
+  EXPECT_THAT(dependenciesOf(after), UnorderedElementsAre(parent->GetID(), x->GetID()));
+}
+
+TEST_F(SubmissionTest, CancelsPlannedAndRunningJobsEvenWhenDamaged) {
+  for (const wchar_t* id : {L"1 done", L"2 damaged", L"3 planned"}) Submit(id);
+  ASSERT_TRUE(End(PopAndStart()));
+  PopAndStart();
+  test::writeBytes(Root() / "运行" / "2 damaged.work", "zip?");
+
+  EXPECT_FALSE(Cancel(L"1 done"));
+  EXPECT_FALSE(Cancel(L"../完成/1 done"));
+  EXPECT_TRUE(Cancel(L"2 damaged"));
+  EXPECT_TRUE(Cancel(L"3 planned"));
+  EXPECT_THAT(FoldersOf(L"1 done"), ElementsAre("完成"));
+  EXPECT_THAT(FoldersOf(L"2 damaged"), ElementsAre("取消"));
+  EXPECT_THAT(FoldersOf(L"3 planned"), ElementsAre("取消"));
+  EXPECT_EQ(StatusOf(L"3 planned"), kCancelled);
+  EXPECT_FALSE(Pop().task);
+}
+
+TEST_F(SubmissionTest, CancelsAJobThatMovesWhileItWaitsForTheLock) {
+  Submit(L"a");
+  const RefPtr<Job> held = queue_->GetJob(L"a", kPlanned);
+  std::thread client([&] { EXPECT_TRUE(Cancel(L"a")); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(held->Move(Root() / "运行" / "a.work", LockType::FileLock));
+  client.join();
+  EXPECT_THAT(FoldersOf(L"a"), ElementsAre("取消"));
+  EXPECT_EQ(StatusOf(L"a"), kCancelled);
+}
+
+}  // namespace
+}  // namespace quiltmere::job
