@@ -13,11 +13,15 @@ EngineInfo::EngineInfo(std::unique_ptr<quiltmere::master::EngineInfo>& record)
 
 EngineInfo::~EngineInfo() = default;
 
-std::string EngineInfo::GetIp() const { return guarded([&] { return record_->ip; }); }
+std::string EngineInfo::GetIp() const {
+  return guarded([&] { return record_->ip; });
+}
 
 unsigned short EngineInfo::GetPort() const { return record_->port; }
 
-std::string EngineInfo::GetIdentify() const { return guarded([&] { return record_->identify; }); }
+std::string EngineInfo::GetIdentify() const {
+  return guarded([&] { return record_->identify; });
+}
 
 ComputerInfo EngineInfo::GetComputerCommandInfo() const {
   return guarded([&] { return record_->computer; });

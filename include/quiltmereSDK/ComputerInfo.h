@@ -28,7 +28,8 @@ struct ComputerInfo {
   std::int32_t LockType = 0;
   float TempDirDiskAvailableSize = 0;  ///< Free space for temporary files.
   std::uint16_t Version = 0;           ///< The version of this record's form.
-  /// The messages that the engine understands, one bit for each; all eleven until it says otherwise.
+  /// The messages that the engine understands, one bit for each; all eleven until it says
+  /// otherwise.
   std::int32_t CommandTypeMask = 0x7FF;
   std::int32_t MaxGPUMemoryInMB = 0;  ///< The most graphics memory that the engine will use.
 };

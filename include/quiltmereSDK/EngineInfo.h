@@ -33,8 +33,8 @@ class QUILTMERE_API EngineInfo : public SmartReferenced {
   const std::wstring& GetProjectName() const;
   /// The engine's cache folder, as a path on its own computer.
   const std::wstring& GetCacheDir() const;
-  /// The size limit of the cache folder. The engine reports 32 bits with a sign, so a negative limit
-  /// comes back as 2^64 less its magnitude.
+  /// The size limit of the cache folder. The engine reports 32 bits with a sign, so a negative
+  /// limit comes back as 2^64 less its magnitude.
   std::uint64_t GetCacheDirSize() const;
   /// The kinds of task that the engine takes.
   const std::vector<TaskType>& GetCapabilities() const;

@@ -17,9 +17,9 @@ namespace quiltmereSDK {
 ///
 /// A command names its engine by EngineInfo::GetIdentify, and waits for the outcome. It is false
 /// when the engine refused it or could not be reached, and, after the time-out, when the engine is
-/// not listed or stays silent. A command that timed out may still be carried out later. When a later
-/// command replaces one that is still waiting (a resume after a pause, a second job folder), both
-/// calls return the later one's outcome.
+/// not listed or stays silent. A command that timed out may still be carried out later. When a
+/// later command replaces one that is still waiting (a resume after a pause, a second job folder),
+/// both calls return the later one's outcome.
 ///
 /// Engines and clients do not authenticate each other: use this on a network that you trust.
 class QUILTMERE_API EngineManager {
@@ -40,7 +40,8 @@ class QUILTMERE_API EngineManager {
   bool SetJobDirSync(const std::string& identify, const std::wstring& jobDir);
   /// Gives an engine its cache folder and that folder's size limit. A size above 2,147,483,647 is
   /// refused, unless it is a negative limit as EngineInfo::GetCacheDirSize gives it.
-  bool SetCacheDirSync(const std::string& identify, const std::wstring& cacheDir, std::uint64_t size);
+  bool SetCacheDirSync(const std::string& identify, const std::wstring& cacheDir,
+                       std::uint64_t size);
   /// Tells an engine which kinds of task to take.
   bool SetCapabilitySync(const std::string& identify, const std::vector<TaskType>& capabilities);
 

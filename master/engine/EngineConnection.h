@@ -27,7 +27,8 @@ struct EngineReply {
 };
 
 /// A message on the wire: the 30-byte header, then the payload.
-std::string BuildRequest(std::uint16_t engineKind, EngineCommandType code, std::string_view payload);
+std::string BuildRequest(std::uint16_t engineKind, EngineCommandType code,
+                         std::string_view payload);
 
 /// A TCP connection to an engine, which answers each message before it gets the next. Every call
 /// blocks for as long as the engine takes.

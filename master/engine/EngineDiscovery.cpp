@@ -69,9 +69,10 @@ class EngineDiscovery::Listener {
   }
 
   void StartReceive() {
-    socket_.async_receive_from(
-        asio::buffer(buffer_), sender_,
-        [this](boost::system::error_code error, std::size_t bytes) { HandleReceive(error, bytes); });
+    socket_.async_receive_from(asio::buffer(buffer_), sender_,
+                               [this](boost::system::error_code error, std::size_t bytes) {
+                                 HandleReceive(error, bytes);
+                               });
   }
 
   void HandleReceive(boost::system::error_code error, std::size_t bytes) {

@@ -13,7 +13,8 @@ EngineManager* EngineManager::Instance() {
 EngineManager::EngineManager(const Settings& settings)
     : clock_(settings.clock),
       discovery_(settings.discoveryPort, settings.clock),
-      requestClient_(settings.clock, [this](EngineInfo record) { HandleRefreshed(std::move(record)); }),
+      requestClient_(settings.clock,
+                     [this](EngineInfo record) { HandleRefreshed(std::move(record)); }),
       housekeeping_([this, interval = settings.passInterval, stopped = stop_.get_future()] {
         while (stopped.wait_for(interval) == std::future_status::timeout) {
           guarded([this] { UpdateEngines(); });

@@ -107,7 +107,8 @@ void EngineRequestClient::RefreshEngine(EngineInfo record) const {
   }
   onRefreshed_(std::move(record));
   for (const auto& [code, command] : commands) {
-    for (const auto& callback : command.callbacks) callback(refreshed && delivered.count(code) != 0);
+    for (const auto& callback : command.callbacks)
+      callback(refreshed && delivered.count(code) != 0);
   }
 }
 
