@@ -42,5 +42,14 @@ TEST_F(ObjWriter, WritesMaterialsAndFaceGroups) {
               testing::EndsWith("e+00\nusemtl Tile_0\nusemtl Tile_fillcolor\nf 1 2 4\nf 1 4 3\n"));
 }
 
+TEST_F(ObjWriter, DoesNotOverwriteOneNodeWithAnother) {
+  auto& first = sample.nodes[0];
+  auto& second = sample.nodes[1];
+  writer = MakeWriter();
+  ASSERT_TRUE(writer->BeginNode(first.node, sample.textures));
+  EXPECT_TRUE(writer->WriteNode(first.node, &first.mesh, sample.textures));
+  EXPECT_FALSE(writer->WriteNode(second.node, &second.mesh, sample.textures));
+}
+
 }  // namespace
 }  // namespace quiltmere::mvs

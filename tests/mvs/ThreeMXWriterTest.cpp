@@ -2,6 +2,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include "mvs/lodmesh/threemx/ThreeMXFile.h"
 #include "tests/mvs/WriterFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileSizeLimit.h"
@@ -61,6 +62,7 @@ TEST_F(ThreeMXWriter, EscapesFileNames) {
 }
 
 TEST_F(ThreeMXWriter, ReplacesTheEntryOfATileNamedLikeANumber) {
+  EXPECT_EQ(emptyRootFile(), test::readBytes(rootIndex));
   // No node was written, so the box is the centre of the root's own.
   settings.origin = {1500, -1200, 400};
   ASSERT_TRUE(Merge(L"007") && Merge(L"7") && Merge(L"007"));

@@ -18,6 +18,7 @@ bool OBJLodMeshWriter::BeginNode(const LodNode* node, const Textures& textures) 
 
 bool OBJLodMeshWriter::WriteNode(const LodNode* node, MVSMesh* mesh, const Textures& textures) {
   if (objPath_.empty()) return FailWithoutNodeFile();
+  if (objWritten_) return fail("an OBJ file holds one node: ", objPath_);
   if (!PlaceMesh(node, *mesh, textures.size(), settings_.origin)) return false;
 
   OFStream obj(objPath_);

@@ -128,6 +128,8 @@ bool ThreeMXNodeFile::Save(const Path& file) const {
   return stream.Close();
 }
 
+std::string emptyRootFile() { return withPrefix(nodeFileHeader({})); }
+
 std::optional<std::string> withTileEntry(std::string_view rootFile, const std::string& tileName,
                                          const BoundingBox3D& box) {
   auto header = readSceneHeader(rootFile);

@@ -39,6 +39,9 @@ struct ThreeMXNodeFile {
   std::vector<ThreeMXGeometryResource> geometries;
 };
 
+/// The content of a production's root file before any tile is entered.
+std::string emptyRootFile();
+
 /// A production's root file with an entry for this tile at the end, in place of any earlier one.
 /// None, with an ERROR line, when `rootFile` is not the content of a 3MXB file.
 std::optional<std::string> withTileEntry(std::string_view rootFile, const std::string& tileName,
