@@ -16,6 +16,7 @@
 #include "foundation/text/TreeTime.h"
 #include "master/KernelBase.h"
 #include "master/OwnerPtr.h"
+#include "master/project/ATConfig.h"
 #include "master/project/ProjectFolders.h"
 
 namespace quiltmere::core {
@@ -154,7 +155,7 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   // The AT job.
 
   /// Appends the job's "TaskDefinition". False for a block that has no options or cannot be read.
-  bool BuildTaskProperty(Tree& tree);
+  bool BuildTaskProperty(Tree& tree, const ATConfig& config = loadATConfig());
   /// Replaces the calibration's content by the block and its result. False, leaving it empty, when
   /// either cannot be read or a group is not perspective.
   bool ConvertToCalibration(core::Calibration* calibration, FocalLengthRule focalLength,

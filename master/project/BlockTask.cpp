@@ -56,14 +56,13 @@ bool hasKnownDensity(const ATOptions& options) {
 }
 
 /// The feature settings in force. Those of the installation also set the options' density.
-ATConfig settleFeatures(ATOptions& options) {
-  ATConfig features = loadATConfig();
-  if (features.used) {
-    options.SetDenseLevel(features.keyPointNum > kNormalKeyPoints ? DenseLevel::High
-                                                                  : DenseLevel::Normal);
-    return features;
+ATConfig settleFeatures(ATOptions& options, const ATConfig& config) {
+  if (config.used) {
+    options.SetDenseLevel(config.keyPointNum > kNormalKeyPoints ? DenseLevel::High
+                                                                : DenseLevel::Normal);
+    return config;
   }
-  features = {};
+  ATConfig features;
   features.featureDescriber = options.GetTextureIntensity() ? kIntensityDescriber : kPlainDescriber;
   features.keyPointNum = isDense(options) ? kHighKeyPoints : kNormalKeyPoints;
   return features;
@@ -112,9 +111,9 @@ void writeSfMOption(FieldWriter fields, const ATOptions& options) {
 
 }  // namespace
 
-bool AeroTriangulation::BuildTaskProperty(Tree& tree) {
+bool AeroTriangulation::BuildTaskProperty(Tree& tree, const ATConfig& config) {
   if (!RequireContent() || !options_) return false;
-  const ATConfig features = settleFeatures(*options_);
+  const ATConfig features = settleFeatures(*options_, config);
 
   Tree& definition = addChild(tree, "TaskDefinition");
   addTreeValue(definition, "JobDefinition.<xmlattr>.Version", "1.0");
