@@ -34,6 +34,12 @@ class FieldReader {
     readPtreeValue(node_, key, value);
   }
 
+  /// Reads a field that spreads over several keys, through `form.Read(node, value)`.
+  template <class Form, class T>
+  void Spread(const Form& form, T& value) {
+    form.Read(node_, value);
+  }
+
   /// Reads a field without which the document is not `Complete`.
   template <class T>
   void Required(std::string_view key, T& value) {
@@ -66,6 +72,11 @@ class FieldWriter {
   template <class T>
   void operator()(std::string_view key, const T& value) {
     writePtreeValue(node_, key, value);
+  }
+
+  template <class Form, class T>
+  void Spread(const Form& form, const T& value) {
+    form.Write(node_, value);
   }
 
   template <class T>
