@@ -49,10 +49,14 @@ class FieldReader {
   /// When `key` is there, replaces `items` by those of its children `itemName` that convert.
   template <class T>
   void List(std::string_view key, std::string_view itemName, std::vector<T>& items) {
-    const Tree* list = findChild(node_, key);
-    if (!list) return;
+    if (const Tree* list = findChild(node_, key)) FieldReader(*list).Repeated(itemName, items);
+  }
+
+  /// Replaces `items` by those of the node's own children `itemName` that convert.
+  template <class T>
+  void Repeated(std::string_view itemName, std::vector<T>& items) {
     items.clear();
-    for (const auto& [name, child] : *list) {
+    for (const auto& [name, child] : node_) {
       T item = BlankValue<T>::Make();
       if (name == itemName && readNodeValue(child, item)) items.push_back(std::move(item));
     }
@@ -86,8 +90,12 @@ class FieldWriter {
 
   template <class T>
   void List(std::string_view key, std::string_view itemName, const std::vector<T>& items) {
-    Tree& list = addChild(node_, key);
-    for (const T& item : items) addTreeValue(list, itemName, item);
+    FieldWriter(addChild(node_, key)).Repeated(itemName, items);
+  }
+
+  template <class T>
+  void Repeated(std::string_view itemName, const std::vector<T>& items) {
+    for (const T& item : items) addTreeValue(node_, itemName, item);
   }
 
  private:

@@ -23,7 +23,8 @@ Matrix3d rotationFromAngles(Matrix3d (*convention)(double, double, double), Vect
 /// Zero when the record has nothing usable.
 Matrix3d priorRotation(const PoseMetaData& meta) {
   if (meta.rotation && !meta.rotation->hasNaN()) return *meta.rotation;
-  if (meta.opk) return rotationFromAngles(core::rotationFromOmegaPhiKappa, *meta.opk, meta.angleType);
+  if (meta.opk)
+    return rotationFromAngles(core::rotationFromOmegaPhiKappa, *meta.opk, meta.angleType);
   if (meta.ypr) {
     return rotationFromAngles(core::rotationFromHeadingPitchRoll, *meta.ypr, meta.angleType);
   }
