@@ -38,6 +38,11 @@ std::error_code probePath(const Path& path) {
   return errorOf(stat(path.c_str(), &status));
 }
 
+bool isAbsent(const Path& path) {
+  const std::error_code error = probePath(path);
+  return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
 bool isFile(const Path& path) { return fileSize(path).has_value(); }
 
 bool isFolder(const Path& path) {

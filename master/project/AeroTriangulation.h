@@ -204,12 +204,17 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   }
   /// Loads the block; false, with an ERROR line, when its content cannot be had.
   bool RequireContent() const;
+  bool HasOnlyPointClouds() const;
   template <class Member, class Value>
   void Change(Member& member, const Value& value);
+
+  template <class Fields, class Self>
+  static void ListState(Fields& fields, Self& block);
 
   void FindDocument();
   ResultInfo ReadDocument(const Path& file);
   Tree MakeDocument() const;
+  static std::uint64_t Fingerprint(const Tree& document);
   bool HasChanged() const;
   ResultInfo WriteDocument(const Tree& document);
   bool SaveContents();
@@ -218,6 +223,7 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   void MarkMoved();
 
   void BecomeCloneOf(const AeroTriangulation& source);
+  void TakeAbsentResult(core::Calibration& result);
   void ApplyResult(const core::Calibration& result);
   void CollectUnusedPhotos();
   void DropTracksWithoutPhoto();

@@ -109,6 +109,7 @@ class Project : public KernelBaseRef, public Owner {
 
   void Close();
   ResultInfo Open(const Path& file, std::wstring& message);
+  ResultInfo LockForSaving();
   ResultInfo WriteDocument();
   void UpdateUniquePhotoId();
   AeroTriangulation* FindPhotoGroupsAT() const;

@@ -1,19 +1,22 @@
 #include "master/project/ProjectFolders.h"
 
-#include "foundation/text/Text.h"
+#include "foundation/text/Log.h"
 
 namespace quiltmere::master {
 namespace {
 
 constexpr char kBlocksFolder[] = "AeroTriangulation";
-/// The longest name beside a block's document is that of its backup while it is being written.
-constexpr wchar_t kLongestSuffix[] = L".bin.bak.tmp";
+constexpr wchar_t kLongestSuffix[] = L".bin.bak";
 
 }  // namespace
 
 bool isValidBlockName(const std::wstring& name) {
   return isPathComponent(name) && isPathComponent(name + kLongestSuffix) &&
          trimWhitespace(name) == name;
+}
+
+bool checkBlockName(const std::wstring& name) {
+  return isValidBlockName(name) || fail("AT name is not a valid folder name:", name);
 }
 
 Path ProjectFolders::GetBlockDir(const std::wstring& block) const {

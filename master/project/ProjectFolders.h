@@ -9,6 +9,8 @@ namespace quiltmere::master {
 /// Whether a block may bear this name: one path component, without blanks at its ends, that leaves
 /// room for the suffixes of the block's files.
 bool isValidBlockName(const std::wstring& name);
+/// As `isValidBlockName`, with an ERROR line for a name that is not.
+bool checkBlockName(const std::wstring& name);
 
 /// Where things lie below a project's folder. Every path is empty when that folder is, and a
 /// block's paths are also empty for a name that is not valid. Check before joining to one.
