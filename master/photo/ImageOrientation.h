@@ -13,8 +13,8 @@ using quiltmereSDK::ImageOrientation;
 /// and a warning.
 ImageOrientation imageOrientationFromString(std::string_view name);
 
-/// The rotation from camera axes of this orientation to those of `XRightYDown`. A value without a
-/// name gives the identity.
+/// The rotation whose rows are the camera axes of this orientation, in those of `XRightYDown`. A
+/// value without a name gives the identity.
 Eigen::Matrix3d orientationMatrix(ImageOrientation orientation);
 
 }  // namespace quiltmere::master

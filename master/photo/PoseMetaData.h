@@ -19,8 +19,8 @@ struct PoseMetaData {
   /// From the first that is set of `rotation`, `ypr`, `opk` and `attitude`.
   boost::optional<Eigen::Matrix3d> GetRotation() const;
 
-  /// The rotation from the earth-centred frame to a camera with the axes `XRightYDown`, from the
-  /// first that is usable of `rotation`, `opk` and `ypr`. None without one of them, without a
+  /// The rotation from the earth-centred frame to the camera, turned by `orientationMatrix`, from
+  /// the first that is usable of `rotation`, `opk` and `ypr`. None without one of them, without a
   /// centre, or when the system cannot be converted. Without `srsId` it is `rotation` as it stands.
   boost::optional<Eigen::Matrix3d> GetRotationECEF(ImageOrientation cameraAxes) const;
 
