@@ -50,6 +50,11 @@ bool isFolder(const Path& path) {
   return status && S_ISDIR(status->st_mode);
 }
 
+bool isLink(const Path& path) {
+  boost::system::error_code ignored;
+  return fs::is_symlink(path, ignored);
+}
+
 bool isSameFile(const Path& a, const Path& b) {
   boost::system::error_code ignored;
   return fs::equivalent(a, b, ignored);

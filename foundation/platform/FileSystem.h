@@ -20,6 +20,8 @@ std::error_code probePath(const Path& path);
 bool isAbsent(const Path& path);
 bool isFile(const Path& path);
 bool isFolder(const Path& path);
+/// Whether the path itself is a symbolic link, wherever that leads.
+bool isLink(const Path& path);
 /// Whether both paths lead to one existing file or folder.
 bool isSameFile(const Path& a, const Path& b);
 /// Whether the path begins with two separators, or lies (or would lie) on an NFS or CIFS mount.
