@@ -9,6 +9,8 @@
 #define ZLIB_CONST
 #include <zlib.h>
 
+#include "foundation/storage/BinaryReader.h"
+
 namespace quiltmere {
 namespace {
 
@@ -42,6 +44,15 @@ std::string pump(z_stream& stream, std::string_view input, std::size_t expectedS
   return output;
 }
 
+/// The trailer states the size, but only modulo 4 GiB, and it may lie.
+std::size_t guessInflatedSize(std::string_view gzip, unsigned sizeFactor) {
+  constexpr std::size_t kLargestTrustedFactor = 64;
+  BinaryReader trailer(gzip.substr(gzip.size() - std::min(gzip.size(), sizeof(std::uint32_t))));
+  const std::size_t stated = trailer.Read<std::uint32_t>();
+  const bool plausible = stated >= gzip.size() && stated <= gzip.size() * kLargestTrustedFactor;
+  return plausible ? stated : gzip.size() * std::max(sizeFactor, 1U);
+}
+
 }  // namespace
 
 std::string gzipCompress(std::string_view bytes, Compression compression) {
@@ -65,7 +76,7 @@ std::string gzipDecompress(std::string_view gzip, unsigned sizeFactor) {
   z_stream stream{};
   if (gzip.empty() || inflateInit2(&stream, kGzipWindowBits) != Z_OK) return {};
   const StreamEnder ender(&stream, inflateEnd);
-  return pump(stream, gzip, gzip.size() * std::max(sizeFactor, 1U),
+  return pump(stream, gzip, guessInflatedSize(gzip, sizeFactor),
               [&](bool) { return inflate(&stream, Z_NO_FLUSH); });
 }
 

@@ -15,8 +15,8 @@ std::string gzipCompress(std::string_view bytes, Compression compression = Compr
 /// As `gzipCompress`, but an empty result leaves `output` untouched.
 void gzipCompressInto(std::string_view bytes, std::string& output, Compression compression);
 
-/// Inflates one gzip stream; a damaged or cut one gives nothing. `sizeFactor` is a first guess at
-/// how many times larger the result is.
+/// Inflates one gzip stream; a damaged or cut one gives nothing. `sizeFactor` is a guess at how
+/// many times larger the result is, for when the stream itself does not tell.
 std::string gzipDecompress(std::string_view gzip, unsigned sizeFactor);
 
 void gzipDecompressToStream(std::string_view gzip, std::ostream& output, unsigned sizeFactor);

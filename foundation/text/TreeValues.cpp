@@ -21,8 +21,7 @@ const Tree* findDirectChild(const Tree& tree, std::string_view name) {
 }
 
 Tree& appendChild(Tree& tree, std::string_view name) {
-  static const Tree kEmpty;
-  return tree.push_back({std::string(name), kEmpty})->second;
+  return tree.push_back({std::string(name), Tree()})->second;
 }
 
 }  // namespace

@@ -1,0 +1,148 @@
+#include "master/engine/EngineDiscovery.h"
+
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/multicast.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "foundation/Containers.h"
+#include "foundation/Guard.h"
+#include "foundation/storage/BinaryReader.h"
+
+namespace quiltmere::master {
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::udp;
+
+constexpr char kMulticastGroup[] = "224.0.0.251";
+constexpr std::uint16_t kEngineKind = 2;
+constexpr std::size_t kTextBytes = 33;
+constexpr std::size_t kMaxDatagramBytes = 1024;
+constexpr std::chrono::seconds kAnnouncementLifetime{5};
+constexpr std::chrono::milliseconds kPauseAfterError{100};
+
+bool isStale(const EngineAnnouncement& announcement, Ticks now) {
+  return now - announcement.lastSeen > kAnnouncementLifetime;
+}
+
+}  // namespace
+
+/// The socket and its thread. After construction, only that thread touches the socket.
+class EngineDiscovery::Listener {
+ public:
+  Listener(EngineDiscovery& owner, std::uint16_t port) : owner_(owner) {
+    socket_.open(udp::v4());
+    socket_.set_option(udp::socket::reuse_address(true));
+    socket_.bind({udp::v4(), port});
+    port_ = socket_.local_endpoint().port();
+    if (const auto error = Join()) {
+      logWarning("Join the multicast group ", kMulticastGroup, " failed:", error.message());
+    }
+    StartReceive();
+    thread_ = std::thread([this] { guarded([this] { context_.run(); }); });
+  }
+
+  ~Listener() {
+    context_.stop();
+    thread_.join();
+  }
+
+  std::uint16_t GetPort() const { return port_; }
+
+  void RetryJoin() {
+    asio::post(context_, [this] {
+      if (!joined_) Join();
+    });
+  }
+
+ private:
+  boost::system::error_code Join() {
+    boost::system::error_code error;
+    socket_.set_option(asio::ip::multicast::join_group(asio::ip::make_address(kMulticastGroup)),
+                       error);
+    joined_ = !error;
+    return error;
+  }
+
+  void StartReceive() {
+    socket_.async_receive_from(asio::buffer(buffer_), sender_,
+                               [this](boost::system::error_code error, std::size_t bytes) {
+                                 HandleReceive(error, bytes);
+                               });
+  }
+
+  void HandleReceive(boost::system::error_code error, std::size_t bytes) {
+    if (error) {
+      // An error that lasts must not turn into a busy loop.
+      pause_.expires_after(kPauseAfterError);
+      pause_.async_wait([this](boost::system::error_code) { StartReceive(); });
+      return;
+    }
+    guarded([&] { owner_.HandleDatagram({buffer_, bytes}, sender_.address().to_string()); });
+    StartReceive();
+  }
+
+  EngineDiscovery& owner_;
+  asio::io_context context_;
+  udp::socket socket_{context_};
+  asio::steady_timer pause_{context_};
+  std::uint16_t port_ = 0;
+  bool joined_ = false;
+  udp::endpoint sender_;
+  char buffer_[kMaxDatagramBytes] = {};
+  std::thread thread_;
+};
+
+EngineDiscovery::EngineDiscovery(std::uint16_t port, EngineClock clock)
+    : clock_(std::move(clock)), listener_(std::make_unique<Listener>(*this, port)) {}
+
+EngineDiscovery::~EngineDiscovery() = default;
+
+std::uint16_t EngineDiscovery::GetPort() const { return listener_->GetPort(); }
+
+void EngineDiscovery::RetryJoin() { listener_->RetryJoin(); }
+
+std::vector<EngineAnnouncement> EngineDiscovery::GetAnnouncements() const {
+  const std::lock_guard lock(mutex_);
+  std::vector<EngineAnnouncement> announcements;
+  announcements.reserve(announcements_.size());
+  for (const auto& [key, announcement] : announcements_) announcements.push_back(announcement);
+  return announcements;
+}
+
+bool EngineDiscovery::ConfirmAnnounced(const std::string& address, std::uint16_t port) {
+  const std::lock_guard lock(mutex_);
+  const Ticks now = clock_();
+  bool fresh = false;
+  eraseIf(announcements_, [&](const EngineAnnouncement& announcement) {
+    if (announcement.port != port || announcement.address != address) return false;
+    fresh = fresh || !isStale(announcement, now);
+    return isStale(announcement, now);
+  });
+  return fresh;
+}
+
+void EngineDiscovery::HandleDatagram(std::string_view datagram, const std::string& sender) {
+  BinaryReader reader(datagram);
+  const auto port = reader.Read<std::uint16_t>();
+  const auto kind = reader.Read<std::uint16_t>();
+  const std::string text = reader.ReadText(kTextBytes);
+  if (!reader.Ok() || kind != kEngineKind) return;
+  const std::string key = formatString("%s:%d", text.c_str(), port);
+
+  const std::lock_guard lock(mutex_);
+  const Ticks now = clock_();
+  if (const auto known = announcements_.find(key); known != announcements_.end()) {
+    known->second.lastSeen = now;
+  } else if (announcements_.size() < kMaxEngines) {
+    announcements_.emplace(key, EngineAnnouncement{sender, port, kind, now});
+  }
+  eraseIf(announcements_,
+          [&](const EngineAnnouncement& announcement) { return isStale(announcement, now); });
+}
+
+}  // namespace quiltmere::master

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "master/engine/EngineClock.h"
+
+namespace quiltmere::master {
+
+/// Anybody on the network can announce engines, so no table grows past this many.
+constexpr std::size_t kMaxEngines = 4096;
+
+struct EngineAnnouncement {
+  /// The sender of the first datagram.
+  std::string address;
+  /// The engine's TCP port.
+  std::uint16_t port;
+  std::uint16_t kind;
+  Ticks lastSeen;
+};
+
+/// Listens, on a thread of its own, for the datagrams by which engines announce themselves.
+class EngineDiscovery {
+ public:
+  static constexpr std::uint16_t kUsualPort = 25557;
+
+  /// Port 0 takes a free one. Throws when the port cannot be bound. When the multicast group cannot
+  /// be joined, it warns and listens for direct datagrams.
+  EngineDiscovery(std::uint16_t port, EngineClock clock);
+  ~EngineDiscovery();
+
+  std::uint16_t GetPort() const;
+
+  /// Tries again to join the multicast group, unless it has: the network may have come up since.
+  void RetryJoin();
+
+  /// A stale announcement, one older than five seconds, is among them until another arrives.
+  std::vector<EngineAnnouncement> GetAnnouncements() const;
+
+  /// Forgets this engine's stale announcements, and tells whether it has a fresh one.
+  bool ConfirmAnnounced(const std::string& address, std::uint16_t port);
+
+ private:
+  class Listener;
+
+  void HandleDatagram(std::string_view datagram, const std::string& sender);
+
+  EngineClock clock_;
+  mutable std::mutex mutex_;
+  /// By the engine's own text and its port.
+  std::map<std::string, EngineAnnouncement> announcements_;
+  std::unique_ptr<Listener> listener_;
+};
+
+}  // namespace quiltmere::master

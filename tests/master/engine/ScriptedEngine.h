@@ -1,0 +1,63 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quiltmere::test {
+
+/// An engine on loopback, written with plain sockets and none of the library's code.
+class ScriptedEngine {
+ public:
+  struct Message {
+    std::uint32_t code;
+    /// All of it, header included.
+    std::string bytes;
+  };
+
+  /// A reply as it goes over the wire.
+  static std::string Reply(const std::string& payload, std::uint32_t result = 0);
+  static std::string CommandData(const std::string& fields);
+  /// The reply that makes the engine reset the connection.
+  static constexpr char kHangUp[] = "hang up";
+
+  ScriptedEngine();
+  ~ScriptedEngine() { Die(); }
+
+  std::string Identify() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string Announcement(std::uint16_t kind = 2) const;
+  static void SendDatagram(const std::string& datagram, const char* address, std::uint16_t port);
+
+  /// Sets the reply to a code. Others get an empty reply.
+  void Answer(std::uint32_t code, const std::string& reply);
+  /// While silent, the engine takes messages and holds its replies back.
+  void SetSilent(bool silent);
+  void Die();
+
+  /// The messages so far, which are then forgotten. An accepted connection counts as one of code 0.
+  std::vector<Message> TakeMessages();
+  bool IsHoldingAReply() const;
+
+ private:
+  void Serve(int connection);
+
+  int listener_;
+  std::uint16_t port_ = 0;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::uint32_t, std::string> replies_;
+  std::vector<Message> messages_;
+  bool silent_ = false;
+  bool holding_ = false;
+  std::thread thread_;
+};
+
+/// Polls until `condition` holds; false when it has not after twenty seconds.
+bool eventually(const std::function<bool()>& condition);
+
+}  // namespace quiltmere::test
