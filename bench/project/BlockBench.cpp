@@ -36,7 +36,7 @@ RefPtr<Project> makeProject(const Path& folder) {
     meta.srsId = wgs84->GetKey();
     meta.center = wgs84->FromECEF(view.pose->pose.origin);
     meta.ypr = Eigen::Vector3d(90.1, -89.9, 0.1);
-    Photo* photo = Photo::Create(view.imagePath, view.id);
+    Photo* photo = Photo::Create(view.imagePath, view.id, Photo::Metadata::Skip);
     photo->SetPose({0, view.pose->pose});
     photo->SetPoseMeta(meta);
     group->AddPhoto(photo);

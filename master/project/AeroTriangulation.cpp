@@ -2,12 +2,12 @@
 
 #include "core/geodesy/SpatialReference.h"
 #include "foundation/text/Log.h"
-#include "master/photo/ATOptions.h"
-#include "master/photo/ControlPoints.h"
 #include "master/photo/PhotoGroups.h"
-#include "master/photo/TiePoints.h"
 #include "master/pointcloud/PointClouds.h"
+#include "master/project/ATOptions.h"
+#include "master/project/ControlPoints.h"
 #include "master/project/Project.h"
+#include "master/project/TiePoints.h"
 
 namespace quiltmere::master {
 namespace {
@@ -28,7 +28,7 @@ AeroTriangulation::AeroTriangulation(const std::wstring& name, Project* project)
   name_ = name;
   photoGroups_ = PhotoGroups::Create(this);
   controlPoints_ = new ControlPoints(this);
-  tiePoints_ = new TiePoints(this);
+  tiePoints_ = new TiePoints;
   options_ = ATOptions::Create(this);
   fingerprint_ = Fingerprint(MakeDocument());
 }

@@ -2,12 +2,12 @@
 
 #include "core/camera/Calibration.h"
 #include "core/camera/Pinhole_Intrinsic_Brown_T2.h"
-#include "master/photo/ControlPoints.h"
 #include "master/photo/EcefTransformations.h"
 #include "master/photo/PhotoGroups.h"
-#include "master/photo/TiePoints.h"
 #include "master/project/AeroTriangulation.h"
 #include "master/project/ControlPointSystem.h"
+#include "master/project/ControlPoints.h"
+#include "master/project/TiePoints.h"
 
 namespace quiltmere::master {
 namespace {
@@ -16,7 +16,6 @@ using core::Calibration;
 
 /// In units of the image's larger side: that of a 50 mm lens.
 constexpr double kGuessedFocalLength = 1.388;
-constexpr std::size_t kMinControlPointViews = 3;
 
 /// For a group that has an image size.
 core::IntrinsicGroup makeIntrinsic(const PhotoGroup& group) {
@@ -51,7 +50,7 @@ core::View makeView(const PhotoGroup& group, const Photo& photo, bool geographic
 
 bool addViewsToCalibration(Calibration& calibration, const PhotoGroups& groups,
                            FocalLengthRule focalLength) {
-  for (const auto& group : groups.GetPhotoGroups()) {
+  for (const auto& group : groups.GetGroups()) {
     if (!group->GetImageSize()) continue;
     if (focalLength == FocalLengthRule::Required && !group->GetFocalLength()) continue;
     if (group->GetCameraType() != CameraType::Perspective) {
@@ -76,8 +75,9 @@ core::CalibrationPoint makeTrack(const TiePoint& point, const Calibration& calib
 }
 
 void addTiePointsToCalibration(Calibration& calibration, const AeroTriangulation& block) {
-  TiePoints::PhotosById photos;
-  for (Photo* photo : block.GetPhotoGroups()->GetAllPhotos()) photos.emplace(photo->GetID(), photo);
+  std::map<int, const Photo*> photos;
+  block.GetPhotoGroups()->ForEachPhoto(
+      [&](const Photo& photo) { photos.emplace(photo.GetID(), &photo); });
   for (const auto& point : block.GetTiePoints()->GetPoints()) {
     if (TiePoints::IsValidTiePoint(photos, *point)) {
       calibration.controlTracks.push_back(makeTrack(*point, calibration));
@@ -88,7 +88,7 @@ void addTiePointsToCalibration(Calibration& calibration, const AeroTriangulation
 void addControlPointsToCalibration(Calibration& calibration, const AeroTriangulation& block) {
   for (const auto& point : block.GetControlPointList()) {
     core::CalibrationPoint track = makeTrack(*point, calibration);
-    if (track.measurements.size() < kMinControlPointViews) continue;
+    if (track.measurements.size() < TiePoint::kMinMeasurements) continue;
     // A text that names no system is passed on: the engine must not take the point for local.
     const auto* system = systemOf(*point);
     calibration.controlPoints.push_back(

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "foundation/storage/LanguageTools.h"
-#include "master/photo/ATOptions.h"
 #include "master/photo/PhotoGroups.h"
+#include "master/project/ATOptions.h"
 #include "master/project/AeroTriangulation.h"
 #include "master/project/Backup.h"
 #include "master/project/Project.h"
@@ -36,10 +36,9 @@ std::wstring makeCloneAlias(const std::wstring& alias, const Project& project) {
 }
 
 bool isMostlyOriented(const PhotoGroups& groups) {
-  const auto photos = groups.GetAllPhotos();
-  const auto oriented = std::count_if(photos.begin(), photos.end(),
-                                      [](const Photo* photo) { return photo->HasRotation(); });
-  return static_cast<double>(oriented) > kMostlyOriented * static_cast<double>(photos.size());
+  int oriented = 0;
+  groups.ForEachPhoto([&](const Photo& photo) { oriented += photo.HasRotation(); });
+  return oriented > kMostlyOriented * groups.GetNumPhotos();
 }
 
 bool copyColors(const AeroTriangulation& source, const AeroTriangulation& clone) {

@@ -1,11 +1,11 @@
 #include "foundation/text/TreeFields.h"
-#include "master/photo/ATOptions.h"
-#include "master/photo/ControlPoints.h"
 #include "master/photo/PhotoGroups.h"
-#include "master/photo/TiePoints.h"
 #include "master/pointcloud/PointClouds.h"
+#include "master/project/ATOptions.h"
 #include "master/project/AeroTriangulation.h"
 #include "master/project/BlockOrigin.h"
+#include "master/project/ControlPoints.h"
+#include "master/project/TiePoints.h"
 
 namespace quiltmere::master {
 namespace {

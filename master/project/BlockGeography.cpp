@@ -2,13 +2,13 @@
 
 #include "core/camera/Calibration.h"
 #include "foundation/Statistics.h"
-#include "master/photo/ControlPoints.h"
 #include "master/photo/EcefTransformations.h"
 #include "master/photo/PhotoGroups.h"
 #include "master/pointcloud/PointClouds.h"
 #include "master/project/AeroTriangulation.h"
 #include "master/project/BlockOrigin.h"
 #include "master/project/ControlPointSystem.h"
+#include "master/project/ControlPoints.h"
 
 namespace quiltmere::master {
 namespace {
@@ -61,7 +61,7 @@ struct Resolutions {
 
 Resolutions resolutionsOf(const PhotoGroups& groups) {
   Resolutions resolutions;
-  for (const auto& group : groups.GetPhotoGroups()) {
+  for (const auto& group : groups.GetGroups()) {
     if (!group->HasValidFocalLength()) continue;
     for (const auto& photo : group->GetPhotos()) {
       if (const auto size = photo->GetResolution()) resolutions.Add(*size, *size, *size);

@@ -6,13 +6,13 @@
 #include "foundation/Guard.h"
 #include "foundation/platform/FileSystem.h"
 #include "foundation/storage/FileUtilities.h"
-#include "master/photo/ATOptions.h"
-#include "master/photo/ControlPoints.h"
 #include "master/photo/EcefTransformations.h"
 #include "master/photo/PhotoGroups.h"
+#include "master/project/ATOptions.h"
 #include "master/project/AeroTriangulation.h"
 #include "master/project/BlockOrigin.h"
 #include "master/project/ControlPointSystem.h"
+#include "master/project/ControlPoints.h"
 
 namespace quiltmere::master {
 namespace {
@@ -89,14 +89,6 @@ void updateControlPointsFromResult(const AeroTriangulation& block, const Calibra
   }
 }
 
-void putOrientedPhotosFirst(PhotoGroups& groups) {
-  for (const auto& group : groups.GetPhotoGroups()) {
-    auto& photos = group->GetPhotos();
-    std::stable_partition(photos.begin(), photos.end(),
-                          [](const auto& photo) { return photo->HasRotation(); });
-  }
-}
-
 }  // namespace
 
 bool AeroTriangulation::LoadResultCalibration() {
@@ -162,7 +154,7 @@ bool AeroTriangulation::UpdateCamerasFromResult() {
     ApplyResult(*result);
     TakeAbsentResult(*result);
   }
-  putOrientedPhotosFirst(*photoGroups_);
+  for (const auto& group : photoGroups_->GetGroups()) group->MoveOrientedPhotosFirst();
   CollectUnusedPhotos();
   if (LoadResultCalibration()) DropTracksWithoutPhoto();
   MarkModified();
@@ -170,28 +162,28 @@ bool AeroTriangulation::UpdateCamerasFromResult() {
 }
 
 void AeroTriangulation::ApplyResult(const Calibration& result) {
-  for (const auto& group : photoGroups_->GetPhotoGroups()) updateCamera(*group, result);
+  for (const auto& group : photoGroups_->GetGroups()) updateCamera(*group, result);
   std::vector<Eigen::Vector3d> centres;
-  for (Photo* photo : photoGroups_->GetAllPhotos()) {
-    updatePose(*photo, result);
-    if (const auto& centre = photo->GetPose().center) centres.push_back(*centre);
-  }
+  photoGroups_->ForEachPhoto([&](Photo& photo) {
+    updatePose(photo, result);
+    if (const auto& centre = photo.GetPose().center) centres.push_back(*centre);
+  });
   updateControlPointsFromResult(*this, result);
   positioningType_ = positioningAfterAdjustment(*this);
   if (IsGeographic() && !centres.empty()) enuOrigin_ = originBelow(centres);
 }
 
 void AeroTriangulation::CollectUnusedPhotos() {
-  for (const Photo* photo : photoGroups_->GetAllPhotos()) {
-    if (!photo->HasRotation()) unusedIds_.insert(photo->GetID());
-  }
+  photoGroups_->ForEachPhoto([&](const Photo& photo) {
+    if (!photo.HasRotation()) unusedIds_.insert(photo.GetID());
+  });
 }
 
 void AeroTriangulation::DropTracksWithoutPhoto() {
   std::unordered_set<int> oriented;
-  for (const Photo* photo : photoGroups_->GetAllPhotos()) {
-    if (photo->HasRotation()) oriented.insert(photo->GetID());
-  }
+  photoGroups_->ForEachPhoto([&](const Photo& photo) {
+    if (photo.HasRotation()) oriented.insert(photo.GetID());
+  });
   const auto isUnseen = [&](const core::CalibrationPoint& track) {
     return std::none_of(
         track.measurements.begin(), track.measurements.end(),

@@ -3,6 +3,7 @@
 #include "foundation/platform/FileSystem.h"
 #include "foundation/storage/TreeFile.h"
 #include "foundation/text/Log.h"
+#include "master/photo/PhotoGroups.h"
 #include "master/project/AeroTriangulation.h"
 #include "master/project/Backup.h"
 #include "master/project/Project.h"

@@ -2,8 +2,8 @@
 
 #include "foundation/text/TreeFields.h"
 #include "master/ProductVersion.h"
-#include "master/photo/ATOptions.h"
 #include "master/project/ATConfig.h"
+#include "master/project/ATOptions.h"
 #include "master/project/AeroTriangulation.h"
 #include "master/project/Project.h"
 

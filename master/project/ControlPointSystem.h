@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/geodesy/SpatialReferenceManager.h"
-#include "master/photo/ControlPoint.h"
+#include "master/project/ControlPoint.h"
 
 namespace quiltmere::master {
 

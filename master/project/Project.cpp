@@ -16,23 +16,18 @@ constexpr wchar_t kHiddenBlockName[] = L"_Quiltmere_PhotoGroups_";
 /// For a project whose document lists no hidden block.
 constexpr wchar_t kLateHiddenBlockName[] = L"QUILTMERE_PHOTOGROUP";
 
-/// A document may hold any ID, so the counters stop at the largest one.
+/// A document may hold any ID, so the counter stops at the largest one.
 void raiseAbove(int& counter, int id) {
   counter = std::max(counter, id < std::numeric_limits<int>::max() ? id + 1 : id);
 }
 
-int takeNext(int& counter) {
-  const int id = counter;
-  raiseAbove(counter, id);
-  return id;
-}
-
 bool hasGeoreferencedPhoto(const PhotoGroups& groups) {
-  const auto photos = groups.GetAllPhotos();
-  return std::any_of(photos.begin(), photos.end(), [](const Photo* photo) {
-    const auto system = photo->GetPoseMetaSRS();
-    return system && system->definition != core::SpatialReference::UnknownSRWKT();
+  bool found = false;
+  groups.ForEachPhoto([&](const Photo& photo) {
+    const auto system = photo.GetPoseMetaSRS();
+    found |= system && system->definition != core::SpatialReference::UnknownSRWKT();
   });
+  return found;
 }
 
 template <class Predicate>
@@ -81,7 +76,7 @@ AeroTriangulation* Project::GetAT(const std::wstring& name) const {
 }
 
 AeroTriangulation* Project::FindAT(const std::wstring& name) const {
-  return findBlock(blocks_, [&](const auto& block) { return block->GetName() == name; });
+  return findNamed(blocks_, name);
 }
 
 bool Project::AcceptsATName(const std::wstring& name) const {
@@ -139,18 +134,16 @@ bool Project::RemoveAT(const std::wstring& name) {
   return true;
 }
 
-int Project::NextATId() {
-  if (!nextATId_) {
-    nextATId_ = 0;
-    for (const auto& block : blocks_) raiseAbove(*nextATId_, block->GetID());
-  }
-  return takeNext(*nextATId_);
+int Project::NextATId() { return blockIds_.Next(blocks_); }
+
+int Project::NewUniquePhotoId() {
+  const int id = uniquePhotoId_;
+  raiseAbove(uniquePhotoId_, id);
+  return id;
 }
 
-int Project::NewUniquePhotoId() { return takeNext(uniquePhotoId_); }
-
 void Project::ReservePhotoIds(const PhotoGroups& groups) {
-  for (const Photo* photo : groups.GetAllPhotos()) raiseAbove(uniquePhotoId_, photo->GetID());
+  groups.ForEachPhoto([this](const Photo& photo) { raiseAbove(uniquePhotoId_, photo.GetID()); });
 }
 
 void Project::UpdateUniquePhotoId() {

@@ -8,6 +8,7 @@
 #include "foundation/ResultInfo.h"
 #include "foundation/text/TreeValues.h"
 #include "master/KernelBase.h"
+#include "master/NamedLists.h"
 #include "master/OwnerPtr.h"
 #include "master/project/ProjectFolders.h"
 #include "master/project/ProjectLock.h"
@@ -125,7 +126,7 @@ class Project : public KernelBaseRef, public Owner {
   Timeout lockTimeout_ = ProjectLock::kDefaultTimeout;
   /// The file that the lock guards has been written by this object.
   bool savedOnce_ = false;
-  std::optional<int> nextATId_;
+  IdCounter blockIds_;
   int uniquePhotoId_ = 0;
 };
 

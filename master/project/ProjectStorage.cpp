@@ -135,7 +135,7 @@ void Project::Close() {
   projectDir_.clear();
   lock_.Release();
   savedOnce_ = false;
-  nextATId_.reset();
+  blockIds_.Reset();
   uniquePhotoId_ = 0;
 }
 

@@ -1,5 +1,5 @@
 #include "core/geodesy/SpatialReferenceManager.h"
-#include "master/photo/TiePoints.h"
+#include "master/project/TiePoints.h"
 #include "tests/master/project/ProjectFixture.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/SyntheticSurvey.h"
@@ -81,11 +81,13 @@ TEST_F(BlockCalibration, OnlyPointsThatCanServeTheAdjustmentAreHandedOver) {
   addControlPoint(Block(), L"text", "EPSG:32632", {5e5, 5e6, 0}, {0, 1, 2}).SetSRSId(wgs84);
   addControlPoint(Block(), L"key", "", {7, 45, 0}, {0, 1, 2}).SetSRSId(wgs84);
   for (int id = 0; id < 3; ++id) PhotoOfA(id).SetPose({0, core::Pose()});
+  Tree tiePoints;
   for (const int lastPhoto : {2, 3}) {
-    const RefPtr<TiePoint> point = new TiePoint;
-    point->SetMeasurements({{0, {1, 2}}, {1, {3, 4}}, {lastPhoto, {5, 6}}});
-    Block().GetTiePoints()->GetPoints().push_back(point);
+    TiePoint point;
+    point.SetMeasurements({{0, {1, 2}}, {1, {3, 4}}, {lastPhoto, {5, 6}}});
+    writeTiePoint(addChild(tiePoints, "TiePoint"), point);
   }
+  readTiePoints(tiePoints, *Block().GetTiePoints());
   core::CalibrationPoint unflagged = trackIn({1, 2});
   unflagged.flags[core::CalibrationPoint::kUsed] = 0;
   Block().SetTracks({{unflagged, trackIn({0, 1})}});

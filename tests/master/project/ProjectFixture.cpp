@@ -14,7 +14,8 @@ ProjectFixture::ProjectFixture() : project_(NewProject()) {
   group->SetName(L"camera");
   group->SetImageSize(Eigen::Vector2i(4000, 3000));
   for (int i = 0; i < 4; ++i) {
-    group->AddPhoto(Photo::Create(L"photos/" + std::to_wstring(i) + L".jpg", -1));
+    group->AddPhoto(Photo::Create(L"photos/" + std::to_wstring(i) + L".jpg", Photo::kNoId,
+                                  Photo::Metadata::Skip));
   }
   project_->CreateAT(L"A");
 }
@@ -43,7 +44,7 @@ AeroTriangulation& ProjectFixture::Block(const std::wstring& name) const {
 }
 
 PhotoGroup& ProjectFixture::Group(const std::wstring& block) const {
-  return *Block(block).GetPhotoGroups()->GetPhotoGroups().at(0);
+  return *Block(block).GetPhotoGroups()->GetGroups().at(0);
 }
 
 void ProjectFixture::EditDocument(const Path& file, const std::function<void(Tree&)>& edit) {

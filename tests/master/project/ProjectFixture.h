@@ -5,11 +5,11 @@
 #include <gmock/gmock.h>
 
 #include "core/camera/Calibration.h"
-#include "master/photo/ATOptions.h"
-#include "master/photo/ControlPoints.h"
 #include "master/photo/PhotoGroups.h"
 #include "master/pointcloud/PointClouds.h"
+#include "master/project/ATOptions.h"
 #include "master/project/AeroTriangulation.h"
+#include "master/project/ControlPoints.h"
 #include "master/project/Project.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
