@@ -33,7 +33,7 @@ class KernelBase {
 
   int GetID() const { return id_; }
   const std::wstring& GetName() const { return name_; }
-  const std::wstring& GetDescription() const { return description_; }
+  const std::wstring& GetDescription() const;
   /// A random UUID that stays with the object across saves.
   const std::wstring& GetGUID() const { return guid_; }
   /// An empty alias first takes the current name, and keeps it from then on.
@@ -50,6 +50,10 @@ class KernelBase {
   KernelBase& operator=(const KernelBase&) = default;
   /// Objects are destroyed through their `Referenced` part.
   ~KernelBase() = default;
+
+  /// Called before every change and before the description is read, for objects that fetch their
+  /// content on first use.
+  virtual void EnsureLoaded() const {}
 
   // Document readers restore these directly, so that reading marks nothing as modified.
   int id_ = 0;

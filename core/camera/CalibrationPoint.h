@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <Eigen/Core>
+#include <quiltmereSDK/ControlPointCategory.h>
 
 namespace quiltmere::core {
 
@@ -34,8 +35,7 @@ struct CalibrationPoint {
   std::array<std::uint8_t, 4> flags = {0, 0, 0, 1};
 };
 
-/// Which coordinates of a control point were surveyed.
-enum class ControlPointCategory : std::int32_t { Full = 0, Horizontal = 1, Vertical = 2 };
+using quiltmereSDK::ControlPointCategory;
 
 /// A surveyed point. Its position is in its own reference system, not in the calibration's frame,
 /// and files do not hold its use flag.

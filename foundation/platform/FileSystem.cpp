@@ -38,11 +38,21 @@ std::error_code probePath(const Path& path) {
   return errorOf(stat(path.c_str(), &status));
 }
 
+bool isAbsent(const Path& path) {
+  const std::error_code error = probePath(path);
+  return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
 bool isFile(const Path& path) { return fileSize(path).has_value(); }
 
 bool isFolder(const Path& path) {
   const auto status = statusOf(path);
   return status && S_ISDIR(status->st_mode);
+}
+
+bool isLink(const Path& path) {
+  boost::system::error_code ignored;
+  return fs::is_symlink(path, ignored);
 }
 
 bool isSameFile(const Path& a, const Path& b) {

@@ -16,8 +16,12 @@ namespace quiltmere {
 bool pathExists(const Path& path);
 /// Why the path leads nowhere; empty when it exists.
 std::error_code probePath(const Path& path);
+/// Whether the path surely leads nowhere, rather than being out of reach for the moment.
+bool isAbsent(const Path& path);
 bool isFile(const Path& path);
 bool isFolder(const Path& path);
+/// Whether the path itself is a symbolic link, wherever that leads.
+bool isLink(const Path& path);
 /// Whether both paths lead to one existing file or folder.
 bool isSameFile(const Path& a, const Path& b);
 /// Whether the path begins with two separators, or lies (or would lie) on an NFS or CIFS mount.

@@ -34,6 +34,12 @@ class FieldReader {
     readPtreeValue(node_, key, value);
   }
 
+  /// Reads a field that spreads over several keys, through `form.Read(node, value)`.
+  template <class Form, class T>
+  void Spread(const Form& form, T& value) {
+    form.Read(node_, value);
+  }
+
   /// Reads a field without which the document is not `Complete`.
   template <class T>
   void Required(std::string_view key, T& value) {
@@ -43,10 +49,14 @@ class FieldReader {
   /// When `key` is there, replaces `items` by those of its children `itemName` that convert.
   template <class T>
   void List(std::string_view key, std::string_view itemName, std::vector<T>& items) {
-    const Tree* list = findChild(node_, key);
-    if (!list) return;
+    if (const Tree* list = findChild(node_, key)) FieldReader(*list).Repeated(itemName, items);
+  }
+
+  /// Replaces `items` by those of the node's own children `itemName` that convert.
+  template <class T>
+  void Repeated(std::string_view itemName, std::vector<T>& items) {
     items.clear();
-    for (const auto& [name, child] : *list) {
+    for (const auto& [name, child] : node_) {
       T item = BlankValue<T>::Make();
       if (name == itemName && readNodeValue(child, item)) items.push_back(std::move(item));
     }
@@ -68,6 +78,11 @@ class FieldWriter {
     writePtreeValue(node_, key, value);
   }
 
+  template <class Form, class T>
+  void Spread(const Form& form, const T& value) {
+    form.Write(node_, value);
+  }
+
   template <class T>
   void Required(std::string_view key, const T& value) {
     writePtreeValue(node_, key, value);
@@ -75,8 +90,12 @@ class FieldWriter {
 
   template <class T>
   void List(std::string_view key, std::string_view itemName, const std::vector<T>& items) {
-    Tree& list = addChild(node_, key);
-    for (const T& item : items) addTreeValue(list, itemName, item);
+    FieldWriter(addChild(node_, key)).Repeated(itemName, items);
+  }
+
+  template <class T>
+  void Repeated(std::string_view itemName, const std::vector<T>& items) {
+    for (const T& item : items) addTreeValue(node_, itemName, item);
   }
 
  private:

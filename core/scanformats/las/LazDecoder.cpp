@@ -1,0 +1,113 @@
+#include "core/scanformats/las/LazDecoder.h"
+
+#include <algorithm>
+
+#include "foundation/Parallel.h"
+
+namespace quiltmere::core {
+namespace {
+
+/// Each extra byte has a model of its own, so longer records take too much memory on many threads.
+constexpr std::size_t kLongestParallelRecord = 1024;
+
+}  // namespace
+
+class LazDecoder::ChunkDecoder {
+ public:
+  ChunkDecoder(const LazDecoder& owner, const LazChunk& chunk)
+      : chunk_(chunk),
+        endIsExact_(owner.HasTable()),
+        record_(owner.file_.Read(chunk.begin, owner.recordLength_)),
+        stream_(owner.file_, chunk.begin + record_.size(), chunk.end) {
+    char* bytes = record_.data();
+    for (const LazItem& item : owner.layout_.items) {
+      items_.push_back({makeItemDecoder(item, bytes), bytes});
+      bytes += item.size;
+    }
+  }
+
+  std::uint64_t PointsLeft() const { return chunk_.pointCount - decoded_; }
+  std::uint64_t GetOffset() const { return stream_.GetOffset(); }
+
+  void Decode(char* records, std::uint64_t count) {
+    for (; count > 0; --count, ++decoded_) {
+      if (decoded_ > 0) {
+        for (const Item& item : items_) item.decoder->Decode(stream_, item.bytes);
+      }
+      records = std::copy(record_.begin(), record_.end(), records);
+    }
+    // The format has no checksum: this is where most damage shows.
+    if (PointsLeft() == 0 && endIsExact_ && GetOffset() != chunk_.end) {
+      throwDamage("the compressed chunk at ", chunk_.begin, " is damaged");
+    }
+  }
+
+ private:
+  struct Item {
+    std::unique_ptr<LazItemDecoder> decoder;
+    /// Inside `record_`.
+    char* bytes;
+  };
+
+  LazChunk chunk_;
+  bool endIsExact_;
+  std::string record_;
+  ArithmeticDecoder stream_;
+  std::vector<Item> items_;
+  std::uint64_t decoded_ = 0;
+};
+
+LazDecoder::LazDecoder(ScanFile& file, const LasHeader& header, LazLayout layout)
+    : file_(file),
+      layout_(std::move(layout)),
+      recordLength_(header.recordLength),
+      batchPoints_(las::kBatchBytes / recordLength_),
+      pointsLeft_(header.pointCount),
+      nextOffset_(layout_.firstChunkOffset) {}
+
+LazDecoder::~LazDecoder() = default;
+
+void LazDecoder::ReadRecords(std::string& records) {
+  if (pointsLeft_ == 0) return records.clear();
+  if (streamed_ || !DecodeWholeChunks(records)) StreamChunk(records);
+  pointsLeft_ -= records.size() / recordLength_;
+}
+
+/// False when not even one can be taken whole.
+bool LazDecoder::DecodeWholeChunks(std::string& records) {
+  if (recordLength_ > kLongestParallelRecord) return false;
+  const std::size_t first = nextChunk_;
+  std::vector<std::uint64_t> pointsBefore;
+  std::uint64_t points = 0;
+  for (; nextChunk_ < layout_.chunks.size(); ++nextChunk_) {
+    const std::uint64_t count = layout_.chunks[nextChunk_].pointCount;
+    if (points + count > batchPoints_) break;
+    pointsBefore.push_back(points);
+    points += count;
+  }
+  if (points == 0) return false;
+
+  records.resize(points * recordLength_);
+  parallelFor(pointsBefore.size(), [&](std::size_t i) {
+    const LazChunk& chunk = layout_.chunks[first + i];
+    ChunkDecoder(*this, chunk).Decode(&records[pointsBefore[i] * recordLength_], chunk.pointCount);
+  });
+  return true;
+}
+
+void LazDecoder::StreamChunk(std::string& records) {
+  if (!streamed_) {
+    const LazChunk chunk = HasTable() ? layout_.chunks[nextChunk_++]
+                                      : LazChunk{nextOffset_, file_.Size(),
+                                                 std::min(layout_.pointsPerChunk, pointsLeft_)};
+    streamed_ = std::make_unique<ChunkDecoder>(*this, chunk);
+  }
+  const std::uint64_t count = std::min(streamed_->PointsLeft(), batchPoints_);
+  records.resize(count * recordLength_);
+  streamed_->Decode(records.data(), count);
+  if (streamed_->PointsLeft() > 0) return;
+  nextOffset_ = streamed_->GetOffset();
+  streamed_.reset();
+}
+
+}  // namespace quiltmere::core

@@ -1,0 +1,154 @@
+#include "core/scanformats/las/LazItem.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/scanformats/las/LasHeader.h"
+
+namespace quiltmere::core {
+namespace {
+
+constexpr std::uint32_t kByteValues = 256;
+
+/// A colour is coded as six bytes, of which a mask names those that have changed.
+using ColorBytes = std::array<std::uint8_t, las::kColorBytes>;
+constexpr std::uint32_t kColorMasks = 1U << las::kColorBytes;
+
+class ColorDecoderV1 : public LazItemDecoder {
+ public:
+  void Decode(ArithmeticDecoder& decoder, char* item) override {
+    const std::uint32_t changed = decoder.ReadSymbol(changes_);
+    for (std::size_t i = 0; i < las::kColorBytes; ++i) {
+      if (changed >> i & 1) item[i] = bytes_.Read(decoder, item[i], i);
+    }
+  }
+
+ private:
+  SymbolModel changes_{kColorMasks};
+  IntegerCorrector bytes_{8, las::kColorBytes};
+};
+
+/// Expects green and blue to change as red did.
+class ColorDecoderV2 : public LazItemDecoder {
+ public:
+  void Decode(ArithmeticDecoder& decoder, char* item) override {
+    auto color = loadValue<ColorBytes>(item);
+    const std::uint32_t changed = decoder.ReadSymbol(changes_);
+    // Gives by how much the byte has changed.
+    const auto update = [&](int index, int expectedChange) {
+      const int before = color[index];
+      if (changed >> index & 1) {
+        color[index] =
+            decoder.ReadSymbol(bytes_[index]) + std::clamp(before + expectedChange, 0, 255);
+      }
+      return color[index] - before;
+    };
+
+    const int redChanges[] = {update(kRed, 0), update(kRed + 1, 0)};
+    for (int half : {0, 1}) {
+      if (changed & kNotGrey) {
+        const int greenChange = update(kGreen + half, redChanges[half]);
+        update(kBlue + half, (redChanges[half] + greenChange) / 2);
+      } else {
+        color[kGreen + half] = color[kBlue + half] = color[kRed + half];
+      }
+    }
+    storeValue(item, color);
+  }
+
+ private:
+  static constexpr int kRed = 0, kGreen = 2, kBlue = 4;
+  static constexpr std::uint32_t kNotGrey = kColorMasks;
+
+  SymbolModel changes_{2 * kColorMasks};
+  std::vector<SymbolModel> bytes_{las::kColorBytes, SymbolModel(kByteValues)};
+};
+
+class BytesDecoderV1 : public LazItemDecoder {
+ public:
+  explicit BytesDecoderV1(std::size_t size) : size_(size), bytes_(8, size) {}
+
+  void Decode(ArithmeticDecoder& decoder, char* item) override {
+    for (std::size_t i = 0; i < size_; ++i) item[i] = bytes_.Read(decoder, item[i], i);
+  }
+
+ private:
+  std::size_t size_;
+  IntegerCorrector bytes_;
+};
+
+class BytesDecoderV2 : public LazItemDecoder {
+ public:
+  explicit BytesDecoderV2(std::size_t size) : changes_(size, SymbolModel(kByteValues)) {}
+
+  void Decode(ArithmeticDecoder& decoder, char* item) override {
+    for (SymbolModel& change : changes_) *item++ += decoder.ReadSymbol(change);
+  }
+
+ private:
+  std::vector<SymbolModel> changes_;
+};
+
+class WavePacketDecoder : public LazItemDecoder {
+ public:
+  void Decode(ArithmeticDecoder& decoder, char* item) override {
+    const auto correct = [&](std::size_t field, IntegerCorrector& corrector, std::size_t context) {
+      storeValue(item + field,
+                 corrector.Read(decoder, loadValue<std::uint32_t>(item + field), context));
+    };
+    item[kDescriptor] = decoder.ReadSymbol(descriptors_);
+    storeValue(item + kOffset, NextOffset(decoder, loadValue<std::uint64_t>(item + kOffset),
+                                          loadValue<std::uint32_t>(item + kSize)));
+    correct(kSize, sizes_, 0);
+    correct(kLocation, locations_, 0);
+    for (int axis = 0; axis < 3; ++axis)
+      correct(kDirection + axis * sizeof(float), directions_, axis);
+  }
+
+ private:
+  enum Field : std::size_t {
+    kDescriptor = 0,
+    kOffset = 1,
+    kSize = 9,
+    kLocation = 13,
+    kDirection = 17
+  };
+  enum OffsetCase : std::uint32_t { kSame, kAdjacent, kNear, kFar, kOffsetCases };
+
+  std::uint64_t NextOffset(ArithmeticDecoder& decoder, std::uint64_t offset, std::uint32_t size) {
+    lastCase_ = decoder.ReadSymbol(cases_[lastCase_]);
+    if (lastCase_ == kSame) return offset;
+    if (lastCase_ == kAdjacent) return offset + size;
+    if (lastCase_ == kFar) return decoder.ReadRaw64();
+    lastJump_ = static_cast<std::int32_t>(jumps_.Read(decoder, lastJump_));
+    return offset + lastJump_;
+  }
+
+  SymbolModel descriptors_{kByteValues};
+  std::vector<SymbolModel> cases_{kOffsetCases, SymbolModel(kOffsetCases)};
+  IntegerCorrector jumps_{32, 1}, sizes_{32, 1}, locations_{32, 1}, directions_{32, 3};
+  std::uint32_t lastCase_ = kSame;
+  std::int32_t lastJump_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<LazItemDecoder> makeItemDecoder(const LazItem& item, const char* first) {
+  switch (item.type) {
+    case LazItemType::Point:
+      return makePointDecoder(item.version);
+    case LazItemType::Time:
+      return makeTimeDecoder(item.version, first);
+    case LazItemType::Color:
+      if (item.version == 1) return std::make_unique<ColorDecoderV1>();
+      return std::make_unique<ColorDecoderV2>();
+    case LazItemType::WavePacket:
+      return std::make_unique<WavePacketDecoder>();
+    case LazItemType::Bytes:
+      break;
+  }
+  if (item.version == 1) return std::make_unique<BytesDecoderV1>(item.size);
+  return std::make_unique<BytesDecoderV2>(item.size);
+}
+
+}  // namespace quiltmere::core

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/scanformats/las/ArithmeticDecoder.h"
+
+namespace quiltmere::core {
+
+enum class LazItemType : std::uint16_t {
+  Bytes = 0,
+  Point = 6,
+  Time = 7,
+  Color = 8,
+  WavePacket = 9
+};
+
+/// A run of bytes in every record, which is compressed by a method of its own.
+struct LazItem {
+  LazItemType type;
+  std::size_t size;
+  /// 1 or 2.
+  int version = 0;
+};
+
+/// Decodes one item of the records of one chunk, in order.
+class LazItemDecoder {
+ public:
+  virtual ~LazItemDecoder() = default;
+
+  /// `item` comes in with the bytes of the previous record, and leaves with those of the next.
+  virtual void Decode(ArithmeticDecoder& decoder, char* item) = 0;
+};
+
+std::unique_ptr<LazItemDecoder> makePointDecoder(int version);
+/// `first` is the item in the chunk's first record.
+std::unique_ptr<LazItemDecoder> makeTimeDecoder(int version, const char* first);
+std::unique_ptr<LazItemDecoder> makeItemDecoder(const LazItem& item, const char* first);
+
+}  // namespace quiltmere::core

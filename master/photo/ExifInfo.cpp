@@ -1,0 +1,86 @@
+#include "master/photo/ExifInfo.h"
+
+#include "foundation/image/ExifReader.h"
+#include "foundation/image/Orientation.h"
+#include "foundation/text/TreeFields.h"
+#include "master/photo/Coefficients.h"
+
+namespace quiltmere::master {
+namespace {
+
+constexpr CoefficientKeys<Eigen::Vector2d> kPixelSizeKeys{{"PixelWidth", "PixelHeight"}};
+constexpr CoefficientKeys<Eigen::Vector3d> kAttitudeKeys{{"Yaw", "Pitch", "Roll"}};
+
+/// Cameras write 0 for a lens that they do not know.
+boost::optional<double> unlessZero(const boost::optional<double>& focalLength) {
+  return focalLength == 0.0 ? boost::none : focalLength;
+}
+
+template <class T>
+boost::optional<Eigen::Vector2<T>> uprightPair(const boost::optional<T>& x,
+                                               const boost::optional<T>& y, int orientation) {
+  if (!x || !y) return boost::none;
+  return swapsAxes(orientation) ? Eigen::Vector2<T>(*y, *x) : Eigen::Vector2<T>(*x, *y);
+}
+
+bool isSameText(const boost::optional<std::string>& a, const boost::optional<std::string>& b) {
+  return a && b ? trimWhitespace(*a) == trimWhitespace(*b) : a == b;
+}
+
+template <class Fields, class Self>
+void listFields(Fields& fields, Self& exif) {
+  fields("CameraMaker", exif.cameraMaker);
+  fields("CameraModel", exif.cameraModel);
+  fields.Spread(kImageSizeKeys, exif.imageSize);
+  fields.Spread(kPixelSizeKeys, exif.pixelSize);
+  fields("Latitude", exif.latitude);
+  fields("Longitude", exif.longitude);
+  fields("Altitude", exif.altitude);
+  fields("FocalLength", exif.focalLength);
+  fields("FocalLength35mm", exif.focalLength35mm);
+  fields.Spread(kAttitudeKeys, exif.yawPitchRoll);
+}
+
+}  // namespace
+
+ExifInfo ExifInfo::FromFile(const Path& image) {
+  ExifInfo exif;
+  ExifReader reader;
+  if (!reader.Open(image)) return exif;
+
+  exif.cameraMaker = reader.GetMake();
+  exif.cameraModel = reader.GetModel();
+  const int orientation = reader.GetOrientation();
+  exif.imageSize = uprightPair(reader.GetImageWidth(), reader.GetImageHeight(), orientation);
+  exif.pixelSize = uprightPair(reader.GetPixelSizeX(), reader.GetPixelSizeY(), orientation);
+  exif.focalLength = unlessZero(reader.GetFocalLength());
+  exif.focalLength35mm = unlessZero(reader.GetFocalLengthIn35mmFilm());
+  const auto latitude = reader.GetLatitude();
+  const auto longitude = reader.GetLongitude();
+  if (latitude && longitude) {
+    exif.latitude = latitude;
+    exif.longitude = longitude;
+    exif.altitude = reader.GetAltitude();
+  }
+  exif.yawPitchRoll = reader.GetYawPitchRoll();
+  exif.dewarpData = reader.GetDewarpData();
+  return exif;
+}
+
+bool ExifInfo::IsSameCamera(const ExifInfo& other) const {
+  return pixelSize == other.pixelSize && focalLength == other.focalLength &&
+         focalLength35mm == other.focalLength35mm && isSameText(cameraMaker, other.cameraMaker) &&
+         isSameText(cameraModel, other.cameraModel);
+}
+
+void readExifInfo(const Tree& node, ExifInfo& exif) {
+  FieldReader fields(node);
+  listFields(fields, exif);
+}
+
+void writeExifInfo(Tree& node, const ExifInfo& exif) {
+  FieldWriter fields(node);
+  listFields(fields, exif);
+}
+
+}  // namespace quiltmere::master

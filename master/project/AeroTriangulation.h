@@ -1,0 +1,275 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <Eigen/Core>
+#include <boost/optional.hpp>
+#include <quiltmereSDK/PositioningType.h>
+
+#include "General/Common/RefPtr.h"
+#include "core/camera/CalibrationPoint.h"
+#include "foundation/ResultInfo.h"
+#include "foundation/text/TreeTime.h"
+#include "master/KernelBase.h"
+#include "master/OwnerPtr.h"
+#include "master/project/ATConfig.h"
+#include "master/project/ProjectFolders.h"
+
+namespace quiltmere::core {
+class Calibration;
+}
+
+namespace quiltmere::master {
+
+class ATOptions;
+class ControlPoint;
+class ControlPoints;
+class PhotoGroups;
+class PointClouds;
+class Project;
+class TiePoints;
+
+using quiltmereSDK::PositioningType;
+
+/// Whether photo groups without a focal length are left out of a calibration.
+enum class FocalLengthRule { GuessWhenMissing, Required };
+enum class TrackSelection { All, OnlyFlagged };
+
+/// An AT block: photos, points, options and point clouds that are adjusted together, with the state
+/// and result of the job that adjusts them.
+///
+/// **Loading.** A stored block reads its document when any of its content is first read or changed;
+/// only what the project lists of it (`Entry`) is known before. When the document cannot be read
+/// the getters show an empty block, and a change to it makes `Save` fail.
+///
+/// **Saving.** `Save` compares the document it would write with the one last read or written. So
+/// whatever a child writes into the document is saved, and its setters need not tell the block. An
+/// unchanged block is not rewritten, since caches go by the time of its file. For this to hold a
+/// child's writer must give the same tree for the same state.
+class AeroTriangulation : public KernelBaseRef, public Owner {
+ public:
+  /// Stored for other programs; it has no meaning here.
+  enum class ATType : std::int32_t {};
+  /// Pairs of photo IDs.
+  using MatchPairs = std::set<std::pair<int, int>>;
+  using Tracks = std::vector<core::CalibrationPoint>;
+
+  /// What the project's document lists of a block.
+  struct Entry {
+    int id = 0;
+    std::wstring name;
+    std::wstring alias;
+    std::wstring guid;
+    bool isPhotoGroupOnly = false;
+    boost::optional<std::wstring> jobId;
+    bool completed = false;
+    /// When false, the block's document is never read.
+    bool needLoad = true;
+  };
+
+  /// The block that the project's folder holds under this name, or an empty one. A lost document is
+  /// restored from its backup. The block is not listed in the project, which may be null.
+  static AeroTriangulation* Create(const std::wstring& name, Project* project);
+  /// As above, for a block that the project's document lists.
+  static AeroTriangulation* Create(const Entry& entry, Project* project);
+  /// An empty block, whatever an earlier block of this name has left in the project's folder.
+  static AeroTriangulation* CreateBlank(const std::wstring& name, Project* project);
+  ~AeroTriangulation() override;
+
+  /// A saved copy under a free name, with the result but without the job, and not yet listed in the
+  /// project. Saves this block and the project too. Null when anything cannot be read or written.
+  AeroTriangulation* Clone();
+
+  KernelType GetKernelType() const override { return KernelType::AeroTriangulation; }
+  /// Stamps the time, and makes the next `Save` write the block.
+  void MarkModified() override;
+  /// The next `Save` writes content and result under the new name; no folder moves. An invalid or
+  /// taken name, or a block that cannot be read, gives an ERROR line and changes nothing.
+  void SetName(const std::wstring& name) override;
+
+  /// Null once the project is gone, or has let go of the block.
+  Project* GetProject() const { return project_.get(); }
+  /// Reads nothing from disk.
+  Entry GetEntry() const;
+  /// Whether this is the hidden block that holds the project's photo groups.
+  bool IsPhotoGroupOnly() const { return isPhotoGroupOnly_; }
+
+  // Storage. The paths are empty without a project folder or a valid name.
+
+  ProjectFolders GetFolders() const;
+  Path GetIntermediateDir() const { return GetFolders().GetIntermediateDir(); }
+  Path GetPointCloudDataDir() const { return GetFolders().GetPointCloudDataDir(); }
+  Path GetATDir() const { return GetFolders().GetBlockDir(name_); }
+  Path GetATFilePath() const { return GetFolders().GetBlockFile(name_); }
+  Path GetCalibrationPath() const { return GetFolders().GetBlockCalibrationFile(name_); }
+  Path GetResultDir() const { return GetFolders().GetBlockResultDir(name_); }
+  Path GetResultCalibrationPath() const { return GetFolders().GetBlockResultFile(name_); }
+
+  bool IsLoaded() const { return state_ == State::Loaded; }
+  /// Reads the block's document unless that is done or not wanted.
+  ResultInfo Load();
+  /// Reads any block document, or else its ".bak", into this block; the name is taken too.
+  ResultInfo LoadFromFile(const Path& file);
+  /// Writes what has changed, and keeps the previous document as ".bak". A failure leaves the
+  /// previous document in place.
+  ResultInfo Save();
+
+  // Content.
+
+  PhotoGroups* GetPhotoGroups() const { return Loaded().photoGroups_.get(); }
+  ControlPoints* GetControlPoints() const { return Loaded().controlPoints_.get(); }
+  const std::vector<RefPtr<ControlPoint>>& GetControlPointList() const;
+  /// False for null, and for a point whose name is empty or taken.
+  bool AddControlPoint(ControlPoint* point);
+  TiePoints* GetTiePoints() const { return Loaded().tiePoints_.get(); }
+
+  /// May be null.
+  ATOptions* GetATOptions() const { return Loaded().options_.get(); }
+  void SetATOptions(ATOptions* options);
+  /// May be null.
+  PointClouds* GetPointClouds() const { return Loaded().pointClouds_.get(); }
+  /// A block without photos becomes geographic when one of the clouds is.
+  void SetPointClouds(PointClouds* clouds);
+
+  PositioningType GetPositioningType() const { return Loaded().positioningType_; }
+  void SetPositioningType(PositioningType type);
+  bool IsGeographic() const { return GetPositioningType() == PositioningType::Geographic; }
+
+  Time GetCreatedTime() const { return Loaded().createdTime_; }
+  Time GetLastModifiedTime() const { return Loaded().lastModifiedTime_; }
+  /// The IDs of photos that were found without an orientation.
+  const std::set<int>& GetUnusedIds() const { return Loaded().unusedIds_; }
+
+  /// Latitude and longitude, in degrees, of the block's east-north-up frame: that of its point
+  /// clouds, else the one found before, else the middle of its cameras or of its full control
+  /// points. False, with `origin` untouched, when nothing gives one.
+  bool GetENUOrigin(Eigen::Vector2d& origin);
+  /// The ground size of a pixel, or the spacing of scanned points, in the block's units.
+  void GetResolutionRange(boost::optional<double>& minimum, boost::optional<double>& median,
+                          boost::optional<double>& maximum) const;
+
+  // The AT job.
+
+  /// Appends the job's "TaskDefinition". False for a block that has no options or cannot be read.
+  bool BuildTaskProperty(Tree& tree, const ATConfig& config = loadATConfig());
+  /// Replaces the calibration's content by the block and its result. False, leaving it empty, when
+  /// either cannot be read or a group is not perspective.
+  bool ConvertToCalibration(core::Calibration* calibration, FocalLengthRule focalLength,
+                            TrackSelection tracks);
+
+  boost::optional<std::wstring> GetJobId() const { return Loaded().jobId_; }
+  void SetJobId(const boost::optional<std::wstring>& id);
+  /// The name of the job's feedback file.
+  boost::optional<std::wstring> GetJobFeedbackPath() const { return Loaded().jobFeedbackPath_; }
+  void SetJobFeedbackPath(const boost::optional<std::wstring>& path);
+  bool IsCompleted() const { return Loaded().completed_; }
+  void SetCompleted(bool completed);
+  /// Whether the block was copied from one whose job had completed.
+  bool IsCloneCompleted() const { return Loaded().cloneCompleted_; }
+  void SetCloneCompleted(bool completed);
+  bool IsCameraUpdated() const { return Loaded().cameraUpdated_; }
+  void SetCameraUpdated(bool updated);
+
+  // The job's result.
+
+  /// Reads whichever of the match pairs and tracks is absent; without a result file they are empty.
+  bool LoadResultCalibration();
+  /// Drops the match pairs and tracks, saved or not, so that the result file is read anew.
+  void ForgetResult();
+  /// Each is absent only when the result file cannot be read.
+  const boost::optional<MatchPairs>& GetMatchPairs();
+  const boost::optional<Tracks>& GetTracks();
+  void SetMatchPairs(boost::optional<MatchPairs> pairs);
+  void SetTracks(boost::optional<Tracks> tracks);
+  /// Once for each completed job: takes over the adjusted cameras, poses and control points, and
+  /// saves the block. False when the result cannot be read or the block cannot be saved.
+  bool UpdateCamerasFromResult();
+
+ private:
+  friend class Project;
+  friend bool readTree(const Tree& node, AeroTriangulation& block);
+  friend void writeTree(Tree& node, const AeroTriangulation& block);
+
+  enum class State { Unloaded, Reading, Loaded };
+
+  AeroTriangulation(const std::wstring& name, Project* project);
+
+  void EnsureLoaded() const override;
+  const AeroTriangulation& Loaded() const {
+    EnsureLoaded();
+    return *this;
+  }
+  /// Loads the block; false, with an ERROR line, when its content cannot be had.
+  bool RequireContent() const;
+  bool HasOnlyPointClouds() const;
+  template <class Member, class Value>
+  void Change(Member& member, const Value& value);
+
+  template <class Fields, class Self>
+  static void ListState(Fields& fields, Self& block);
+
+  void FindDocument();
+  ResultInfo ReadDocument(const Path& file);
+  Tree MakeDocument() const;
+  static std::uint64_t Fingerprint(const Tree& document);
+  bool HasChanged() const;
+  ResultInfo WriteDocument(const Tree& document);
+  bool SaveContents();
+  bool SaveResultCalibration();
+  /// The block's paths have changed: what it has read must be written at the new place.
+  void MarkMoved();
+
+  void BecomeCloneOf(const AeroTriangulation& source);
+  void TakeAbsentResult(core::Calibration& result);
+  void ApplyResult(const core::Calibration& result);
+  void CollectUnusedPhotos();
+  void DropTracksWithoutPhoto();
+
+  OwnerPtr<Project> project_;
+  RefPtr<PhotoGroups> photoGroups_;
+  RefPtr<ControlPoints> controlPoints_;
+  RefPtr<TiePoints> tiePoints_;
+  RefPtr<PointClouds> pointClouds_;
+  RefPtr<ATOptions> options_;
+  std::set<int> unusedIds_;
+  boost::optional<Eigen::Vector2d> enuOrigin_;
+  Time createdTime_;
+  Time lastModifiedTime_;
+  PositioningType positioningType_ = PositioningType::Geographic;
+  bool isPhotoGroupOnly_ = false;
+
+  boost::optional<std::wstring> jobId_;
+  boost::optional<std::wstring> jobFeedbackPath_;
+  bool completed_ = false;
+  bool cloneCompleted_ = false;
+  bool cameraUpdated_ = false;
+
+  boost::optional<MatchPairs> matchPairs_;
+  boost::optional<Tracks> tracks_;
+  bool tracksChanged_ = false;
+
+  // Kept for the other programs that read the document.
+  float trackPointSize_ = 1;
+  ATType atType_{};
+  boost::optional<Time> imagePathModifiedTime_;
+
+  State state_ = State::Loaded;
+  bool needLoad_ = true;
+  bool modified_ = false;
+  /// The block's only document lies under an earlier name or folder.
+  bool moved_ = false;
+  /// The content came from the backup, which the damaged document must not replace.
+  bool documentDamaged_ = false;
+  /// Of the content as it was last read or written.
+  std::uint64_t fingerprint_ = 0;
+};
+
+/// The content of the "AeroTriangulation" element. Neither loads the block.
+bool readTree(const Tree& node, AeroTriangulation& block);
+void writeTree(Tree& node, const AeroTriangulation& block);
+
+}  // namespace quiltmere::master

@@ -1,0 +1,88 @@
+#include <algorithm>
+
+#include "foundation/storage/LanguageTools.h"
+#include "master/photo/PhotoGroups.h"
+#include "master/project/ATOptions.h"
+#include "master/project/AeroTriangulation.h"
+#include "master/project/Backup.h"
+#include "master/project/Project.h"
+
+namespace quiltmere::master {
+namespace {
+
+using Adjustment = ATOptions::AdjustKeepStatus;
+
+/// With more than this share of its photos oriented, a block's poses are worth starting from.
+constexpr double kMostlyOriented = 0.8;
+
+/// The first of `stem`, `stem`2, `stem`3, ... that `label` gives for no block of the project.
+std::wstring firstFree(const std::wstring& stem, const Project& project,
+                       const std::wstring& (KernelBase::*label)() const) {
+  const auto& blocks = project.GetATs();
+  std::wstring candidate = stem;
+  const auto bearsCandidate = [&](const auto& block) { return (*block.*label)() == candidate; };
+  for (int number = 2; std::any_of(blocks.begin(), blocks.end(), bearsCandidate); ++number) {
+    candidate = stem + std::to_wstring(number);
+  }
+  return candidate;
+}
+
+std::wstring makeCloneName(const std::wstring& name, const Project& project) {
+  return firstFree(name + L"_clone", project, &KernelBase::GetName);
+}
+
+std::wstring makeCloneAlias(const std::wstring& alias, const Project& project) {
+  return firstFree(alias + L"_" + translate(L"clone"), project, &KernelBase::GetAlias);
+}
+
+bool isMostlyOriented(const PhotoGroups& groups) {
+  int oriented = 0;
+  groups.ForEachPhoto([&](const Photo& photo) { oriented += photo.HasRotation(); });
+  return oriented > kMostlyOriented * groups.GetNumPhotos();
+}
+
+bool copyColors(const AeroTriangulation& source, const AeroTriangulation& clone) {
+  const ATOptions* options = source.GetATOptions();
+  if (!options || options->GetColorCoherence() != Adjustment::Adjust) return true;
+  const ProjectFolders folders = source.GetFolders();
+  const Path colors = folders.GetBlockColorFile(source.GetName());
+  return !pathExists(colors) || copyOver(colors, folders.GetBlockColorFile(clone.GetName()));
+}
+
+}  // namespace
+
+AeroTriangulation* AeroTriangulation::Clone() {
+  if (!project_ || !RequireContent() || !LoadResultCalibration() || !Save().Succeeded()) {
+    return nullptr;
+  }
+  // Under this block's name, the twin reads the document that has just been saved.
+  RefPtr<AeroTriangulation> clone = Create(name_, GetProject());
+  if (!clone->RequireContent()) return nullptr;
+  clone->matchPairs_ = matchPairs_;
+  clone->tracks_ = tracks_;
+  clone->SetName(makeCloneName(name_, *GetProject()));
+  if (clone->name_ == name_) return nullptr;
+  clone->BecomeCloneOf(*this);
+
+  const bool saved = clone->Save().Succeeded() && project_->Save().Succeeded();
+  return saved && copyColors(*this, *clone) ? clone.release() : nullptr;
+}
+
+void AeroTriangulation::BecomeCloneOf(const AeroTriangulation& source) {
+  SetAlias(makeCloneAlias(source.GetAlias(), *GetProject()));
+  isPhotoGroupOnly_ = source.isPhotoGroupOnly_;
+  jobId_.reset();
+  completed_ = false;
+  cameraUpdated_ = false;
+  cloneCompleted_ = source.completed_ || source.cloneCompleted_;
+  tracksChanged_ = true;
+
+  if (cloneCompleted_ && isMostlyOriented(*photoGroups_)) {
+    options_->SetAdjustCenter(Adjustment::Adjust);
+    options_->SetAdjustRotation(Adjustment::Adjust);
+    options_->SetAdjustTiePoints(Adjustment::Keep);
+  }
+  if (tracks_->empty()) options_->SetAdjustTiePoints(Adjustment::Compute);
+}
+
+}  // namespace quiltmere::master

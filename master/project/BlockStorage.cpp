@@ -1,0 +1,174 @@
+#include <functional>
+
+#include "foundation/platform/FileSystem.h"
+#include "foundation/storage/TreeFile.h"
+#include "foundation/text/Log.h"
+#include "master/photo/PhotoGroups.h"
+#include "master/project/AeroTriangulation.h"
+#include "master/project/Backup.h"
+#include "master/project/Project.h"
+
+namespace quiltmere::master {
+namespace {
+
+constexpr char kRootKey[] = "AeroTriangulation";
+constexpr char kModifiedTimeKey[] = "LastModifiedTime";
+constexpr wchar_t kLoadFailedText[] = L"Load AT File Failed";
+constexpr wchar_t kWriteFailedText[] = L"Failed to write AT file";
+
+ResultInfo failure(ResultInfo::Code code, const std::wstring& message) {
+  logError(message);
+  return {code, message};
+}
+
+/// Whether a child of `parent` can come to differ although nobody has edited the block: the origin
+/// is worked out on demand, and an empty alias takes the name when it is first asked for.
+bool isIncidental(const Tree& parent, std::string_view key, const Tree& child) {
+  if (key == kModifiedTimeKey || key == "ENUOrigin") return true;
+  if (key != "Alias") return false;
+  const Tree* name = findChild(parent, "Name");
+  return child.data().empty() || (name && name->data() == child.data());
+}
+
+void mixInto(std::uint64_t& hash, std::uint64_t value) {
+  constexpr std::uint64_t kOddMultiplier = 0x9e3779b97f4a7c15;
+  hash = (hash ^ value) * kOddMultiplier;
+  hash ^= hash >> 32;
+}
+
+}  // namespace
+
+std::uint64_t AeroTriangulation::Fingerprint(const Tree& document) {
+  const std::hash<std::string> hashText;
+  std::uint64_t hash = hashText(document.data());
+  for (const auto& [key, child] : document) {
+    if (isIncidental(document, key, child)) continue;
+    mixInto(hash, hashText(key));
+    mixInto(hash, Fingerprint(child));
+  }
+  return hash;
+}
+
+Tree AeroTriangulation::MakeDocument() const {
+  Tree document;
+  addTreeValue(document, kRootKey, *this);
+  return document;
+}
+
+bool AeroTriangulation::HasChanged() const {
+  return modified_ || Fingerprint(MakeDocument()) != fingerprint_;
+}
+
+void AeroTriangulation::FindDocument() {
+  const Path file = GetATFilePath();
+  if (file.empty()) return;
+  if (isAbsent(file)) {
+    if (isAbsent(backupOf(file))) return;
+    logWarning("at file:", file, " is lost ,we use bak file");
+    if (!copyOver(backupOf(file), file)) logError("copy bak file failed:", file);
+  }
+  state_ = State::Unloaded;
+}
+
+void AeroTriangulation::EnsureLoaded() const {
+  // Loading changes nothing that a caller could have seen, and no block is ever made const.
+  if (state_ == State::Unloaded) const_cast<AeroTriangulation*>(this)->Load();
+}
+
+bool AeroTriangulation::RequireContent() const {
+  return Loaded().IsLoaded() || fail("AT content cannot be read:", name_);
+}
+
+ResultInfo AeroTriangulation::Load() {
+  if (!needLoad_ || state_ != State::Unloaded) return {};
+  // An edit made after a failed read would now vanish, and the next save report success.
+  if (HasChanged()) return {ResultInfo::kLoadFailed, kLoadFailedText};
+  const std::wstring name = name_;
+  const ResultInfo result = ReadDocument(GetATFilePath());
+  if (!result.Succeeded()) return result;
+  // The name decides where the block is written, so the document's own must not replace it.
+  name_ = name;
+  fingerprint_ = Fingerprint(MakeDocument());
+  return result;
+}
+
+ResultInfo AeroTriangulation::LoadFromFile(const Path& file) {
+  const ResultInfo result = ReadDocument(file);
+  if (result.Succeeded()) fingerprint_ = Fingerprint(MakeDocument());
+  return result;
+}
+
+ResultInfo AeroTriangulation::ReadDocument(const Path& file) {
+  logDebug("begin load AT");
+  if (!pathExists(file)) return {ResultInfo::kFileMissing, L" AT File Not Exists"};
+  Tree document;
+  const bool damaged = !loadPropertyTree(file, document, Storage::Enciphered);
+  if (damaged && !loadPropertyTree(backupOf(file), document, Storage::Enciphered)) {
+    return {ResultInfo::kLoadFailed, kLoadFailedText};
+  }
+  logDebug(" load from property");
+  const Tree* root = findChild(document, kRootKey);
+  if (!root) return {ResultInfo::kLoadFailed, L"Load AT File Failed, maybe disk is full"};
+
+  state_ = State::Reading;
+  readTree(*root, *this);
+  CollectUnusedPhotos();
+  if (project_) project_->ReservePhotoIds(*photoGroups_);
+  documentDamaged_ = damaged;
+  state_ = State::Loaded;
+  logDebug(" load AT end");
+  return {};
+}
+
+ResultInfo AeroTriangulation::Save() {
+  if (!IsLoaded()) {
+    return HasChanged() ? failure(ResultInfo::kLoadFailed, kLoadFailedText) : ResultInfo();
+  }
+  Tree document = MakeDocument();
+  const std::uint64_t fingerprint = Fingerprint(document);
+  if (!modified_ && fingerprint != fingerprint_) {
+    MarkModified();
+    findChild(*findChild(document, kRootKey), kModifiedTimeKey)->data() =
+        formatIsoTime(lastModifiedTime_);
+  }
+  if (modified_) {
+    if (ResultInfo result = WriteDocument(document); !result.Succeeded()) return result;
+  }
+  if (!SaveContents()) return failure(ResultInfo::kWriteFailed, kWriteFailedText);
+  fingerprint_ = fingerprint;
+  modified_ = false;
+  moved_ = false;
+  return {};
+}
+
+ResultInfo AeroTriangulation::WriteDocument(const Tree& document) {
+  const Path file = GetATFilePath();
+  if (file.empty() || !createDirectories(GetATDir())) {
+    return failure(ResultInfo::kCreateFolderFailed, L"Create AT Dir Failed");
+  }
+  PartFile part(file);
+  if (!savePropertyTree(part.GetTempPath(), document, Storage::Enciphered)) {
+    return failure(ResultInfo::kWriteFailed, kWriteFailedText);
+  }
+  if (!documentDamaged_ && pathExists(file) && !copyOver(file, backupOf(file))) {
+    return {ResultInfo::kWriteFailed};
+  }
+  if (!part.Finish()) return failure(ResultInfo::kWriteFailed, kWriteFailedText);
+  documentDamaged_ = false;
+  return {};
+}
+
+bool AeroTriangulation::SaveContents() { return SaveResultCalibration(); }
+
+void AeroTriangulation::MarkMoved() {
+  MarkModified();
+  moved_ = true;
+  documentDamaged_ = false;
+  if (!matchPairs_ || !tracks_) return;
+  // Even an empty result must replace one that an earlier block has left at the new place.
+  if (!matchPairs_->empty() || !tracks_->empty() || pathExists(GetResultCalibrationPath())) {
+    tracksChanged_ = true;
+  }
+}
+
+}  // namespace quiltmere::master

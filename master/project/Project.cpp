@@ -1,0 +1,154 @@
+#include "master/project/Project.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/geodesy/SpatialReference.h"
+#include "foundation/text/Log.h"
+#include "master/photo/PhotoGroups.h"
+#include "master/pointcloud/PointClouds.h"
+#include "master/project/AeroTriangulation.h"
+
+namespace quiltmere::master {
+namespace {
+
+constexpr wchar_t kHiddenBlockName[] = L"_Quiltmere_PhotoGroups_";
+/// For a project whose document lists no hidden block.
+constexpr wchar_t kLateHiddenBlockName[] = L"QUILTMERE_PHOTOGROUP";
+
+/// A document may hold any ID, so the counter stops at the largest one.
+void raiseAbove(int& counter, int id) {
+  counter = std::max(counter, id < std::numeric_limits<int>::max() ? id + 1 : id);
+}
+
+bool hasGeoreferencedPhoto(const PhotoGroups& groups) {
+  bool found = false;
+  groups.ForEachPhoto([&](const Photo& photo) {
+    const auto system = photo.GetPoseMetaSRS();
+    found |= system && system->definition != core::SpatialReference::UnknownSRWKT();
+  });
+  return found;
+}
+
+template <class Predicate>
+AeroTriangulation* findBlock(const std::vector<RefPtr<AeroTriangulation>>& blocks,
+                             const Predicate& matches) {
+  const auto found = std::find_if(blocks.begin(), blocks.end(), matches);
+  return found == blocks.end() ? nullptr : found->get();
+}
+
+}  // namespace
+
+Project::Project() : pointClouds_(PointClouds::Create(this)) {}
+
+Project::~Project() = default;
+
+Project* Project::Create() {
+  RefPtr<Project> project = new Project;
+  const RefPtr<AeroTriangulation> hidden =
+      AeroTriangulation::Create(kHiddenBlockName, project.get());
+  hidden->isPhotoGroupOnly_ = true;
+  project->AddAT(hidden.get());
+  return project.release();
+}
+
+void Project::SetSpatialReference(const std::string& definition) {
+  spatialReference_ = core::SpatialReference::Create(L"", definition);
+}
+
+PhotoGroups* Project::GetPhotoGroups() { return GetPhotoGroupsAT()->GetPhotoGroups(); }
+
+AeroTriangulation* Project::GetPhotoGroupsAT() {
+  if (AeroTriangulation* hidden = FindPhotoGroupsAT()) return hidden;
+  blocks_.emplace_back(AeroTriangulation::Create(kLateHiddenBlockName, this));
+  blocks_.back()->isPhotoGroupOnly_ = true;
+  return blocks_.back().get();
+}
+
+AeroTriangulation* Project::FindPhotoGroupsAT() const {
+  return findBlock(blocks_, [](const auto& block) { return block->IsPhotoGroupOnly(); });
+}
+
+AeroTriangulation* Project::GetAT(const std::wstring& name) const {
+  return findBlock(blocks_, [&](const auto& block) {
+    return block->GetName() == name && !block->IsPhotoGroupOnly();
+  });
+}
+
+AeroTriangulation* Project::FindAT(const std::wstring& name) const {
+  return findNamed(blocks_, name);
+}
+
+bool Project::AcceptsATName(const std::wstring& name) const {
+  if (FindAT(name)) return failToClog("AT is already exist.");
+  return checkBlockName(name);
+}
+
+AeroTriangulation* Project::CreateAT(const std::wstring& name,
+                                     const std::optional<std::wstring>& photoBlock) {
+  if (!AcceptsATName(name)) return nullptr;
+  const RefPtr<AeroTriangulation> block = AeroTriangulation::CreateBlank(name, this);
+  if (!InitATPhotoGroups(*block, photoBlock) || !AddAT(block.get())) return nullptr;
+  if (pointClouds_->GetSize() > 0) block->SetPointClouds(pointClouds_->Clone());
+  return block.get();
+}
+
+bool Project::InitATPhotoGroups(AeroTriangulation& block,
+                                const std::optional<std::wstring>& photoBlock) {
+  if (!GetPhotoGroupsAT()->RequireContent()) return false;
+  PhotoGroups* groups = GetPhotoGroups();
+  block.SetPositioningType(hasGeoreferencedPhoto(*groups) ? PositioningType::Geographic
+                                                          : PositioningType::Local);
+  if (!photoBlock) return block.GetPhotoGroups()->CopyFrom(groups);
+  return block.GetPhotoGroups()->CopyFromPhotoBlock(groups->GetPhotoBlock(*photoBlock));
+}
+
+AeroTriangulation* Project::CloneAT(const std::wstring& name) {
+  AeroTriangulation* source = FindAT(name);
+  const RefPtr<AeroTriangulation> clone = source ? source->Clone() : nullptr;
+  if (!AddAT(clone.get())) return nullptr;
+  clone->SetPointClouds(pointClouds_->Clone());
+  return clone.get();
+}
+
+bool Project::AddAT(AeroTriangulation* block) {
+  if (!block || block->GetProject() != this || !AcceptsATName(block->GetName())) return false;
+  block->SetID(NextATId());
+  blocks_.emplace_back(block);
+  return true;
+}
+
+bool Project::RemoveAT(const std::wstring& name) {
+  const RefPtr<AeroTriangulation> block = GetAT(name);
+  if (!block) return false;
+  blocks_.erase(std::find(blocks_.begin(), blocks_.end(), block));
+  // A handle that outlives this call must not write into the folders of a later namesake.
+  block->project_ = nullptr;
+
+  const ProjectFolders folders = GetFolders();
+  for (const Path& folder : {folders.GetBlockDir(name), folders.GetBlockResultDir(name),
+                             folders.GetBlockJobDir(name), folders.GetBlockMatchesDir(name)}) {
+    if (folder.empty()) continue;
+    if (const auto error = removeAll(folder)) logWarning(error.message(), ": ", quotedPath(folder));
+  }
+  return true;
+}
+
+int Project::NextATId() { return blockIds_.Next(blocks_); }
+
+int Project::NewUniquePhotoId() {
+  const int id = uniquePhotoId_;
+  raiseAbove(uniquePhotoId_, id);
+  return id;
+}
+
+void Project::ReservePhotoIds(const PhotoGroups& groups) {
+  groups.ForEachPhoto([this](const Photo& photo) { raiseAbove(uniquePhotoId_, photo.GetID()); });
+}
+
+void Project::UpdateUniquePhotoId() {
+  // A block reserves the IDs of its photos as it loads.
+  if (AeroTriangulation* hidden = FindPhotoGroupsAT()) hidden->Load();
+}
+
+}  // namespace quiltmere::master

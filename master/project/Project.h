@@ -1,0 +1,137 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "General/Common/RefPtr.h"
+#include "foundation/ResultInfo.h"
+#include "foundation/text/TreeValues.h"
+#include "master/KernelBase.h"
+#include "master/NamedLists.h"
+#include "master/OwnerPtr.h"
+#include "master/project/ProjectFolders.h"
+#include "master/project/ProjectLock.h"
+
+namespace quiltmere::core {
+class SpatialReference;
+}
+
+namespace quiltmere::master {
+
+class AeroTriangulation;
+class PhotoGroups;
+class PointClouds;
+
+/// The root of the model: the blocks and point clouds of one project folder. From a successful
+/// `Load` or `Save` until it is destroyed, a project keeps everyone else out of its file.
+///
+/// A project and all that it owns belong to one thread at a time.
+class Project : public KernelBaseRef, public Owner {
+ public:
+  /// A project without name or folder, whose only block is the hidden one.
+  static Project* Create();
+  ~Project() override;
+
+  KernelType GetKernelType() const override { return KernelType::Project; }
+
+  /// Opens a ".prj" file, whose stem and folder become the project's name and folder. Blocks read
+  /// their own documents on first use. After a failure `message` tells the user why, and the
+  /// project has no blocks, lock, name or folder.
+  ResultInfo Load(const Path& file, std::wstring& message);
+  /// Writes the project's document and every block that has changed. The document that the first
+  /// save replaces is kept as ".bak".
+  ResultInfo Save();
+  /// How long `Load` and `Save` wait for a project that is open elsewhere.
+  void SetLockTimeout(Timeout timeout) { lockTimeout_ = timeout; }
+
+  const Path& GetProjectDir() const { return projectDir_; }
+  /// The next `Save` writes the project and its blocks there, and leaves the old folder alone.
+  void SetProjectDir(const Path& folder);
+  ProjectFolders GetFolders() const { return ProjectFolders(projectDir_); }
+  /// Empty while the project has no folder.
+  Path GetProjectFilePath() const;
+  /// The note that tells others who has the project open.
+  Path GetInfoPath() const;
+
+  /// The root of the job queue.
+  const Path& GetJobDir() const { return jobDir_; }
+  void SetJobDir(const Path& folder) { jobDir_ = folder; }
+  /// Serves the queue and the project's own lock.
+  LockType GetJobLockType() const { return jobLockType_; }
+  void SetJobLockType(LockType type) { jobLockType_ = type; }
+
+  /// Null when the project has none.
+  core::SpatialReference* GetSpatialReference() const { return spatialReference_.get(); }
+  /// A definition that is empty or invalid leaves the project without one.
+  void SetSpatialReference(const std::string& definition);
+
+  PointClouds* GetPointClouds() const { return pointClouds_.get(); }
+
+  /// The project's own photo groups, which the hidden block holds.
+  PhotoGroups* GetPhotoGroups();
+  /// The hidden block; it is made when there is none.
+  AeroTriangulation* GetPhotoGroupsAT();
+
+  /// All blocks in order of creation, the hidden one included.
+  const std::vector<RefPtr<AeroTriangulation>>& GetATs() const { return blocks_; }
+  /// The ordinary block of that name, or null.
+  AeroTriangulation* GetAT(const std::wstring& name) const;
+  /// The block of that name, be it the hidden one, or null.
+  AeroTriangulation* FindAT(const std::wstring& name) const;
+  /// Whether a block could be listed under this name; when not, an ERROR line says why.
+  bool AcceptsATName(const std::wstring& name) const;
+
+  /// Lists a new block with copies of the project's point clouds and photo groups: all groups, or
+  /// those of the photo block named. Null when the name is refused or the groups cannot be had.
+  AeroTriangulation* CreateAT(const std::wstring& name,
+                              const std::optional<std::wstring>& photoBlock = std::nullopt);
+  /// Lists a clone of the named block (see `AeroTriangulation::Clone`), or gives null.
+  AeroTriangulation* CloneAT(const std::wstring& name);
+  /// Lists a block that was made for this project, under the next ID. False when its name is
+  /// refused.
+  bool AddAT(AeroTriangulation* block);
+  /// Removes an ordinary block and its folders. The block loses its owner.
+  bool RemoveAT(const std::wstring& name);
+  int NextATId();
+
+  /// The ID that the next photo gets.
+  int GetUniquePhotoId() const { return uniquePhotoId_; }
+  /// Hands out that ID and advances it.
+  int NewUniquePhotoId();
+  /// Makes sure that no ID of these photos is handed out again.
+  void ReservePhotoIds(const PhotoGroups& groups);
+
+ private:
+  friend bool readTree(const Tree& node, Project& project);
+  friend void writeTree(Tree& node, const Project& project);
+
+  Project();
+
+  void Close();
+  ResultInfo Open(const Path& file, std::wstring& message);
+  ResultInfo LockForSaving();
+  ResultInfo WriteDocument();
+  void UpdateUniquePhotoId();
+  AeroTriangulation* FindPhotoGroupsAT() const;
+  bool InitATPhotoGroups(AeroTriangulation& block, const std::optional<std::wstring>& photoBlock);
+
+  RefPtr<core::SpatialReference> spatialReference_;
+  Path projectDir_;
+  Path jobDir_;
+  LockType jobLockType_ = LockType::FileLock;
+  std::vector<RefPtr<AeroTriangulation>> blocks_;
+  RefPtr<PointClouds> pointClouds_;
+  ProjectLock lock_;
+  Timeout lockTimeout_ = ProjectLock::kDefaultTimeout;
+  /// The file that the lock guards has been written by this object.
+  bool savedOnce_ = false;
+  IdCounter blockIds_;
+  int uniquePhotoId_ = 0;
+};
+
+/// The content of the "Project" element.
+bool readTree(const Tree& node, Project& project);
+void writeTree(Tree& node, const Project& project);
+
+}  // namespace quiltmere::master

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+#include "foundation/platform/Path.h"
+
+namespace quiltmere::master {
+
+/// Whether a block may bear this name: one path component, without blanks at its ends, that leaves
+/// room for the suffixes of the block's files.
+bool isValidBlockName(const std::wstring& name);
+/// As `isValidBlockName`, with an ERROR line for a name that is not.
+bool checkBlockName(const std::wstring& name);
+
+/// Where things lie below a project's folder. Every path is empty when that folder is, and a
+/// block's paths are also empty for a name that is not valid. Check before joining to one.
+class ProjectFolders {
+ public:
+  ProjectFolders() = default;
+  explicit ProjectFolders(Path projectDir) : projectDir_(std::move(projectDir)) {}
+
+  Path GetIntermediateDir() const { return Join(projectDir_, "Project/Intermediate"); }
+  Path GetResultsDir() const { return Join(projectDir_, "Project/Result"); }
+  Path GetPointCloudsDir() const { return Join(GetIntermediateDir(), "PointClouds"); }
+  Path GetPointCloudDataDir() const { return Join(GetPointCloudsDir(), "PointCloudData"); }
+
+  Path GetBlockDir(const std::wstring& block) const;
+  Path GetBlockFile(const std::wstring& block) const;
+  /// The block as a calibration, for the engine to adjust.
+  Path GetBlockCalibrationFile(const std::wstring& block) const;
+  Path GetBlockJobDir(const std::wstring& block) const;
+  Path GetBlockMatchesDir(const std::wstring& block) const;
+
+  Path GetBlockResultDir(const std::wstring& block) const;
+  Path GetBlockResultFile(const std::wstring& block) const;
+  Path GetBlockColorFile(const std::wstring& block) const;
+
+ private:
+  static Path Join(const Path& folder, const Path& entry) {
+    return folder.empty() ? Path() : folder / entry;
+  }
+  static Path JoinBlock(const Path& root, const char* kind, const std::wstring& block);
+
+  Path projectDir_;
+};
+
+}  // namespace quiltmere::master

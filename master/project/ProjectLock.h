@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/storage/SemaphoreFile.h"
+
+namespace quiltmere::master {
+
+/// The exclusive hold on a project file, with the note beside it that names the holder.
+class ProjectLock {
+ public:
+  static constexpr std::chrono::seconds kDefaultTimeout{3};
+
+  static Path GetNotePath(const Path& projectDir) { return projectDir / "info"; }
+  /// The computer and user named in the note beside a project file.
+  static std::optional<std::wstring> ReadHolder(const Path& file);
+
+  ~ProjectLock();
+
+  /// Whether this object holds that very file, however its folder is spelled.
+  bool Holds(const Path& file) const;
+  /// Takes the hold on `file` and then gives up any other. A failure changes nothing.
+  bool Acquire(const Path& file, LockType type, Timeout timeout);
+  /// Names this computer and user in the note. A failure costs others only that information.
+  void WriteNote() const;
+  void Release();
+
+ private:
+  bool LiesBeside(const Path& file) const;
+
+  std::unique_ptr<SemaphoreFile> semaphore_;
+  Path file_;
+};
+
+}  // namespace quiltmere::master

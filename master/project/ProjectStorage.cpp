@@ -1,0 +1,213 @@
+#include "core/geodesy/SpatialReferenceTree.h"
+#include "foundation/storage/LanguageTools.h"
+#include "foundation/storage/TreeFile.h"
+#include "foundation/text/Log.h"
+#include "foundation/text/TreeFields.h"
+#include "master/pointcloud/PointClouds.h"
+#include "master/project/AeroTriangulation.h"
+#include "master/project/Backup.h"
+#include "master/project/Project.h"
+
+namespace quiltmere::master {
+namespace {
+
+constexpr char kRootKey[] = "Project";
+constexpr char kBlockKey[] = "AeroTriangulation";
+constexpr char kDocumentVersion[] = "1.0";
+constexpr wchar_t kLockFailedText[] = L"Lock Project File Failed";
+constexpr wchar_t kWriteFailedText[] = L"Write Project File Failed";
+
+template <class Fields, class Entry>
+void listEntryFields(Fields&& fields, Entry& entry) {
+  fields("ID", entry.id);
+  fields("Name", entry.name);
+  fields("Alias", entry.alias);
+  fields("GUID", entry.guid);
+  fields("IsPhotoGroupOnly", entry.isPhotoGroupOnly);
+  fields("JobId", entry.jobId);
+  fields("Completed", entry.completed);
+  fields("NeedLoad", entry.needLoad);
+}
+
+AeroTriangulation::Entry readEntry(const Tree& node) {
+  AeroTriangulation::Entry entry;
+  listEntryFields(FieldReader(node), entry);
+  // Trimmed, a name with blanks at its ends would lead to the files of another block.
+  if (const Tree* name = findChild(node, "Name")) entry.name = utf8ToWide(name->data());
+  return entry;
+}
+
+std::wstring alreadyOpenMessage(const Path& file) {
+  std::wstring message = translate(L"工程已经被打开");
+  if (const auto holder = ProjectLock::ReadHolder(file)) {
+    message += L"," + translate(L"操作机器的计算机名 用户名是") + L":" + *holder;
+  }
+  return message;
+}
+
+void keepBackup(const Path& file) {
+  if (!pathExists(file)) return;
+  logDebug("renaming project file to bak file");
+  if (!copyOver(file, backupOf(file))) logDebug("renaming project file failed", file.parent_path());
+}
+
+}  // namespace
+
+bool readTree(const Tree& node, Project& project) {
+  FieldReader fields(node);
+  fields("ID", project.id_);
+  fields("Name", project.name_);
+  fields("Description", project.description_);
+  fields("GUID", project.guid_);
+  std::string definition;
+  fields("SRS", definition);
+  if (!definition.empty()) project.SetSpatialReference(definition);
+  if (project.projectDir_.empty()) fields("ProjectDir", project.projectDir_);
+  fields("JobDir", project.jobDir_);
+  if (std::wstring lockType; readTreeValue(node, "JobLockType", lockType)) {
+    project.jobLockType_ = lockTypeFromString(lockType);
+  }
+  fields("UniquePhotoId", project.uniquePhotoId_);
+  for (const auto& [key, child] : node) {
+    if (key != kBlockKey) continue;
+    project.blocks_.emplace_back(AeroTriangulation::Create(readEntry(child), &project));
+  }
+  fields("PointClouds", *project.pointClouds_);
+  fields("SpatialReferences", *core::SpatialReferenceManager::Instance());
+  return true;
+}
+
+void writeTree(Tree& node, const Project& project) {
+  FieldWriter fields(node);
+  fields("Version", kDocumentVersion);
+  fields("ID", project.id_);
+  fields("Name", project.name_);
+  fields("Description", project.description_);
+  fields("GUID", project.guid_);
+  fields("SRS", project.spatialReference_ ? project.spatialReference_->GetWKT() : std::string());
+  fields("ProjectDir", project.projectDir_);
+  fields("JobDir", project.jobDir_);
+  fields("JobLockType", lockTypeToString(project.jobLockType_));
+  fields("UniquePhotoId", project.uniquePhotoId_);
+  for (const auto& block : project.blocks_) {
+    const AeroTriangulation::Entry entry = block->GetEntry();
+    listEntryFields(FieldWriter(addChild(node, kBlockKey)), entry);
+  }
+  fields("PointClouds", *project.pointClouds_);
+  fields("SpatialReferences", *core::SpatialReferenceManager::Instance());
+}
+
+Path Project::GetProjectFilePath() const {
+  return projectDir_.empty() ? Path() : projectDir_ / toPath(name_ + L".prj");
+}
+
+Path Project::GetInfoPath() const { return ProjectLock::GetNotePath(projectDir_); }
+
+void Project::SetProjectDir(const Path& folder) {
+  const bool moves = folder != projectDir_ && !isSameFile(folder, projectDir_);
+  // What is not read now would be looked for in the new folder.
+  if (moves) {
+    for (const auto& block : blocks_) {
+      if (block->RequireContent()) block->LoadResultCalibration();
+    }
+  }
+  projectDir_ = folder;
+  if (moves) {
+    for (const auto& block : blocks_) {
+      if (block->IsLoaded()) block->MarkMoved();
+    }
+  }
+}
+
+ResultInfo Project::Load(const Path& file, std::wstring& message) {
+  Close();
+  const ResultInfo result = Open(file, message);
+  // Left with its name and folder, this empty project could be saved over the real one.
+  if (!result.Succeeded()) Close();
+  return result;
+}
+
+void Project::Close() {
+  for (const auto& block : blocks_) block->project_ = nullptr;
+  blocks_.clear();
+  pointClouds_ = PointClouds::Create(this);
+  name_.clear();
+  projectDir_.clear();
+  lock_.Release();
+  savedOnce_ = false;
+  blockIds_.Reset();
+  uniquePhotoId_ = 0;
+}
+
+ResultInfo Project::Open(const Path& file, std::wstring& message) {
+  if (!pathExists(file)) {
+    message = translate(L"工程文件不存在");
+    return {ResultInfo::kFileMissing};
+  }
+  if (!lock_.Acquire(file, jobLockType_, lockTimeout_)) {
+    message = alreadyOpenMessage(file);
+    return {ResultInfo::kLockFailed, kLockFailedText};
+  }
+  Tree document;
+  if (!loadPropertyTree(file, document, Storage::Enciphered)) {
+    message = translate(L"工程文件损坏");
+    return {ResultInfo::kLoadFailed, L"Load Project File Failed"};
+  }
+  projectDir_ = (file.has_parent_path() ? file : absolutePath(file)).parent_path();
+  if (!readTreeValue(document, kRootKey, *this)) {
+    message = translate(L"解析工程文件失败");
+    return {ResultInfo::kLoadFailed, L"Parse Project File Failed"};
+  }
+  // A copied file still holds the name of its original, which saving would overwrite.
+  name_ = toWide(file.stem());
+  lock_.WriteNote();
+  UpdateUniquePhotoId();
+  message.clear();
+  return {};
+}
+
+ResultInfo Project::Save() {
+  if (ResultInfo result = LockForSaving(); !result.Succeeded()) return result;
+  // The project's document must not name a block before the block's own lies under that name.
+  for (const auto& block : blocks_) {
+    if (!block->moved_) continue;
+    if (ResultInfo result = block->Save(); !result.Succeeded()) return result;
+  }
+  if (ResultInfo result = WriteDocument(); !result.Succeeded()) return result;
+  for (const auto& block : blocks_) {
+    if (ResultInfo result = block->Save(); !result.Succeeded()) return result;
+  }
+  return {};
+}
+
+ResultInfo Project::LockForSaving() {
+  if (projectDir_.empty() || !createDirectories(projectDir_)) {
+    return {ResultInfo::kCreateFolderFailed, L"Create Directory Failed"};
+  }
+  if (!isPathComponent(name_ + L".prj")) {
+    logError("project name is not a valid file name:", name_);
+    return {ResultInfo::kWriteFailed, kWriteFailedText};
+  }
+  const Path file = GetProjectFilePath();
+  if (lock_.Holds(file)) return {};
+  // A queue's lock type that is not supported must not keep the project from being saved.
+  const LockType type = jobLockType_ == LockType::FolderLock ? jobLockType_ : LockType::FileLock;
+  if (!lock_.Acquire(file, type, lockTimeout_)) return {ResultInfo::kLockFailed, kLockFailedText};
+  savedOnce_ = false;
+  return {};
+}
+
+ResultInfo Project::WriteDocument() {
+  const Path file = GetProjectFilePath();
+  if (!savedOnce_) keepBackup(file);
+  Tree document;
+  addTreeValue(document, kRootKey, *this);
+  if (!savePropertyTreeByPartFile(document, file, Storage::Enciphered)) {
+    logDebug(kWriteFailedText);
+    return {ResultInfo::kWriteFailed, kWriteFailedText};
+  }
+  savedOnce_ = true;
+  return {};
+}
+
+}  // namespace quiltmere::master

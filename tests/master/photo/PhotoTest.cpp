@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "core/geodesy/Angles.h"
+#include "core/geodesy/SpatialReferenceManager.h"
+#include "master/photo/PhotoGroup.h"
+#include "tests/core/geodesy/Near.h"
+#include "tests/master/photo/PhotoFixture.h"
+#include "tests/support/Samples.h"
+#include "tests/support/TempFolder.h"
+
+namespace quiltmere::master {
+namespace {
+
+using Eigen::Matrix3d;
+using Eigen::Vector3d;
+using test::isNear;
+
+const Matrix3d kLookingDown = Vector3d(1, -1, -1).asDiagonal();
+/// Where the equator meets the prime meridian: east is Y, north is Z and up is X.
+const Matrix3d kEnuFromEcef{{0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
+
+RefPtr<Photo> blankPhoto() { return Photo::Create(L"a/b.jpg", 7, Photo::Metadata::Skip); }
+RefPtr<Photo> photoOf(const Path& file) {
+  return Photo::Create(toWide(file), Photo::kNoId, Photo::Metadata::Read);
+}
+
+PoseMetaData nadirOnTheEquator() {
+  PoseMetaData meta;
+  meta.srsId = core::SpatialReferenceManager::Instance()->GetWGS84()->GetKey();
+  meta.center = Vector3d(0, 0, 100);
+  meta.ypr = Vector3d(0, -90, 0);
+  return meta;
+}
+
+TEST(DronePhotos, GiveTheirKnownPositionsAndAngles) {
+  SKIP_WITHOUT_SAMPLES();
+  // From the samples' expected.json. The senseFly counts its pitch from straight down.
+  const struct {
+    const char* name;
+    int width;
+    Vector3d center, ypr;
+  } cases[] = {
+      {"dji_phantom4.jpg", 274, {-1.87766238888889, 55.2613328055556, 289.405}, {51.7, -89.9, 0}},
+      {"dji_fc6520.jpg", 1320, {153.009581972222, -25.9254462777778, -42.8}, {91.9, 0, -1.4}},
+      {"hasselblad_l1d.jpg", 100, {10.1913155, 47.3541840277778, 1252}, {-127.1, 1, 0}},
+      {"sensefly.jpg",
+       1368,
+       {-96.8485161944444, 30.4917275, 235.464},
+       {19.5534, 2.25634 - 90, 10.2135}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto photo = photoOf(test::samplesFolder() / "photos" / c.name);
+    ASSERT_TRUE(photo && photo->GetPoseMeta());
+    EXPECT_EQ(photo->GetWidth(), c.width);
+    EXPECT_EQ(photo->GetPoseMetaSRS().value().definition, "EPSG:4326");
+    EXPECT_TRUE(isNear(photo->GetPoseMeta()->center.value(), c.center, 1e-7));
+    EXPECT_TRUE(isNear(photo->GetPoseMeta()->ypr.value(), c.ypr, 1e-4));
+
+    // The line of sight rises above the local horizon by the pitch.
+    const double longitude = core::toRadians(c.center.x());
+    const double latitude = core::toRadians(c.center.y());
+    const Vector3d up(std::cos(latitude) * std::cos(longitude),
+                      std::cos(latitude) * std::sin(longitude), std::sin(latitude));
+    EXPECT_NEAR(photo->GetPriorRotationECEF().value().row(2).dot(up),
+                std::sin(core::toRadians(c.ypr[1])), 1e-4);
+  }
+}
+
+TEST(Photo, TakesOnlyUsableTagsFromItsFile) {
+  const test::TempFolder folder;
+  test::writePhotoFile(folder / "a.jpg", {{"Image.Orientation", "6"},
+                                          {"Photo.PixelXDimension", "4000"},
+                                          {"Photo.PixelYDimension", "3000"},
+                                          {"Photo.FocalLength", "0/1"},
+                                          {"GPSInfo.GPSLatitude", "47/1 30/1 0/1"},
+                                          {"GPSInfo.GPSLongitude", "8/1 0/1 0/1"}});
+  const auto photo = photoOf(folder / "a.jpg");
+  ASSERT_TRUE(photo);
+  EXPECT_EQ(photo->GetPhotoName(), L"a.jpg");
+  EXPECT_EQ(photo->GetExif().imageSize.value(), Eigen::Vector2i(3000, 4000));
+  EXPECT_EQ(photo->GetExif().latitude.value(), 47.5);
+  EXPECT_FALSE(photo->GetExif().focalLength);
+  EXPECT_FALSE(photo->GetPoseMeta());
+  EXPECT_FALSE(photoOf(folder / "missing.jpg"));
+}
+
+TEST(PoseMetaData, PrefersItsRotationsInAFixedOrder) {
+  PoseMetaData meta = nadirOnTheEquator();
+  EXPECT_TRUE(isNear(meta.GetRotation().value(), kLookingDown, 1e-15));
+
+  const Matrix3d quarterTurn{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
+  meta.opk = Vector3d(0, 0, 90);
+  EXPECT_TRUE(isNear(meta.GetRotation().value(), kLookingDown, 1e-15));
+  meta.rotation = Matrix3d::Constant(std::nan(""));
+  EXPECT_TRUE(isNear(meta.GetRotationECEF({}).value(), quarterTurn * kEnuFromEcef, 1e-6));
+
+  PoseMetaData radians;
+  radians.angleType = 0;
+  radians.attitude = Vector3d(core::kPi / 2, 0, 0);
+  EXPECT_TRUE(isNear(radians.GetRotation().value(), quarterTurn.transpose(), 1e-15));
+  radians.opk = Vector3d(0, 0, core::kPi / 2);
+  EXPECT_TRUE(isNear(radians.GetRotation().value(), quarterTurn, 1e-15));
+  EXPECT_FALSE(radians.GetRotationECEF({}));
+}
+
+TEST(Photo, HasAPriorRotationInTheAxesOfItsGroup) {
+  const auto photo = blankPhoto();
+  photo->SetPoseMeta(nadirOnTheEquator());
+  RefPtr<PhotoGroup> group = PhotoGroup::Create(nullptr, CameraType::Perspective);
+  group->AddPhoto(photo.get());
+  group->SetImageOrientation(ImageOrientation::XRightYUp);
+  EXPECT_TRUE(isNear(photo->GetPriorRotationECEF().value(), kEnuFromEcef, 1e-6));
+  group.reset();
+  EXPECT_TRUE(isNear(photo->GetPriorRotationECEF().value(), kLookingDown * kEnuFromEcef, 1e-6));
+
+  PoseMetaData unplaced = nadirOnTheEquator(), unregistered = unplaced, unturned = unplaced;
+  unplaced.center.reset();
+  unregistered.srsId = 12345;
+  unturned.ypr.reset();
+  for (const auto& meta : {unplaced, unregistered, unturned})
+    EXPECT_FALSE(meta.GetRotationECEF({}));
+}
+
+TEST(Photo, HasAResolutionOnceItIsAdjusted) {
+  const auto photo = blankPhoto();
+  const RefPtr<PhotoGroup> group = PhotoGroup::Create(nullptr, CameraType::Perspective);
+  group->AddPhoto(photo.get());
+  group->SetFocalLength(4000.0);
+  photo->SetDepths(90, 100, 120);
+  photo->SetPose({0, core::Pose(Matrix3d::Zero(), Vector3d::Zero())});
+  EXPECT_FALSE(photo->GetResolution());
+  photo->SetPose({0, core::Pose()});
+  EXPECT_EQ(photo->GetResolution().value(), 0.025);
+  group->SetFocalLength(0.0);
+  EXPECT_FALSE(photo->GetResolution());
+}
+
+TEST(PhotoDocument, KeepsThePhotoAndCarriesTheEarlierPoseForm) {
+  const auto photo = blankPhoto();
+  photo->SetImageSize(60, 40);
+  photo->SetDepths(1, 2, 3);
+  photo->SetComponent(4);
+  photo->SetPose({0, core::Pose(kEnuFromEcef, Vector3d(0.1, 0.2, 0.3))});
+  photo->SetPoseMeta(nadirOnTheEquator());
+  photo->SetExif({std::string("Acme"),
+                  std::string("One"),
+                  Eigen::Vector2i(6, 4),
+                  Eigen::Vector2d(0.1, 0.2),
+                  9.0,
+                  24.0,
+                  47.0,
+                  8.0,
+                  400.0,
+                  Vector3d(1, 2, 3),
+                  {}});
+  Tree node;
+  writePhoto(node, *RefPtr<Photo>(photo->Clone()));
+  EXPECT_EQ(test::keysOf(node),
+            "ID ImageFile ImageName ImageWidth ImageHeight Exif NearDepth MedianDepth FarDepth "
+            "Pose PoseMetaData Component PoseMeta");
+  EXPECT_EQ(test::keysOf(node.get_child("Exif")),
+            "CameraMaker CameraModel ImageWidth ImageHeight PixelWidth PixelHeight Latitude "
+            "Longitude Altitude FocalLength FocalLength35mm Yaw Pitch Roll");
+  EXPECT_EQ(node.get<double>("Pose.Rotation.r01"), 1);
+  EXPECT_NEAR(node.get<double>("PoseMeta.Rotation.r20"), -1, 1e-6);
+
+  const RefPtr<Photo> read = Photo::Create({}, Photo::kNoId, Photo::Metadata::Skip);
+  readPhoto(node, *read);
+  Tree again;
+  writePhoto(again, *read);
+  EXPECT_TRUE(again == node);
+
+  node.erase("PoseMetaData");
+  readPhoto(node, *read);
+  EXPECT_TRUE(isNear(read->GetPoseMeta().value().rotation.value(), kLookingDown, 1e-6));
+  node.get_child("PoseMeta").erase("Center");
+  readPhoto(node, *read);
+  EXPECT_FALSE(read->GetPoseMeta());
+}
+
+}  // namespace
+}  // namespace quiltmere::master

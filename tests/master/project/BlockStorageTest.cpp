@@ -1,0 +1,251 @@
+#include "core/geodesy/SpatialReferenceManager.h"
+#include "foundation/storage/LanguageTools.h"
+#include "tests/master/project/ProjectFixture.h"
+#include "tests/support/FileSizeLimit.h"
+
+namespace quiltmere::master {
+namespace {
+
+using test::readBytes;
+using test::writeBytes;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using Adjustment = ATOptions::AdjustKeepStatus;
+
+class BlockStorage : public ProjectFixture {
+ protected:
+  /// Leaves the description "older" in the backup and "newer" in the document.
+  void SaveTwice() {
+    for (const wchar_t* description : {L"older", L"newer"}) {
+      Block().SetDescription(description);
+      ASSERT_TRUE(project_->Save().Succeeded());
+    }
+  }
+};
+
+TEST_F(BlockStorage, EachKindOfChangeIsSavedWhenItIsTheFirstUseOfTheBlock) {
+  addControlPoint(Block(), L"P1", "", {1, 2, 3});
+  Block().SetPointClouds(project_->GetPointClouds()->Clone());
+  addCloud(*Block().GetPointClouds(), "");
+  using Block = AeroTriangulation;
+  const struct {
+    const char* name;
+    std::function<void(Block&)> change;
+    std::function<bool(Block&)> holds;
+  } cases[] = {
+      {"description", [](Block& b) { b.SetDescription(L"d"); },
+       [](Block& b) { return b.GetDescription() == L"d"; }},
+      {"alias", [](Block& b) { b.SetAlias(L"a"); },
+       [](Block& b) { return b.Load().Succeeded() && b.GetAlias() == L"a"; }},
+      {"completed", [](Block& b) { b.SetCompleted(true); },
+       [](Block& b) { return b.IsCompleted(); }},
+      {"option", [](Block& b) { b.GetATOptions()->SetSamplingFactor(2); },
+       [](Block& b) { return b.GetATOptions()->GetSamplingFactor() == 2; }},
+      {"control point", [](Block& b) { b.GetControlPointList()[0]->SetCheckPoint(true); },
+       [](Block& b) { return b.GetControlPointList()[0]->IsCheckPoint(); }},
+      {"group", [](Block& b) { b.GetPhotoGroups()->GetGroups()[0]->SetAlias(L"g"); },
+       [](Block& b) { return b.GetPhotoGroups()->GetGroups()[0]->GetAlias() == L"g"; }},
+      {"photo", [](Block& b) { b.GetPhotoGroups()->GetPhoto(1)->SetPhotoFile(L"x.jpg"); },
+       [](Block& b) { return b.GetPhotoGroups()->GetPhoto(1)->GetPhotoName() == L"x.jpg"; }},
+      {"cloud", [](Block& b) { b.GetPointClouds()->GetPointCloud(0)->SetSRS("Local"); },
+       [](Block& b) { return b.GetPointClouds()->GetPointCloud(0)->GetSRS() == "Local"; }},
+      {"no clouds", [](Block& b) { b.SetPointClouds(nullptr); },
+       [](Block& b) { return !b.GetPointClouds(); }}};
+  for (const auto& c : cases) {
+    SaveAndReopen();
+    c.change(*project_->GetAT(L"A"));
+    SaveAndReopen();
+    EXPECT_TRUE(c.holds(*project_->GetAT(L"A"))) << c.name;
+    EXPECT_EQ(Group().GetPhotos().size(), 4u) << c.name;
+  }
+}
+
+TEST_F(BlockStorage, ReadingABlockDoesNotRewriteIt) {
+  // Neither a pose's key nor an attitude survives the document, so it does not come back the same.
+  auto* systems = core::SpatialReferenceManager::Instance();
+  PoseMetaData meta;
+  meta.srsId = systems->GetWGS84()->GetKey();
+  meta.center = Eigen::Vector3d(7, 45, 400);
+  meta.attitude = Eigen::Vector3d(10, 20, 30);
+  PhotoOfA(0).SetPoseMeta(meta);
+  PhotoOfA(0).SetPose({systems->GetECEF()->GetKey(), Eigen::Vector3d(1, 2, 3)});
+  addControlPoint(Block(), L"P1", "EPSG:4326", {7, 45, 300});
+  SaveAndReopen();
+
+  Eigen::Vector2d origin;
+  EXPECT_TRUE(Block().GetENUOrigin(origin));
+  EXPECT_EQ(Group().GetAlias(), L"camera");
+  ASSERT_TRUE(project_->Save().Succeeded());
+  EXPECT_FALSE(pathExists(blockBackup_));
+
+  Group().SetSkew(0.5);
+  ASSERT_TRUE(project_->Save().Succeeded());
+  const std::string written = readBytes(blockFile_);
+  ASSERT_TRUE(project_->Save().Succeeded());
+  EXPECT_EQ(readBytes(blockFile_), written);
+  EXPECT_TRUE(pathExists(blockBackup_));
+}
+
+TEST_F(BlockStorage, TheDocumentKeepsWhatOtherProgramsPutThere) {
+  ASSERT_TRUE(project_->Save().Succeeded());
+  EditDocument(blockFile_, [](Tree& document) {
+    Tree& block = document.get_child("AeroTriangulation");
+    block.put("Name", "../elsewhere");
+    block.put("CreatedTime", "2020-12-25T10:55:25");
+    block.put("LastModifiedTime", "2020-12-25T10:55:25");
+    block.erase("PositioningType");
+    block.put("TrackPointSize", "2.5");
+    block.put("ENUOrigin", "22.54305,114.05793951");
+    block.put("ATType", 3);
+    block.put("ImagePathModifiedTime", "2021-01-02T03:04:05");
+    for (const char* id : {"9", "x", "9"}) block.add("UnusedId", id);
+  });
+  Reopen();
+  EXPECT_THAT(Block().GetUnusedIds(), ElementsAre(0, 1, 2, 3, 9));
+  Group().SetSkew(0.5);
+  ASSERT_TRUE(Block().Save().Succeeded());
+
+  EditDocument(blockFile_, [](Tree& document) {
+    const Tree& block = document.get_child("AeroTriangulation");
+    std::string keys;
+    for (const auto& child : block) keys += child.first + " ";
+    EXPECT_EQ(keys,
+              "ID Name Alias Description GUID CreatedTime LastModifiedTime PositioningType "
+              "CameraUpdated Completed CloneCompleted TrackPointSize ATOptions ENUOrigin "
+              "PhotoGroups ControlPoints TiePoints UnusedId UnusedId UnusedId UnusedId UnusedId "
+              "ATType ImagePathModifiedTime ");
+    const std::pair<const char*, const char*> values[] = {
+        {"Name", "A"},
+        {"CreatedTime", "2020-12-25T10:55:25"},
+        {"PositioningType", "0"},
+        {"TrackPointSize", "2.5"},
+        {"ENUOrigin", "22.54305,114.0579395"},
+        {"ATType", "3"},
+        {"ImagePathModifiedTime", "2021-01-02T03:04:05"}};
+    for (const auto& [key, value] : values) EXPECT_EQ(block.get(key, ""), value) << key;
+    EXPECT_GT(block.get("LastModifiedTime", ""), "2021");
+  });
+}
+
+TEST_F(BlockStorage, ALostDocumentIsRestoredFromItsBackup) {
+  SaveTwice();
+  removeFile(blockFile_);
+  {
+    const test::FileSizeLimit fullDisk(100);
+    Reopen();
+  }
+  EXPECT_THAT(log_.Take(), HasSubstr("copy bak file failed:"));
+  EXPECT_EQ(Block().Load().message, L" AT File Not Exists");
+  Block().SetDescription(L"empty");
+  EXPECT_FALSE(Block().Save().Succeeded());
+
+  Reopen();
+  EXPECT_THAT(log_.Text(), HasSubstr(" is lost ,we use bak file"));
+  EXPECT_EQ(Block().GetDescription(), L"older");
+}
+
+TEST_F(BlockStorage, ADamagedDocumentNeverReplacesTheGoodBackup) {
+  SaveTwice();
+  const std::string backup = readBytes(blockBackup_);
+  writeBytes(blockFile_, readBytes(blockFile_).substr(0, 500));
+  Reopen();
+  EXPECT_EQ(Block().GetDescription(), L"older");
+  Block().SetDescription(L"repaired");
+  SaveAndReopen();
+  EXPECT_EQ(readBytes(blockBackup_), backup);
+  EXPECT_EQ(Block().GetDescription(), L"repaired");
+}
+
+TEST_F(BlockStorage, AFailedSaveLeavesBothDocumentsAndCanBeRepeated) {
+  SaveTwice();
+  const std::string document = readBytes(blockFile_);
+  const std::string backup = readBytes(blockBackup_);
+  Group().SetSkew(0.5);
+  {
+    const test::FileSizeLimit fullDisk(100);
+    EXPECT_EQ(Block().Save().message, L"Failed to write AT file");
+  }
+  EXPECT_EQ(readBytes(blockFile_), document);
+  EXPECT_EQ(readBytes(blockBackup_), backup);
+  SaveAndReopen();
+  EXPECT_EQ(*Group().GetSkew(), 0.5);
+}
+
+TEST_F(BlockStorage, AnUnreadableBlockFailsWhateverNeedsItsContent) {
+  ASSERT_TRUE(project_->Save().Succeeded());
+  const std::string good = readBytes(blockFile_);
+  EditDocument(blockFile_, [](Tree& document) { document.clear(), document.add("Other", 1); });
+  Reopen();
+  EXPECT_EQ(Block().Load().message, L"Load AT File Failed, maybe disk is full");
+  writeBytes(blockFile_, "damaged");
+  EXPECT_EQ(Block().Load().message, L"Load AT File Failed");
+
+  const RefPtr<core::Calibration> calibration = core::Calibration::Create();
+  EXPECT_FALSE(Block().ConvertToCalibration(calibration.get(), FocalLengthRule::GuessWhenMissing,
+                                            TrackSelection::All));
+  EXPECT_EQ(project_->CloneAT(L"A"), nullptr);
+  Block().SetName(L"B");
+  EXPECT_TRUE(project_->Save().Succeeded());
+
+  // The edit was made to an empty stand-in, so it must not pass for saved when the file is back.
+  Block().GetATOptions()->SetSamplingFactor(2);
+  writeBytes(blockFile_, good);
+  Block().GetPhotoGroups();
+  EXPECT_EQ(project_->Save().code, 2);
+  EXPECT_EQ(readBytes(blockFile_), good);
+}
+
+TEST_F(BlockStorage, ARenamedBlockKeepsItsContentAndLeavesNoneToANamesake) {
+  addControlPoint(Block(), L"P1", "", {1, 2, 3});
+  Block().SetTracks({{trackIn({0, 1})}});
+  SaveAndReopen();
+  Block().SetName(L"B");
+  project_->CreateAT(L"A");
+  SaveAndReopen();
+  EXPECT_EQ(Block(L"B").GetControlPointList().size(), 1u);
+  EXPECT_EQ(Block(L"B").GetTracks()->size(), 1u);
+  EXPECT_TRUE(Block().GetControlPointList().empty());
+  EXPECT_TRUE(Block().GetTracks()->empty());
+}
+
+TEST_F(BlockStorage, ARenameThatCannotBeWrittenLeavesTheProjectWithTheOldName) {
+  SaveAndReopen();
+  Block().SetName(L"B");
+  writeBytes(Block(L"B").GetATDir(), "a file in the folder's place");
+  EXPECT_EQ(project_->Save().message, L"Create AT Dir Failed");
+  Reopen();
+  EXPECT_EQ(Group().GetPhotos().size(), 4u);
+}
+
+TEST_F(BlockStorage, ACloneStartsFromTheResultOfItsSourceWithoutItsJob) {
+  for (int id = 0; id < 4; ++id) PhotoOfA(id).SetPose({0, core::Pose()});
+  Block().SetJobId(std::wstring(L"job"));
+  Block().SetCompleted(true);
+  Block().SetTracks({{trackIn({0, 1})}});
+  SaveAndReopen();
+  ASSERT_NE(project_->CloneAT(L"A"), nullptr);
+  writeBytes(resultFile_.parent_path() / "Color.bin", "colours");
+  PhotoOfA(3).SetPose({});
+  Block().SetTracks(AeroTriangulation::Tracks());
+  ASSERT_NE(project_->CloneAT(L"A"), nullptr);
+  SaveAndReopen();
+
+  AeroTriangulation& first = Block(L"A_clone");
+  EXPECT_TRUE(first.IsCloneCompleted() && !first.IsCompleted() && !first.GetJobId());
+  EXPECT_EQ(first.GetID(), 2);
+  EXPECT_EQ(first.GetTracks()->size(), 1u);
+  EXPECT_EQ(first.GetATOptions()->GetAdjustCenter(), Adjustment::Adjust);
+  EXPECT_EQ(first.GetATOptions()->GetAdjustRotation(), Adjustment::Adjust);
+  EXPECT_EQ(first.GetATOptions()->GetAdjustTiePoints(), Adjustment::Keep);
+
+  AeroTriangulation& second = Block(L"A_clone2");
+  EXPECT_EQ(second.GetAlias(), L"A_" + translate(L"clone") + L"2");
+  EXPECT_NE(translate(L"clone"), LanguageTools::kMissing);
+  EXPECT_EQ(second.GetATOptions()->GetAdjustCenter(), Adjustment::Compute);
+  EXPECT_EQ(second.GetATOptions()->GetAdjustTiePoints(), Adjustment::Compute);
+  EXPECT_EQ(readBytes(second.GetResultDir() / "Color.bin"), "colours");
+  EXPECT_TRUE(Block().IsCompleted());
+}
+
+}  // namespace
+}  // namespace quiltmere::master

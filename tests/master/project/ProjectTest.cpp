@@ -1,0 +1,286 @@
+#include <boost/filesystem/operations.hpp>
+
+#include "core/geodesy/SpatialReferenceManager.h"
+#include "foundation/platform/Host.h"
+#include "foundation/storage/LanguageTools.h"
+#include "foundation/storage/TreeFile.h"
+#include "tests/master/project/ProjectFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FileSizeLimit.h"
+
+namespace quiltmere::master {
+namespace {
+
+using test::readBytes;
+using test::writeBytes;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using ProjectTest = ProjectFixture;
+
+Tree& entryOfA(Tree& document) {
+  for (auto& [key, entry] : document.get_child("Project")) {
+    if (key == "AeroTriangulation" && entry.get("Name", "") == "A") return entry;
+  }
+  throw std::runtime_error("no entry");
+}
+
+TEST_F(ProjectTest, ChangesMadeInAnotherProcessAreThereOnReopening) {
+  addCloud(*project_->GetPointClouds(), "EPSG:32632");
+  addControlPoint(*project_->CreateAT(L"区块"), L"P1", "EPSG:4326", {7, 45, 300});
+  const std::wstring guid = Block(L"区块").GetGUID();
+  ASSERT_TRUE(project_->Save().Succeeded());
+  project_.reset();
+
+  test::ChildProcess editor([&] {
+    Reopen();
+    project_->SetDescription(L"survey");
+    project_->SetJobDir("/queue");
+    project_->SetJobLockType(LockType::FolderLock);
+    project_->SetSpatialReference("EPSG:32633");
+    project_->GetPhotoGroups()->GetPhotoGroup(L"camera")->SetSkew(0.25);
+    AeroTriangulation& block = Block(L"区块");
+    block.SetJobId(std::wstring(L"job"));
+    block.GetATOptions()->SetSamplingFactor(4);
+    block.GetControlPointList()[0]->SetCheckPoint(true);
+    block.GetPointClouds()->GetPointCloud(0)->SetColorMode(7);
+    block.GetPhotoGroups()->GetPhoto(2)->SetPose({0, Eigen::Vector3d(1, 2, 3)});
+    block.SetTracks({{trackIn({0, 1})}});
+    const bool saved = project_->Save().Succeeded();
+    project_.reset();
+    return saved;
+  });
+  ASSERT_TRUE(editor.Succeeded());
+
+  Reopen();
+  EXPECT_EQ(project_->GetDescription(), L"survey");
+  EXPECT_EQ(project_->GetJobDir(), "/queue");
+  EXPECT_EQ(project_->GetJobLockType(), LockType::FolderLock);
+  EXPECT_EQ(project_->GetSpatialReference()->GetWKT(), "EPSG:32633");
+  EXPECT_EQ(project_->GetPointClouds()->GetSize(), 1u);
+  EXPECT_EQ(*project_->GetPhotoGroups()->GetPhotoGroup(L"camera")->GetSkew(), 0.25);
+  AeroTriangulation& block = Block(L"区块");
+  EXPECT_FALSE(block.IsLoaded());
+  EXPECT_EQ(block.GetJobId().value(), L"job");
+  EXPECT_EQ(block.GetGUID(), guid);
+  EXPECT_EQ(block.GetATOptions()->GetSamplingFactor(), 4);
+  EXPECT_TRUE(block.GetControlPointList().at(0)->IsCheckPoint());
+  EXPECT_EQ(block.GetPointClouds()->GetPointCloud(0)->GetColorMode(), 7);
+  EXPECT_EQ(block.GetPhotoGroups()->GetPhoto(2)->GetPose().center.value().z(), 3);
+  EXPECT_EQ(block.GetTracks()->size(), 1u);
+}
+
+TEST_F(ProjectTest, ASecondProcessIsRefusedAndToldWhoHoldsTheProject) {
+  const test::ScopedVariable user("USERNAME", "ada");
+  SaveAndReopen();
+  test::ChildProcess second([&] {
+    std::wstring message;
+    const ResultInfo result = NewProject()->Load(file_, message);
+    return result.code == 5 && result.message == L"Lock Project File Failed" &&
+           message == translate(L"工程已经被打开") + L"," +
+                          translate(L"操作机器的计算机名 用户名是") + L":" +
+                          utf8ToWide(getLocalHostName()) + L" ada";
+  });
+  EXPECT_TRUE(second.Succeeded());
+  EXPECT_TRUE(pathExists(folder_ / "info"));
+  project_.reset();
+  EXPECT_THAT(test::namesIn(folder_.Path()), ElementsAre("Project", "site.prj"));
+}
+
+TEST_F(ProjectTest, AFailedLoadLeavesNothingThatCouldBeSavedOverTheFile) {
+  ASSERT_TRUE(project_->Save().Succeeded());
+  writeBytes(folder_ / "damaged.prj", "not a project");
+  ASSERT_TRUE(savePropertyTree(folder_ / "other.prj", Tree().add("Other", 1), Storage::Enciphered));
+  const struct {
+    const char* file;
+    int code;
+    const wchar_t *text, *messageKey;
+  } cases[] = {{"missing.prj", 1, L"", L"工程文件不存在"},
+               {"damaged.prj", 2, L"Load Project File Failed", L"工程文件损坏"},
+               {"other.prj", 2, L"Parse Project File Failed", L"解析工程文件失败"},
+               {"site.prj", 5, L"Lock Project File Failed", L"工程已经被打开"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const RefPtr<Project> project = NewProject();
+    std::wstring message;
+    const ResultInfo result = project->Load(folder_ / c.file, message);
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(result.message, c.text);
+    EXPECT_EQ(message, translate(c.messageKey));
+    EXPECT_NE(message, LanguageTools::kMissing);
+    EXPECT_TRUE(project->GetATs().empty() && project->GetName().empty());
+    EXPECT_EQ(project->Save().code, 3);
+  }
+  EXPECT_THAT(test::namesIn(folder_.Path()),
+              ElementsAre("Project", "damaged.prj", "other.prj", "site.prj", "site.prj.lock"));
+}
+
+TEST_F(ProjectTest, SavingTakesTheLockOfTheFileItWrites) {
+  ASSERT_TRUE(project_->Save().Succeeded());
+  const std::string before = readBytes(file_);
+  const RefPtr<Project> other = NewProject();
+  other->SetProjectDir(folder_ / "elsewhere");
+  other->SetName(L"site");
+  ASSERT_TRUE(other->Save().Succeeded());
+  other->SetProjectDir(folder_.Path());
+  EXPECT_EQ(other->Save().code, 5);
+  EXPECT_EQ(readBytes(file_), before);
+
+  project_->SetProjectDir(folder_ / ".");
+  EXPECT_TRUE(project_->Save().Succeeded()) << "it holds this lock itself";
+  project_->SetName(L"../escaped");
+  EXPECT_EQ(project_->Save().code, 4);
+  project_->SetName(L"renamed");
+  EXPECT_TRUE(project_->Save().Succeeded());
+  EXPECT_TRUE(other->Save().Succeeded());
+}
+
+TEST_F(ProjectTest, OnlyTheFirstSaveMakesTheBackupAndAFailedOneKeepsTheDocument) {
+  SaveAndReopen();
+  const std::string loaded = readBytes(file_);
+  {
+    const test::FileSizeLimit fullDisk(100);
+    EXPECT_EQ(project_->Save().code, 4);
+  }
+  EXPECT_EQ(readBytes(file_), loaded);
+  for (const wchar_t* description : {L"first", L"second"}) {
+    project_->SetDescription(description);
+    ASSERT_TRUE(project_->Save().Succeeded());
+    EXPECT_EQ(readBytes(folder_ / "site.prj.bak"), loaded);
+  }
+  EXPECT_FALSE(Block().IsLoaded());
+}
+
+TEST_F(ProjectTest, LoadingACopyStartsAfreshUnderTheNameOfTheCopy) {
+  addCloud(*project_->GetPointClouds(), "");
+  ASSERT_TRUE(project_->Save().Succeeded());
+  const std::string original = readBytes(file_);
+  writeBytes(folder_ / "copy.prj", original);
+  EditDocument(folder_ / "copy.prj",
+               [](Tree& document) { document.put("Project.UniquePhotoId", 1); });
+  const RefPtr<AeroTriangulation> earlier = project_->CreateAT(L"unsaved");
+  for (int i = 0; i < 9; ++i) project_->NewUniquePhotoId();
+
+  std::wstring message = L"stale";
+  ASSERT_TRUE(project_->Load(folder_ / "copy.prj", message).Succeeded());
+  EXPECT_EQ(message, L"");
+  EXPECT_EQ(project_->GetName(), L"copy");
+  EXPECT_EQ(project_->GetPointClouds()->GetSize(), 1u);
+  EXPECT_EQ(project_->NewUniquePhotoId(), 4);
+  EXPECT_EQ(project_->CreateAT(L"B")->GetID(), 2);
+  EXPECT_EQ(earlier->GetProject(), nullptr);
+  ASSERT_TRUE(project_->Save().Succeeded());
+  EXPECT_EQ(readBytes(file_), original);
+}
+
+TEST_F(ProjectTest, ANewFolderReceivesEveryBlockWithItsResult) {
+  Block().SetTracks({{trackIn({0, 1})}});
+  SaveAndReopen();
+  const std::string before = readBytes(blockFile_);
+  project_->SetProjectDir(folder_ / "moved");
+  ASSERT_TRUE(project_->Save().Succeeded());
+  EXPECT_EQ(readBytes(blockFile_), before);
+
+  std::wstring message;
+  ASSERT_TRUE(project_->Load(folder_ / "moved/site.prj", message).Succeeded());
+  EXPECT_EQ(project_->GetPhotoGroups()->GetNumPhotos(), 4);
+  EXPECT_EQ(Block().GetPhotoGroups()->GetNumPhotos(), 4);
+  EXPECT_EQ(Block().GetTracks()->size(), 1u);
+}
+
+TEST_F(ProjectTest, ABlockNameIsOneFreePathComponent) {
+  const std::wstring names[] = {L"",     L".",
+                                L"..",   L"a/b",
+                                L"a\\b", L" a",
+                                L"a ",   std::wstring(250, L'x'),
+                                L"B",    L"_Quiltmere_PhotoGroups_"};
+  project_->CreateAT(L"B");
+  for (const std::wstring& name : names) {
+    SCOPED_TRACE(toUTF8(name));
+    EXPECT_EQ(project_->CreateAT(name), nullptr);
+    EXPECT_THAT(log_.Take(), HasSubstr("[ERROR]"));
+    Block().SetName(name);
+    EXPECT_THAT(log_.Take(), HasSubstr("[ERROR]"));
+    ASSERT_NE(project_->GetAT(L"A"), nullptr);
+  }
+  EXPECT_EQ(project_->GetAT(L"_Quiltmere_PhotoGroups_"), nullptr);
+  EXPECT_FALSE(project_->RemoveAT(L"_Quiltmere_PhotoGroups_"));
+}
+
+TEST_F(ProjectTest, AStoredEntryWithAnUnsafeNameStaysListedButTouchesNoFile) {
+  ASSERT_TRUE(project_->Save().Succeeded());
+  for (const char* name : {"", "..", " A", "../AeroTriangulation/A"}) {
+    SCOPED_TRACE(name);
+    EditDocument(file_, [&](Tree& document) {
+      document.add_child("Project.AeroTriangulation", entryOfA(document)).put("Name", name);
+    });
+    Reopen();
+    SaveAndReopen();
+    EXPECT_FALSE(Block(utf8ToWide(name)).Load().Succeeded());
+    EXPECT_TRUE(project_->RemoveAT(utf8ToWide(name)));
+    SaveAndReopen();
+    EXPECT_EQ(Block().GetPhotoGroups()->GetNumPhotos(), 4);
+  }
+}
+
+TEST_F(ProjectTest, RemovingABlockRemovesItsFoldersForGood) {
+  project_->CreateAT(L"B");
+  ASSERT_TRUE(project_->Save().Succeeded());
+  const Path parents[] = {"Intermediate/AeroTriangulation", "Intermediate/Job",
+                          "Intermediate/Matches", "Result/AeroTriangulation"};
+  for (const Path& parent : parents) {
+    for (const char* block : {"A", "B"}) writeBytes(folder_ / "Project" / parent / block / "x", "");
+  }
+  const RefPtr<AeroTriangulation> removed = &Block();
+  EXPECT_TRUE(project_->RemoveAT(L"A"));
+  removed->MarkModified();
+  EXPECT_EQ(removed->Save().code, 3);
+  for (const Path& parent : parents) {
+    EXPECT_FALSE(pathExists(folder_ / "Project" / parent / "A")) << parent;
+    EXPECT_TRUE(pathExists(folder_ / "Project" / parent / "B/x")) << parent;
+  }
+}
+
+TEST_F(ProjectTest, ANewBlockCopiesThePhotosAndIsGeographicWhenOneOfThemIs) {
+  PoseMetaData position;
+  position.srsId = core::SpatialReferenceManager::Instance()->GetWGS84()->GetKey();
+  project_->GetPhotoGroups()->GetPhoto(3)->SetPoseMeta(position);
+  EXPECT_TRUE(project_->CreateAT(L"B")->IsGeographic());
+  EXPECT_FALSE(Block().IsGeographic());
+  EXPECT_FALSE(PhotoOfA(3).GetPoseMeta());
+  EXPECT_EQ(project_->CreateAT(L"C", L"no such photo block"), nullptr);
+  EXPECT_EQ(project_->GetATs().size(), 3u);
+}
+
+TEST_F(ProjectTest, ABlockThatIsNeverReadIsNeverOverwritten) {
+  ASSERT_TRUE(project_->Save().Succeeded());
+  EditDocument(file_, [](Tree& document) { entryOfA(document).put("NeedLoad", false); });
+  const std::string before = readBytes(blockFile_);
+  Reopen();
+  SaveAndReopen();
+  EXPECT_TRUE(Block().Load().Succeeded());
+  EXPECT_EQ(Block().GetPhotoGroups()->GetNumPhotos(), 0);
+  Block().SetDescription(L"changed");
+  EXPECT_FALSE(project_->Save().Succeeded());
+  EXPECT_EQ(readBytes(blockFile_), before);
+}
+
+TEST_F(ProjectTest, AProjectWithoutAFolderIgnoresTheWorkingFolder) {
+  ASSERT_TRUE(project_->Save().Succeeded());
+  test::ChildProcess inside([&] {
+    boost::filesystem::current_path(folder_.Path());
+    return NewProject()->GetPhotoGroups()->GetNumPhotos() == 0;
+  });
+  EXPECT_TRUE(inside.Succeeded());
+}
+
+TEST_F(ProjectTest, ABlockOutlivesItsProject) {
+  const RefPtr<AeroTriangulation> block = &Block();
+  project_.reset();
+  EXPECT_EQ(block->GetProject(), nullptr);
+  EXPECT_EQ(block->GetPhotoGroups()->GetNumPhotos(), 4);
+  EXPECT_EQ(block->Save().code, 3);
+  EXPECT_EQ(block->Clone(), nullptr);
+}
+
+}  // namespace
+}  // namespace quiltmere::master
