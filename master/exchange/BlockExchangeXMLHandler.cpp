@@ -128,7 +128,8 @@ bool BlockExchangeXMLHandler::Opens(std::u16string_view name, std::string_view e
 
 void BlockExchangeXMLHandler::ReadVersion(const xercesc::Attributes& attributes) {
   for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
-    if (isElement(attributes.getQName(i), "version")) version_ = leadingReal(attributes.getValue(i));
+    if (isElement(attributes.getQName(i), "version"))
+      version_ = leadingReal(attributes.getValue(i));
   }
   logDebug("Block Exchange Version:", version_);
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/geodesy/OgrSystem.h"
 #include "core/geodesy/SRSTransformation.h"
 #include "core/geodesy/SpatialReferenceManager.h"
 #include "foundation/Containers.h"
@@ -75,7 +76,8 @@ class BlockExport {
     const auto ecef = makeReference(core::kEcefDefinition);
     exportFromEcef_ = SRSTransformation::Create(ecef.get(), exported.get());
     ecefFromExport_ = SRSTransformation::Create(exported.get(), ecef.get());
-    geodeticFromEcef_ = SRSTransformation::Create(ecef.get(), makeReference(kGeodeticDefinition).get());
+    geodeticFromEcef_ =
+        SRSTransformation::Create(ecef.get(), makeReference(kGeodeticDefinition).get());
     blockSystemId_ = AddSystem(definition);
     geodeticSystemId_ = AddSystem(kGeodeticDefinition);
     return exportFromEcef_ && ecefFromExport_;
@@ -131,7 +133,8 @@ class BlockExport {
     BlocksExchange::Pose record;
     record.Center = ToExport(*photo.GetPose().center);
     const auto axes = ecefFromExport_ ? ecefFromExport_->GetRotation(record.Center) : boost::none;
-    setRotation(record, *photo.GetPose().rotation * axes.value_or(Eigen::Matrix3d::Identity()), options_);
+    setRotation(record, *photo.GetPose().rotation * axes.value_or(Eigen::Matrix3d::Identity()),
+                options_);
     return record;
   }
 
@@ -198,7 +201,8 @@ RefPtr<SpatialReference> commonReference(const std::vector<RefPtr<PhotoGroup>>& 
   return nullptr;
 }
 
-boost::optional<BlocksExchange::Pose> priorPoseRecord(const Photo& photo, const SpatialReference* target,
+boost::optional<BlocksExchange::Pose> priorPoseRecord(const Photo& photo,
+                                                      const SpatialReference* target,
                                                       const ATExportOptions& options) {
   const auto& prior = photo.GetPoseMeta();
   if (!options.ExportPoseMetadata || !prior || !prior->center) return boost::none;
@@ -224,7 +228,8 @@ bool ImportExportProjectCC::ExportPhotoGroups(const Path& file, const std::wstri
                                               const ATExportOptions& options) {
   const auto reference = commonReference(groups);
   BlocksExchange::Document document;
-  document.AddSRS({0, reference ? reference->GetName() : L"", reference ? reference->GetWKT() : ""});
+  document.AddSRS(
+      {0, reference ? reference->GetName() : L"", reference ? reference->GetWKT() : ""});
   auto& block = document.Blocks.emplace_back(makeBlockRecord(blockName));
   block.SRSId = 0;
   for (const auto& group : groups) {
@@ -234,8 +239,9 @@ bool ImportExportProjectCC::ExportPhotoGroups(const Path& file, const std::wstri
       photos.back().PoseMetadata = priorPoseRecord(*photo, reference.get(), options);
     }
   }
-  return writeFile(file, "open file for export PhotoGroup XML failed",
-                   [&](std::ostream& stream) { return !(stream << formatDocument(document)).fail(); });
+  return writeFile(file, "open file for export PhotoGroup XML failed", [&](std::ostream& stream) {
+    return !(stream << formatDocument(document)).fail();
+  });
 }
 
 }  // namespace quiltmere::master

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "core/camera/Calibration.h"
-#include "foundation/storage/LanguageTools.h"
 #include "foundation/platform/FileSystem.h"
+#include "foundation/storage/LanguageTools.h"
 #include "foundation/text/Log.h"
 #include "master/exchange/BlockExchangeXMLReader.h"
 #include "master/exchange/ImportExportProjectCC.h"
@@ -70,7 +70,8 @@ void choosePositionMode(AeroTriangulation& block, const core::Calibration& calib
 /// Derives what a block of our own would have from its adjustment.
 void finish(AeroTriangulation& block, Posed posed) {
   const RefPtr<core::Calibration> calibration = core::Calibration::Create();
-  block.ConvertToCalibration(calibration.get(), FocalLengthRule::Required, TrackSelection::OnlyFlagged);
+  block.ConvertToCalibration(calibration.get(), FocalLengthRule::Required,
+                             TrackSelection::OnlyFlagged);
   calibration->ComputeViewDepthRanges();
   takeDepths(block, *calibration);
 

@@ -17,7 +17,8 @@ constexpr const char* kAxes[] = {"x", "y", "z"};
 constexpr const char* kChannels[] = {"Red", "Green", "Blue"};
 
 void requireFinite(bool finite, std::string_view element) {
-  if (!finite) throw std::range_error(concat("cannot export a value that is not finite: ", element));
+  if (!finite)
+    throw std::range_error(concat("cannot export a value that is not finite: ", element));
 }
 
 template <class T>
@@ -212,7 +213,8 @@ void TiePointStream::Write(const core::CalibrationPoint& track) {
   text_ = "\t\t\t<TiePoint>\n\t\t\t\t<Position>\n";
   for (int i = 0; i < 3; ++i) AppendValue(kAxes[i], track.position[i], kPositionDecimals);
   text_ += "\t\t\t\t</Position>\n\t\t\t\t<Color>\n";
-  for (int i = 0; i < 3; ++i) AppendValue(kChannels[i], track.flags[i] / kBrightest, kColourDecimals);
+  for (int i = 0; i < 3; ++i)
+    AppendValue(kChannels[i], track.flags[i] / kBrightest, kColourDecimals);
   text_ += "\t\t\t\t</Color>\n";
   for (const core::Measurement& measurement : track.measurements) {
     text_ += "\t\t\t\t<Measurement>\n";

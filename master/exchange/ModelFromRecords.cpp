@@ -1,6 +1,7 @@
 #include "master/exchange/ModelFromRecords.h"
 
 #include "core/geodesy/Angles.h"
+#include "core/geodesy/OgrSystem.h"
 #include "core/geodesy/Rotations.h"
 #include "core/geodesy/SpatialReferenceManager.h"
 #include "foundation/platform/FileSystem.h"
@@ -89,7 +90,8 @@ Matrix3d rotationOf(const BlocksExchange::Pose& pose) {
 
 Pose makePose(const BlocksExchange::Pose& record, const BlocksExchange::Photogroup& group,
               const core::SRSTransformation* toEcef) {
-  Pose pose(core::SpatialReference::kNoKey, toEcef ? toEcef->Transform(record.Center) : record.Center);
+  Pose pose(core::SpatialReference::kNoKey,
+            toEcef ? toEcef->Transform(record.Center) : record.Center);
   const auto axes = modelFromCameraAxes(group);
   const Matrix3d cameraFromFile = rotationOf(record);
   if (!axes || cameraFromFile == Matrix3d::Zero()) return pose;
@@ -148,7 +150,8 @@ std::optional<DocumentSystems> DocumentSystems::Of(const BlocksExchange::Documen
       logError("cannot import a block in the reference system:", record.Definition);
       return std::nullopt;
     }
-    result.systems_[record.id] = {reference, core::SRSTransformation::Create(reference, ecef.get())};
+    result.systems_[record.id] = {reference,
+                                  core::SRSTransformation::Create(reference, ecef.get())};
   }
   return result;
 }
@@ -174,7 +177,8 @@ RefPtr<PhotoGroup> makePhotoGroup(const BlocksExchange::Photogroup& record) {
   return group;
 }
 
-RefPtr<Photo> makePhoto(const BlocksExchange::Photo& record, const BlocksExchange::Photogroup& group,
+RefPtr<Photo> makePhoto(const BlocksExchange::Photo& record,
+                        const BlocksExchange::Photogroup& group,
                         const optional<Path>& baseImagePath, const System* poseSystem,
                         const System* metadataSystem) {
   RefPtr<Photo> photo = Photo::Create(toWide(imagePath(record.ImagePath, baseImagePath)),
@@ -204,7 +208,8 @@ RefPtr<ControlPoint> makeControlPoint(const BlocksExchange::ControlPoint& record
   if (!record.IsSurveyedHorizontally()) point->SetCategory(ControlPoint::Category::Vertical);
   point->SetCheckPoint(record.CheckPoint);
   if (!std::isnan(record.VerticalAccuracy)) point->SetVerticalPrecision(record.VerticalAccuracy);
-  if (!std::isnan(record.HorizontalAccuracy)) point->SetHorizontalPrecision(record.HorizontalAccuracy);
+  if (!std::isnan(record.HorizontalAccuracy))
+    point->SetHorizontalPrecision(record.HorizontalAccuracy);
 
   std::vector<Measurement> measurements;
   for (const BlocksExchange::Measurement& measurement : record.Measurements) {

@@ -44,7 +44,8 @@ RefPtr<PhotoGroup> makePhotoGroup(const BlocksExchange::Photogroup& record);
 
 /// The pose becomes earth-centred where `poseSystem` is known; the metadata stays as it is. Null
 /// when the pose cannot be converted.
-RefPtr<Photo> makePhoto(const BlocksExchange::Photo& record, const BlocksExchange::Photogroup& group,
+RefPtr<Photo> makePhoto(const BlocksExchange::Photo& record,
+                        const BlocksExchange::Photogroup& group,
                         const boost::optional<Path>& baseImagePath,
                         const DocumentSystems::System* poseSystem,
                         const DocumentSystems::System* metadataSystem);

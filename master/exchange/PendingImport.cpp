@@ -68,7 +68,8 @@ class PendingImport::Conversion {
     const auto idOf = [](const auto& pose) { return pose ? pose->SRSId : boost::none; };
     const auto* poseSystem = systems_.Find({idOf(record.Pose), group.SRSId, block_.SRSId});
     const auto* metadataSystem = systems_.Find({idOf(record.PoseMetadata), block_.SRSId});
-    RefPtr<Photo> photo = makePhoto(record, group, document_.BaseImagePath, poseSystem, metadataSystem);
+    RefPtr<Photo> photo =
+        makePhoto(record, group, document_.BaseImagePath, poseSystem, metadataSystem);
     if (!photo) return nullptr;
 
     photo->SetID(ownIds_.erase(record.Id) != 0 ? record.Id : import_.TakeFreshPhotoId());
@@ -98,8 +99,8 @@ class PendingImport::Conversion {
       const auto* system = systems_.Find({record.SRSId, list.SRSId, block_.SRSId});
       tracks.push_back(makeTrack(record, system, projectIds_));
       if (!tracks.back().position.allFinite()) {
-        return fail("tie point position is outside its reference system:", record.Position->x(), ' ',
-                    record.Position->y(), ' ', record.Position->z());
+        return fail("tie point position is outside its reference system:", record.Position->x(),
+                    ' ', record.Position->y(), ' ', record.Position->z());
       }
     }
     return true;

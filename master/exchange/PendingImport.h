@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "master/exchange/ModelFromRecords.h"
+#include "master/photo/PhotoGroup.h"
 #include "master/project/AeroTriangulation.h"
+#include "master/project/ControlPoint.h"
 
 namespace quiltmere::master {
 

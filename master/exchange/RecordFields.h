@@ -2,7 +2,8 @@
 
 #include "master/exchange/ElementText.h"
 
-// Which element fills which field of a record. An element that a record has no field for is ignored.
+// Which element fills which field of a record. An element that a record has no field for is
+// ignored.
 
 namespace quiltmere::master::BlocksExchange {
 

@@ -40,7 +40,8 @@ BlocksExchange::Block makeBlockRecord(const std::wstring& name) {
   return block;
 }
 
-BlocksExchange::Photogroup makeGroupRecord(const PhotoGroup& group, const ATExportOptions& options) {
+BlocksExchange::Photogroup makeGroupRecord(const PhotoGroup& group,
+                                           const ATExportOptions& options) {
   BlocksExchange::Photogroup record;
   record.Name = group.GetName();
   record.Description = group.GetDescription();
@@ -60,7 +61,8 @@ BlocksExchange::Photogroup makeGroupRecord(const PhotoGroup& group, const ATExpo
   record.Skew = group.GetSkew();
   record.PrincipalPoint = group.GetPrincipalPoint();
   if (const auto& lens = group.GetDistortion()) {
-    record.Distortion = BlocksExchange::Distortion{(*lens)[0], (*lens)[1], (*lens)[2], (*lens)[4], (*lens)[3]};
+    record.Distortion =
+        BlocksExchange::Distortion{(*lens)[0], (*lens)[1], (*lens)[2], (*lens)[4], (*lens)[3]};
   }
   return record;
 }

@@ -22,7 +22,8 @@ RgbImage resample(const RgbImage& source, const core::IntrinsicBase& camera) {
   parallelFor(source.height(), [&](std::size_t y) {
     for (int x = 0; x < source.width(); ++x) {
       const Eigen::Array2d at = camera.DistortPixel(Eigen::Vector2d(x, y));
-      if ((at >= 0).all() && (at <= lastPixel).all()) result(x, y) = source.SampleBilinear(at.y(), at.x());
+      if ((at >= 0).all() && (at <= lastPixel).all())
+        result(x, y) = source.SampleBilinear(at.y(), at.x());
     }
   });
   return result;
@@ -44,7 +45,8 @@ bool checkTargets(const PhotoGroups& groups, const Path& folder) {
 }  // namespace
 
 Path undistortedImagePath(const Path& folder, const PhotoGroup& group, const Photo& photo) {
-  return folder / std::to_string(group.GetID()) / toForwardSlashes(toPath(photo.GetPhotoFile())).filename();
+  return folder / std::to_string(group.GetID()) /
+         toForwardSlashes(toPath(photo.GetPhotoFile())).filename();
 }
 
 bool RemoveImagesDisto(AeroTriangulation& block, const Path& folder) {
@@ -75,7 +77,8 @@ bool UndistortImage(const Path& source, const core::IntrinsicBase& camera, const
     return fail("Image dimensions not matched");
   }
   if (camera.HasDistortion()) image = resample(image, camera);
-  return saveImage(target, image.bytes(), image.width(), image.height(), RgbImage::kChannels, kJpegQuality);
+  return saveImage(target, image.bytes(), image.width(), image.height(), RgbImage::kChannels,
+                   kJpegQuality);
 }
 
 }  // namespace quiltmere::master

@@ -39,7 +39,8 @@ class ExchangeFixture : public testing::Test {
                      "<SRS><Id>1</Id><Definition>EPSG:4978</Definition></SRS>"
                      "<SRS><Id>2</Id><Definition>EPSG:4326</Definition></SRS>"
                      "<SRS><Id>3</Id><Definition>Local:unit=meter</Definition></SRS>"
-                     "</SpatialReferenceSystems><Block>" + blockContent + "</Block></BlocksExchange>");
+                     "</SpatialReferenceSystems><Block>" +
+                         blockContent + "</Block></BlocksExchange>");
     return folder / name;
   }
 
@@ -60,7 +61,8 @@ class ExchangeFixture : public testing::Test {
       for (const auto& measurement : track.measurements) {
         const core::View& view = calibration->views[measurement.viewId];
         const Eigen::Vector3d inCamera = view.pose->pose.Apply(track.position);
-        sum += (calibration->FindIntrinsic(view)->Project(inCamera) - measurement.pixel).squaredNorm();
+        sum +=
+            (calibration->FindIntrinsic(view)->Project(inCamera) - measurement.pixel).squaredNorm();
         ++count;
       }
     }

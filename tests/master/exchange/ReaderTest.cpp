@@ -19,19 +19,25 @@ class Reading : public testing::Test {
  protected:
   std::optional<Document> parse(const std::string& xml) {
     test::writeBytes(folder / "块 %41.xml", xml);
-    const RefPtr<BlockExchangeXMLReader> reader = BlockExchangeXMLReader::Create(folder / "块 %41.xml");
+    const RefPtr<BlockExchangeXMLReader> reader =
+        BlockExchangeXMLReader::Create(folder / "块 %41.xml");
     if (!reader->Parse()) return std::nullopt;
     return reader->GetDocument();
   }
 
   Block parseBlock(const std::string& content, const std::string& attributes = "") {
-    return parse("<BlocksExchange " + attributes + "><Block>" + content + "</Block></BlocksExchange>")
-        .value().Blocks.at(0);
+    return parse("<BlocksExchange " + attributes + "><Block>" + content +
+                 "</Block></BlocksExchange>")
+        .value()
+        .Blocks.at(0);
   }
 
   BlocksExchange::Photo parsePhoto(const std::string& content, const std::string& attributes = "") {
-    return parseBlock("<Photogroups><Photogroup><Photo>" + content + "</Photo></Photogroup></Photogroups>",
-                      attributes).Photogroups.at(0).Photos.at(0);
+    return parseBlock(
+               "<Photogroups><Photogroup><Photo>" + content + "</Photo></Photogroup></Photogroups>",
+               attributes)
+        .Photogroups.at(0)
+        .Photos.at(0);
   }
 
   test::TempFolder folder;
@@ -39,7 +45,8 @@ class Reading : public testing::Test {
 };
 
 TEST_F(Reading, EveryElementSurvivesReadingAndWriting) {
-  const std::string xml = test::readBytes(test::sourceFolder() / "tests/master/exchange/every-element.xml");
+  const std::string xml =
+      test::readBytes(test::sourceFolder() / "tests/master/exchange/every-element.xml");
   EXPECT_EQ(formatDocument(parse(xml).value()), xml);
 }
 
@@ -78,7 +85,8 @@ TEST_F(Reading, AHeadingOverrulesTheMatrixAlsoAfterMetadata) {
 TEST_F(Reading, TextInPiecesIsConvertedWhole) {
   const auto photo = parsePhoto(
       "<ID>1<!-- -->2</ID><NearDepth> +1&#50;.5<![CDATA[e1]]> m</NearDepth><FarDepth>nan</FarDepth>"
-      "<ExifData><Make>A&amp;B</Make><ImageDimensions><Width>6</Width></ImageDimensions></ExifData>");
+      "<ExifData><Make>A&amp;B</Make><ImageDimensions><Width>6</Width></ImageDimensions></"
+      "ExifData>");
   EXPECT_EQ(photo.Id, 12);
   EXPECT_EQ(photo.NearDepth, 125.0);
   EXPECT_EQ(photo.FarDepth, 0.0);
@@ -106,7 +114,8 @@ TEST_F(Reading, ReadsNoOtherFileAndExpandsNoEntityBomb) {
     return "<!DOCTYPE BlocksExchange [" + declarations +
            "]><BlocksExchange><Block><Name>&e9;</Name></Block></BlocksExchange>";
   };
-  const auto external = parse(withEntities(concat("<!ENTITY e9 SYSTEM '", folder / "secret", "'>")));
+  const auto external =
+      parse(withEntities(concat("<!ENTITY e9 SYSTEM '", folder / "secret", "'>")));
   EXPECT_TRUE(!external || external->Blocks.at(0).Name.empty());
 
   std::string bomb = "<!ENTITY e0 'boom'>";
