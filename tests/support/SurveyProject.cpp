@@ -53,8 +53,10 @@ RefPtr<AeroTriangulation> addSurveyBlock(Project& project, core::Calibration& su
   RefPtr<AeroTriangulation> block = project.CreateAT(name);
   block->GetPhotoGroups()->AddPhotoGroup(makeGroup(survey).get());
   project.ReservePhotoIds(*block->GetPhotoGroups());
-  for (const auto& point : survey.controlPoints) block->AddControlPoint(makeControlPoint(point).get());
-  block->SetPositioningType(survey.geographic ? PositioningType::Geographic : PositioningType::Local);
+  for (const auto& point : survey.controlPoints)
+    block->AddControlPoint(makeControlPoint(point).get());
+  block->SetPositioningType(survey.geographic ? PositioningType::Geographic
+                                              : PositioningType::Local);
   block->SetMatchPairs(survey.viewPairs);
   block->SetTracks(survey.tracks);
   block->SetCompleted(true);
