@@ -7,6 +7,11 @@
 #include "master/photo/PhotoGroup.h"
 
 namespace quiltmere::master {
+namespace {
+
+constexpr const char* kGpsSystem = "EPSG:4326";
+
+}  // namespace
 
 Photo* Photo::Create(const std::wstring& file, int id, Metadata metadata) {
   RefPtr<Photo> photo = new Photo;
@@ -34,8 +39,8 @@ bool Photo::ReadImageMetadata() {
 
 void Photo::SetPoseMetaFromGPS() {
   PoseMetaData meta;
-  if (const auto* wgs84 = core::SpatialReferenceManager::Instance()->GetWGS84()) {
-    meta.srsId = wgs84->GetKey();
+  if (const auto* gps = core::SpatialReferenceManager::Instance()->GetOrCreate(kGpsSystem, {})) {
+    meta.srsId = gps->GetKey();
   }
   meta.center = Eigen::Vector3d(*exif_.longitude, *exif_.latitude, *exif_.altitude);
   meta.ypr = exif_.yawPitchRoll;
