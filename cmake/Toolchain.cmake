@@ -18,7 +18,7 @@ add_link_options(LINKER:--as-needed)
 if(QUILTMERE_SANITIZERS)
   # GCC's flow warnings misfire on instrumented code; the plain build still has them.
   add_compile_options(-fsanitize=${QUILTMERE_SANITIZERS} -fno-sanitize-recover=all
-    -fno-omit-frame-pointer $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
+    -fno-omit-frame-pointer "$<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized;-Wno-tsan>")
   add_link_options(-fsanitize=${QUILTMERE_SANITIZERS})
 endif()
 
