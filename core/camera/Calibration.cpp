@@ -7,6 +7,7 @@
 #include "core/camera/MultiViewTriangulation.h"
 #include "core/camera/PointRefinement.h"
 #include "core/geodesy/SpatialReferenceManager.h"
+#include "foundation/Containers.h"
 #include "foundation/Parallel.h"
 
 namespace quiltmere::core {
@@ -16,14 +17,6 @@ constexpr std::size_t kLeastTrackMeasurements = 2;
 constexpr std::size_t kLeastControlPointMeasurements = 1;
 constexpr int kLinearIterations = 3;
 constexpr int kRefinementIterations = 50;
-
-/// True when something was erased.
-template <class T, class Predicate>
-bool eraseIf(std::vector<T>& items, const Predicate& predicate) {
-  const std::size_t before = items.size();
-  items.erase(std::remove_if(items.begin(), items.end(), predicate), items.end());
-  return items.size() != before;
-}
 
 void dropUnusedGroups(IdIndexedVector<IntrinsicGroup>& groups, const IdIndexedVector<View>& views) {
   std::set<std::int32_t> usedIds;

@@ -3,7 +3,6 @@
 #include <iostream>
 #include <mutex>
 
-#include <boost/date_time/c_local_time_adjustor.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
 #include "foundation/text/TreeTime.h"
@@ -21,13 +20,7 @@ std::string levelText(LogLevel level) {
   return concat('[', kNames[static_cast<int>(level)], ']');
 }
 
-// Formatted by hand: a stream would group the year's digits under some global locales.
-std::string timeText(const ptime& utc) {
-  const ptime local = boost::date_time::c_local_adjustor<ptime>::utc_to_local(utc);
-  const auto date = local.date().year_month_day();
-  return formatString("%04d-%s-%02d %s ", int{date.year}, date.month.as_short_string(),
-                      int{date.day}, formatTimeOfDay(local).c_str());
-}
+std::string timeText(const ptime& utc) { return formatLocalTime(utc) + ' '; }
 
 }  // namespace
 

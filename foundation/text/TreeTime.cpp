@@ -3,11 +3,20 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <boost/date_time/c_local_time_adjustor.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
 namespace quiltmere {
 
 Time utcNow() { return boost::posix_time::second_clock::universal_time(); }
+
+// Formatted by hand: a stream would group the year's digits under some global locales.
+std::string formatLocalTime(const Time& utc) {
+  const Time local = boost::date_time::c_local_adjustor<Time>::utc_to_local(utc);
+  const auto date = local.date().year_month_day();
+  return formatString("%04d-%s-%02d %s", int{date.year}, date.month.as_short_string(),
+                      int{date.day}, formatTimeOfDay(local).c_str());
+}
 
 // Boost's own forms go through streams, which follow the global locale, and its parser overflows
 // on long digit runs.

@@ -16,6 +16,9 @@ Time utcNow();
 /// As 10:55:25, with microseconds when there are any.
 std::string formatTimeOfDay(const Time& time);
 
+/// As 2020-Dec-25 10:55:25, in the local time zone.
+std::string formatLocalTime(const Time& utc);
+
 /// As 2020-12-25T10:55:25; empty for a time that is no date.
 std::string formatIsoTime(const Time& time);
 

@@ -22,24 +22,37 @@ constexpr Axes kAxes[] = {
     {ImageOrientation::XDownYLeft, "XDownYLeft", 0, 1, -1, 0},
 };
 
+const Axes& axesOf(ImageOrientation orientation) {
+  for (const Axes& axes : kAxes) {
+    if (axes.orientation == orientation) return axes;
+  }
+  return kAxes[0];
+}
+
 }  // namespace
 
-ImageOrientation imageOrientationFromString(std::string_view name) {
+std::optional<ImageOrientation> findImageOrientation(std::string_view name) {
   for (const Axes& axes : kAxes) {
     if (axes.name == name) return axes.orientation;
   }
+  return std::nullopt;
+}
+
+ImageOrientation imageOrientationFromString(std::string_view name) {
+  if (const auto orientation = findImageOrientation(name)) return *orientation;
   logToClog(LogLevel::Warning, "cameraOrientation not support");
   return ImageOrientation::XRightYDown;
 }
 
+std::string_view imageOrientationName(ImageOrientation orientation) {
+  return axesOf(orientation).name;
+}
+
 Eigen::Matrix3d orientationMatrix(ImageOrientation orientation) {
-  for (const Axes& axes : kAxes) {
-    if (axes.orientation != orientation) continue;
-    // Where the picture is mirrored, Z turns round to keep the axes right-handed.
-    const double z = axes.m00 * axes.m11 - axes.m01 * axes.m10;
-    return Eigen::Matrix3d{{axes.m00, axes.m01, 0}, {axes.m10, axes.m11, 0}, {0, 0, z}};
-  }
-  return Eigen::Matrix3d::Identity();
+  const Axes& axes = axesOf(orientation);
+  // Where the picture is mirrored, Z turns round to keep the axes right-handed.
+  const double z = axes.m00 * axes.m11 - axes.m01 * axes.m10;
+  return Eigen::Matrix3d{{axes.m00, axes.m01, 0}, {axes.m10, axes.m11, 0}, {0, 0, z}};
 }
 
 }  // namespace quiltmere::master

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include <Eigen/Core>
@@ -9,8 +10,13 @@ namespace quiltmere::master {
 
 using quiltmereSDK::ImageOrientation;
 
-/// The orientation with exactly this name, as in "XRightYUp". Any other text gives `XRightYDown`
-/// and a warning.
+/// The orientation with exactly this name, as in "XRightYUp".
+std::optional<ImageOrientation> findImageOrientation(std::string_view name);
+
+/// A value without a name counts as `XRightYDown`.
+std::string_view imageOrientationName(ImageOrientation orientation);
+
+/// As `findImageOrientation`, but any other text gives `XRightYDown` and a warning.
 ImageOrientation imageOrientationFromString(std::string_view name);
 
 /// The rotation whose rows are the camera axes of this orientation, in those of `XRightYDown`. A

@@ -41,6 +41,18 @@ void ControlPoint::ListFields(Fields& fields, Self& point) {
   fields.Repeated("Measurement", point.measurements_);
 }
 
+std::string categoryName(ControlPoint::Category category) {
+  switch (category) {
+    case ControlPoint::Category::Full:
+      return "Full";
+    case ControlPoint::Category::Horizontal:
+      return "Horizontal";
+    case ControlPoint::Category::Vertical:
+      return "Vertical";
+  }
+  return {};
+}
+
 void readControlPoint(const Tree& node, ControlPoint& point) {
   FieldReader fields(node);
   ControlPoint::ListFields(fields, point);

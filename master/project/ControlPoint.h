@@ -59,6 +59,9 @@ class ControlPoint : public TiePoint {
   Category category_ = Category::Full;
 };
 
+/// "Full", "Horizontal" or "Vertical"; empty for any other value.
+std::string categoryName(ControlPoint::Category category);
+
 /// Precisions are taken as they are written, however fine.
 void readControlPoint(const Tree& node, ControlPoint& point);
 void writeControlPoint(Tree& node, const ControlPoint& point);

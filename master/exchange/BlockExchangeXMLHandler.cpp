@@ -1,0 +1,235 @@
+#include "master/exchange/BlockExchangeXMLHandler.h"
+
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+
+#include "core/geodesy/Angles.h"
+#include "core/geodesy/Rotations.h"
+#include "core/xml/XercesManager.h"
+#include "foundation/text/Log.h"
+#include "master/exchange/RecordFields.h"
+
+namespace quiltmere::master {
+namespace {
+
+constexpr double kFirstVersionWithPose = 2.0;
+constexpr double kFirstVersionWithMetadata = 3.1;
+constexpr double kDefaultAccuracy = 0.01;
+
+/// A heading, with pitch and roll, overrules a matrix.
+void applyHeading(boost::optional<BlocksExchange::Pose>& pose) {
+  if (!pose || !pose->Heading || !pose->Pitch || !pose->Roll) return;
+  pose->Rotation = core::rotationFromYawPitchRoll(
+      core::toRadians(*pose->Heading), core::toRadians(*pose->Pitch), core::toRadians(*pose->Roll));
+}
+
+void fillMissingAccuracies(BlocksExchange::ControlPoint& point) {
+  if (point.IsSurveyedHorizontally() && std::isnan(point.HorizontalAccuracy)) {
+    point.HorizontalAccuracy = kDefaultAccuracy;
+  }
+  if (point.IsSurveyedVertically() && std::isnan(point.VerticalAccuracy)) {
+    point.VerticalAccuracy = kDefaultAccuracy;
+  }
+}
+
+}  // namespace
+
+void BlockExchangeXMLHandler::startElement(const XMLCh*, const XMLCh* localName, const XMLCh*,
+                                           const xercesc::Attributes& attributes) {
+  DeliverText();
+  if (names_.size() == depth_) names_.emplace_back();
+  names_[depth_] = localName;
+  const std::size_t statesBefore = states_.size();
+  OpenChild(names_[depth_], attributes);
+  collectingText_ = states_.size() == statesBefore && depth_ > 0;
+  ++depth_;
+}
+
+void BlockExchangeXMLHandler::characters(const XMLCh* text, XMLSize_t length) {
+  if (collectingText_) text_.append(text, length);
+}
+
+void BlockExchangeXMLHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
+  DeliverText();
+  --depth_;
+  if (states_.size() > 1 && states_.back().depth == depth_) {
+    Commit(states_.back().state);
+    states_.pop_back();
+  }
+}
+
+void BlockExchangeXMLHandler::fatalError(const xercesc::SAXParseException& error) {
+  failed_ = true;
+  logError("Line:", error.getLineNumber(), ",Column:", error.getColumnNumber(),
+           ",Error:", core::xmlToUtf8(error.getMessage()));
+}
+
+void BlockExchangeXMLHandler::OpenChild(std::u16string_view name,
+                                        const xercesc::Attributes& attributes) {
+  using State = ReaderState;
+  switch (states_.back().state) {
+    case State::Idle:
+      if (Opens(name, "BlocksExchange", State::InBlocksExchange)) ReadVersion(attributes);
+      break;
+    case State::InBlocksExchange:
+      Opens(name, "SpatialReferenceSystems", State::InSpatialReferenceSystems);
+      if (Opens(name, "Block", State::InBlock)) document_.Blocks.emplace_back();
+      break;
+    case State::InSpatialReferenceSystems:
+      if (Opens(name, "SRS", State::InSRS)) currentSRS_ = {};
+      break;
+    case State::InBlock:
+      Opens(name, "Photogroups", State::InPhotogroups);
+      Opens(name, "ControlPoints", State::InControlPoints);
+      Opens(name, "TiePoints", State::InTiePoints);
+      break;
+    case State::InPhotogroups:
+      if (Opens(name, "Photogroup", State::InPhotogroup)) CurrentBlock().Photogroups.emplace_back();
+      break;
+    case State::InPhotogroup:
+      if (Opens(name, "Photo", State::InPhoto)) slots_ = {};
+      break;
+    case State::InPhoto:
+      OpenChildOfPhoto(name);
+      break;
+    case State::InPose:
+      Opens(name, "Metadata", State::InMetadata);
+      break;
+    case State::InControlPoints: {
+      auto& points = engaged(CurrentBlock().ControlPoints).Points;
+      if (Opens(name, "ControlPoint", State::InControlPoint)) points.emplace_back();
+      break;
+    }
+    case State::InControlPoint:
+      OpenChildOfPoint(name, CurrentControlPoint());
+      break;
+    case State::InTiePoints: {
+      auto& points = engaged(CurrentBlock().TiePoints).Points;
+      if (Opens(name, "TiePoint", State::InTiePoint)) points.emplace_back();
+      break;
+    }
+    case State::InTiePoint:
+      OpenChildOfPoint(name, CurrentTiePoint());
+      if (Opens(name, "Color", State::InColor)) {
+        vectorTarget_ = &(CurrentTiePoint().Color = Eigen::Vector3d(0, 0, 0)).get();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+bool BlockExchangeXMLHandler::Opens(std::u16string_view name, std::string_view element,
+                                    ReaderState state) {
+  if (!isElement(name, element)) return false;
+  states_.push_back({state, depth_});
+  return true;
+}
+
+void BlockExchangeXMLHandler::ReadVersion(const xercesc::Attributes& attributes) {
+  for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
+    if (isElement(attributes.getQName(i), "version"))
+      version_ = leadingReal(attributes.getValue(i));
+  }
+  logDebug("Block Exchange Version:", version_);
+}
+
+void BlockExchangeXMLHandler::OpenChildOfPhoto(std::u16string_view name) {
+  Opens(name, "ExifData", ReaderState::InExifData);
+  if (Opens(name, "Pose", ReaderState::InPose)) poseTarget_ = &slots_.pose;
+  if (Opens(name, "AT", ReaderState::InPose)) poseTarget_ = &slots_.at;
+  if (Opens(name, "Navigation", ReaderState::InPose)) poseTarget_ = &slots_.navigation;
+}
+
+template <class Point>
+void BlockExchangeXMLHandler::OpenChildOfPoint(std::u16string_view name, Point& point) {
+  if (Opens(name, "Measurement", ReaderState::InMeasurement)) {
+    currentMeasurement_ = &point.Measurements.emplace_back();
+  } else if (Opens(name, "Position", ReaderState::InPosition)) {
+    vectorTarget_ = &(point.Position = Eigen::Vector3d(0, 0, 0)).get();
+  }
+}
+
+void BlockExchangeXMLHandler::DeliverText() {
+  if (!text_.empty()) ReadField({names_[depth_ - 1], names_[depth_ - 2], text_});
+  text_.clear();
+  collectingText_ = false;
+}
+
+void BlockExchangeXMLHandler::ReadField(const ElementText& text) {
+  using State = ReaderState;
+  switch (states_.back().state) {
+    case State::InBlocksExchange:
+      return readField(text, document_);
+    case State::InSRS:
+      return readField(text, currentSRS_);
+    case State::InBlock:
+      return readField(text, CurrentBlock());
+    case State::InPhotogroup:
+      return readField(text, CurrentBlock().Photogroups.back());
+    case State::InPhoto:
+      return readField(text, slots_.photo);
+    case State::InPose:
+      return readField(text, *poseTarget_);
+    case State::InMetadata:
+      return readField(text, slots_.metadata);
+    case State::InExifData:
+      return readField(text, slots_.photo.ExifData);
+    case State::InControlPoints:
+      return text.Take("SRSId", CurrentBlock().ControlPoints->SRSId);
+    case State::InControlPoint:
+      return readField(text, CurrentControlPoint());
+    case State::InTiePoints:
+      return text.Take("SRSId", CurrentBlock().TiePoints->SRSId);
+    case State::InTiePoint:
+      return readField(text, CurrentTiePoint());
+    case State::InPosition:
+      return text.TakeCoefficient({"x", "y", "z"}, *vectorTarget_);
+    case State::InColor:
+      return text.TakeCoefficient({"Red", "Green", "Blue"}, *vectorTarget_);
+    case State::InMeasurement:
+      return readField(text, *currentMeasurement_);
+    default:
+      return;
+  }
+}
+
+void BlockExchangeXMLHandler::Commit(ReaderState state) {
+  switch (state) {
+    case ReaderState::InSRS:
+      return document_.AddSRS(currentSRS_);
+    case ReaderState::InPhoto:
+      return CommitPhoto();
+    case ReaderState::InPose:
+      return applyHeading(*poseTarget_);
+    case ReaderState::InMetadata:
+      return applyHeading(slots_.metadata);
+    case ReaderState::InControlPoint:
+      return fillMissingAccuracies(CurrentControlPoint());
+    case ReaderState::InTiePoint:
+      return CurrentTiePoint().Measurements.shrink_to_fit();
+    default:
+      return;
+  }
+}
+
+void BlockExchangeXMLHandler::CommitPhoto() {
+  BlocksExchange::Photo& photo = slots_.photo;
+  if (version_ >= kFirstVersionWithPose) {
+    photo.Pose = slots_.pose;
+  } else {
+    photo.Pose = slots_.at ? slots_.at : slots_.navigation;
+  }
+  if (version_ >= kFirstVersionWithMetadata) photo.PoseMetadata = slots_.metadata;
+  CurrentBlock().Photogroups.back().Photos.push_back(std::move(photo));
+}
+
+BlocksExchange::ControlPoint& BlockExchangeXMLHandler::CurrentControlPoint() {
+  return CurrentBlock().ControlPoints->Points.back();
+}
+
+BlocksExchange::TiePoint& BlockExchangeXMLHandler::CurrentTiePoint() {
+  return CurrentBlock().TiePoints->Points.back();
+}
+
+}  // namespace quiltmere::master

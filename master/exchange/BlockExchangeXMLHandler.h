@@ -1,0 +1,105 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <xercesc/sax2/DefaultHandler.hpp>
+
+#include "master/exchange/ElementText.h"
+
+namespace quiltmere::master {
+
+/// Builds the records of a BlocksExchange document from the parser's events, in one pass.
+///
+/// An element that holds a record opens a state. An unknown element opens none, so what lies inside
+/// it is read as if it lay directly in the nearest known one.
+class BlockExchangeXMLHandler : public xercesc::DefaultHandler {
+ public:
+  explicit BlockExchangeXMLHandler(BlocksExchange::Document& document) : document_(document) {}
+
+  bool HasFailed() const { return failed_; }
+
+  void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qualifiedName,
+                    const xercesc::Attributes& attributes) override;
+  void characters(const XMLCh* text, XMLSize_t length) override;
+  void endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qualifiedName) override;
+  void fatalError(const xercesc::SAXParseException& error) override;
+
+ private:
+  enum class ReaderState {
+    Idle,
+    InBlocksExchange,
+    InSpatialReferenceSystems,
+    InSRS,
+    InBlock,
+    InPhotogroups,
+    InPhotogroup,
+    InPhoto,
+    InPose,
+    InMetadata,
+    InExifData,
+    InControlPoints,
+    InControlPoint,
+    InTiePoints,
+    InTiePoint,
+    InPosition,
+    InMeasurement,
+    InColor,
+  };
+
+  struct OpenState {
+    ReaderState state;
+    /// How many elements enclose the one that opened it.
+    std::size_t depth;
+  };
+
+  using OptionalPose = boost::optional<BlocksExchange::Pose>;
+
+  /// A photo and the poses that it offers. The document's version chooses among them.
+  struct PhotoSlots {
+    BlocksExchange::Photo photo;
+    OptionalPose pose;
+    OptionalPose metadata;
+    OptionalPose at;
+    OptionalPose navigation;
+  };
+
+  static constexpr double kCurrentVersion = 3.2;
+
+  void OpenChild(std::u16string_view name, const xercesc::Attributes& attributes);
+  bool Opens(std::u16string_view name, std::string_view element, ReaderState state);
+  void ReadVersion(const xercesc::Attributes& attributes);
+  void OpenChildOfPhoto(std::u16string_view name);
+  template <class Point>
+  void OpenChildOfPoint(std::u16string_view name, Point& point);
+  void DeliverText();
+  void ReadField(const ElementText& text);
+  void Commit(ReaderState state);
+  void CommitPhoto();
+
+  BlocksExchange::Block& CurrentBlock() { return document_.Blocks.back(); }
+  BlocksExchange::ControlPoint& CurrentControlPoint();
+  BlocksExchange::TiePoint& CurrentTiePoint();
+
+  BlocksExchange::Document& document_;
+  double version_ = kCurrentVersion;
+  bool failed_ = false;
+
+  std::vector<OpenState> states_ = {{ReaderState::Idle, 0}};
+  /// The first `depth_` are the names of the open elements; the rest only lend their memory.
+  std::vector<std::u16string> names_;
+  std::size_t depth_ = 0;
+  /// The text of the innermost element, which the parser hands over in pieces. It ends with the
+  /// element's first child.
+  std::u16string text_;
+  bool collectingText_ = false;
+
+  BlocksExchange::SRS currentSRS_;
+  PhotoSlots slots_;
+  OptionalPose* poseTarget_ = nullptr;
+  /// The position or colour that is being read.
+  Eigen::Vector3d* vectorTarget_ = nullptr;
+  BlocksExchange::Measurement* currentMeasurement_ = nullptr;
+};
+
+}  // namespace quiltmere::master

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "General/Common/Referenced.h"
+#include "master/exchange/Records.h"
+
+namespace quiltmere::master {
+
+/// Reads one BlocksExchange file, of any version and size, into records. It refuses no document for
+/// its content, and reads no other file that the document may refer to.
+class BlockExchangeXMLReader : public Referenced {
+ public:
+  /// Null, with an ERROR line, when there is no such file.
+  static BlockExchangeXMLReader* Create(const Path& file);
+
+  /// False, with an ERROR line and an empty document, unless the whole file is well-formed XML.
+  bool Parse();
+
+  const BlocksExchange::Document& GetDocument() const { return document_; }
+
+ private:
+  explicit BlockExchangeXMLReader(Path file) : file_(std::move(file)) {}
+  bool RunParser();
+
+  Path file_;
+  BlocksExchange::Document document_;
+};
+
+}  // namespace quiltmere::master

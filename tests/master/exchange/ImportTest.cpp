@@ -1,0 +1,184 @@
+#include "master/project/ATOptions.h"
+#include "tests/master/exchange/ExchangeFixture.h"
+#include "tests/support/Samples.h"
+
+namespace quiltmere::master {
+namespace {
+
+using Import = ExchangeFixture;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+constexpr char kImageSize[] =
+    "<ImageDimensions><Width>6000</Width><Height>4000</Height></ImageDimensions>";
+constexpr char kTurin[] = "<x>7</x><y>45</y><z>100</z>";
+const Eigen::Vector3d kTurinInEcef(4483987.625103, 550564.451642, 4487419.119544);
+
+std::string groupOf(const std::string& content) {
+  return concat("<Photogroups><Photogroup><Name>Cam</Name>", kImageSize, content,
+                "</Photogroup></Photogroups>");
+}
+
+std::string posedPhoto(int id, const std::string& inPose = "", const std::string& centre = kTurin) {
+  return concat("<Photo><Id>", id, "</Id><Pose>", inPose,
+                "<Rotation><Omega>0</Omega><Phi>0</Phi><Kappa>0</Kappa></Rotation><Center>", centre,
+                "</Center></Pose></Photo>");
+}
+
+std::string measurementsIn(std::initializer_list<int> photos) {
+  std::string xml;
+  for (const int id : photos)
+    xml += concat("<Measurement><PhotoId>", id, "</PhotoId><x>1</x><y>2</y></Measurement>");
+  return xml;
+}
+
+TEST_F(Import, ARealBlockReprojectsAlsoAfterASecondImportIntoTheReopenedProject) {
+  SKIP_WITHOUT_SAMPLES();
+  const Path file = test::samplesFolder() / "blocks/crane_mast.xml";
+  ASSERT_TRUE(exchange->ImportAT(file, project.get(), L""));
+  reopen();
+  EXPECT_EQ(block().GetName(), L"CraneMast");
+  EXPECT_TRUE(block().IsCompleted() && block().IsGeographic());
+  EXPECT_EQ(block().GetATOptions()->GetPositionMode(),
+            ATOptions::PositionMode::AdjustFromControlPoint);
+  EXPECT_EQ(block().GetControlPointList().size(), 5U);
+  EXPECT_GT(group(0).GetPhotos()[0]->GetMedianDepth(), 0);
+  EXPECT_NEAR(reprojectionRms(6037), 1.391107, 1e-5);
+  EXPECT_FALSE(project->GetPhotoGroups()->GetPhoto(1)->HasRotation());
+
+  reopen();
+  ASSERT_TRUE(exchange->ImportAT(file, project.get(), L""));
+  reopen();
+  EXPECT_EQ(group(1).GetName(), L"Camera 1_1");
+  EXPECT_EQ(group(1).GetPhotos()[0]->GetID(), 9);
+  EXPECT_GE(block().GetTracks()->back().measurements[0].viewId, 9);
+  EXPECT_EQ(project->GetUniquePhotoId(), 17);
+  EXPECT_NEAR(reprojectionRms(2 * 6037), 1.391107, 1e-5);
+}
+
+TEST_F(Import, CameraParametersComeInEveryUnit) {
+  const std::string offset = "<PrincipalPoint><xmm>0.1</xmm></PrincipalPoint>";
+  const struct {
+    std::string content;
+    double focalPixels;
+    Eigen::Vector2d principalPoint;
+  } cases[] = {
+      {"<PixelSize>0.005</PixelSize><FocalLength>35</FocalLength>"
+       "<CameraOrientation>XUpYRight</CameraOrientation>" +
+           offset,
+       7000,
+       {2999.5, 1979.5}},
+      {"<SensorSize>36</SensorSize><FocalLength>30</FocalLength>", 5000, {2999.5, 1999.5}},
+      {"<FocalLength>35</FocalLength><FocalLengthPixels>4000</FocalLengthPixels>" + offset,
+       4000,
+       {2999.5, 1999.5}},
+      {"<CameraModelType>Fisheye</CameraModelType><FocalLengthPixels>9</FocalLengthPixels>",
+       0,
+       {3000, 2000}}};
+  std::size_t index = 0;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(import(groupOf(c.content + "<Photo/>")));
+    EXPECT_NEAR(group(index).GetFocalLength().value_or(0), c.focalPixels, 1e-9) << c.content;
+    EXPECT_EQ(*group(index++).GetPrincipalPoint(), c.principalPoint) << c.content;
+  }
+}
+
+TEST_F(Import, TheInnermostSystemApplies) {
+  ASSERT_TRUE(
+      import("<SRSId>3</SRSId>" +
+             groupOf("<SRSId>1</SRSId>" + posedPhoto(0) + posedPhoto(1, "<SRSId>2</SRSId>")) +
+             "<ControlPoints><SRSId>2</SRSId><ControlPoint><Name>a</Name></ControlPoint>"
+             "<ControlPoint><Name>b</Name><SRSId>1</SRSId></ControlPoint></ControlPoints>"));
+  const auto& photos = group(0).GetPhotos();
+  EXPECT_EQ(*photos[0]->GetPose().center, Eigen::Vector3d(7, 45, 100));
+  EXPECT_EQ(photos[0]->GetPoseMetaSRS()->definition, "EPSG:4978");
+  EXPECT_LT((*photos[1]->GetPose().center - kTurinInEcef).norm(), 1e-5);
+  EXPECT_EQ(block().GetControlPointList()[0]->GetSRSWKT(), "EPSG:4326");
+  EXPECT_EQ(block().GetControlPointList()[1]->GetSRSWKT(), "EPSG:4978");
+  EXPECT_TRUE(block().IsGeographic());
+  EXPECT_TRUE(!block().IsCompleted() && block().IsCloneCompleted());
+
+  ASSERT_TRUE(import(groupOf("<Photo/>")));
+  EXPECT_TRUE(block().IsGeographic()) << "a file without poses says nothing about the frame";
+  startProject("local");
+  ASSERT_TRUE(import("<SRSId>3</SRSId>" + groupOf(posedPhoto(0))));
+  EXPECT_FALSE(block().IsGeographic());
+}
+
+TEST_F(Import, PointsKeepOnlyWhatIsUsable) {
+  ASSERT_TRUE(import(
+      groupOf(posedPhoto(5) + "<Photo/>" + posedPhoto(0)) +
+      "<ControlPoints><ControlPoint><Name>a</Name><Category>Vertical</Category>" +
+      measurementsIn({5, 99}) +
+      "<Measurement><PhotoId>0</PhotoId></Measurement></ControlPoint></ControlPoints><TiePoints>"
+      "<TiePoint/><TiePoint><Position/><Color><Red>0.003921</Red><Green>7</Green><Blue>-1</Blue></"
+      "Color>" +
+      measurementsIn({99, 0}) + "</TiePoint></TiePoints>"));
+  EXPECT_EQ(group(0).GetPhotos()[1]->GetID(), 1) << "0 belongs to a later photo";
+  const ControlPoint& point = *block().GetControlPointList().at(0);
+  EXPECT_EQ(point.GetMeasurements().size(), 1U);
+  EXPECT_EQ(point.GetHorizontalPrecision(), 0.01);
+  ASSERT_EQ(block().GetTracks()->size(), 1U);
+  EXPECT_THAT(block().GetTracks()->front().flags, ElementsAre(1, 255, 0, 1));
+  EXPECT_EQ(block().GetTracks()->front().measurements.size(), 1U);
+}
+
+TEST_F(Import, TheFileCannotChooseWhereItsBlockIsStored) {
+  const std::pair<const char*, const wchar_t*> cases[] = {
+      {" 北区\n", L"北区"}, {"../../x", L"AT"}, {"", L"AT"}};
+  int index = 0;
+  for (const auto& [nameInFile, name] : cases) {
+    startProject(std::to_string(index++));
+    ASSERT_TRUE(import(concat("<Name>", nameInFile, "</Name>")));
+    EXPECT_EQ(block().GetName(), name);
+  }
+}
+
+TEST_F(Import, ABadFileLeavesTheProjectAsItWas) {
+  const std::string good = groupOf(posedPhoto(0));
+  const std::string offTheEarth = "<x>7</x><y>450</y>";
+  const std::pair<std::string, const char*> cases[] = {
+      {good + "<Cut>", "BlockExchangeXMLReader Parse Failed"},
+      {good + "</Block><Block>", "blocks is more than one:"},
+      {good + groupOf(posedPhoto(1, "<SRSId>2</SRSId>", offTheEarth)), "outside its reference"},
+      {good + "<TiePoints><SRSId>2</SRSId><TiePoint><Position>" + offTheEarth +
+           "</Position></TiePoint></TiePoints>",
+       "outside its reference"}};
+  for (const auto& [content, message] : cases) {
+    EXPECT_FALSE(import(content));
+    EXPECT_THAT(log.Take(), HasSubstr(message));
+    EXPECT_FALSE(exchange->ImportATs({writeDocument(good, "good.xml"), writeDocument(content)},
+                                     project.get(), L""));
+    EXPECT_EQ(project->GetATs().size(), 1U);
+    EXPECT_EQ(project->GetPhotoGroups()->GetNumPhotos(), 0);
+    EXPECT_EQ(project->GetUniquePhotoId(), 0);
+  }
+  test::writeBytes(folder / "system.xml",
+                   "<BlocksExchange><SpatialReferenceSystems><SRS><Id>0</Id><Definition>?"
+                   "</Definition></SRS></SpatialReferenceSystems><Block/></BlocksExchange>");
+  EXPECT_FALSE(exchange->ImportAT(folder / "system.xml", project.get(), L""));
+  EXPECT_FALSE(pathExists(folder / "project"));
+}
+
+TEST_F(Import, SeveralFilesGetPrefixesAndTheirControlPointsCount) {
+  std::string points;
+  for (const char* name : {"a", "b", "c"}) {
+    points += concat("<ControlPoint><Name>", name, "</Name>", measurementsIn({7, 8, 9}),
+                     "</ControlPoint>");
+  }
+  const Path file = writeDocument("<Name>B</Name>" +
+                                  groupOf("<FocalLengthPixels>9</FocalLengthPixels>" +
+                                          posedPhoto(7) + posedPhoto(8) + posedPhoto(9)) +
+                                  "<ControlPoints>" + points + "</ControlPoints>");
+  ASSERT_TRUE(exchange->ImportATs({file, folder / "missing.xml", file}, project.get(), L""));
+  EXPECT_EQ(block().GetName(), L"AT task");
+  EXPECT_EQ(group(0).GetName(), L"0_B_Cam");
+  EXPECT_EQ(group(1).GetName(), L"1_B_Cam");
+  EXPECT_EQ(group(1).GetPhotos().back()->GetID(), 5);
+  EXPECT_EQ(block().GetControlPointList().at(0)->GetName(), L"B_a");
+  EXPECT_EQ(block().GetATOptions()->GetPositionMode(),
+            ATOptions::PositionMode::AdjustFromControlPoint);
+}
+
+}  // namespace
+}  // namespace quiltmere::master

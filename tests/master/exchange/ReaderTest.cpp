@@ -1,0 +1,138 @@
+#include <boost/optional/optional_io.hpp>
+#include <gmock/gmock.h>
+
+#include "General/Common/RefPtr.h"
+#include "foundation/text/Text.h"
+#include "master/exchange/BlockExchangeXMLReader.h"
+#include "master/exchange/DocumentWriter.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/Samples.h"
+#include "tests/support/TempFolder.h"
+
+namespace quiltmere::master {
+namespace {
+
+using namespace BlocksExchange;
+using testing::HasSubstr;
+
+class Reading : public testing::Test {
+ protected:
+  std::optional<Document> parse(const std::string& xml) {
+    test::writeBytes(folder / "块 %41.xml", xml);
+    const RefPtr<BlockExchangeXMLReader> reader =
+        BlockExchangeXMLReader::Create(folder / "块 %41.xml");
+    if (!reader->Parse()) return std::nullopt;
+    return reader->GetDocument();
+  }
+
+  Block parseBlock(const std::string& content, const std::string& attributes = "") {
+    return parse("<BlocksExchange " + attributes + "><Block>" + content +
+                 "</Block></BlocksExchange>")
+        .value()
+        .Blocks.at(0);
+  }
+
+  BlocksExchange::Photo parsePhoto(const std::string& content, const std::string& attributes = "") {
+    return parseBlock(
+               "<Photogroups><Photogroup><Photo>" + content + "</Photo></Photogroup></Photogroups>",
+               attributes)
+        .Photogroups.at(0)
+        .Photos.at(0);
+  }
+
+  test::TempFolder folder;
+  test::LogCapture log;
+};
+
+TEST_F(Reading, EveryElementSurvivesReadingAndWriting) {
+  const std::string xml =
+      test::readBytes(test::sourceFolder() / "tests/master/exchange/every-element.xml");
+  EXPECT_EQ(formatDocument(parse(xml).value()), xml);
+}
+
+TEST_F(Reading, TheVersionChoosesThePose) {
+  const auto centre = [](int x) { return concat("<Center><x>", x, "</x></Center>"); };
+  const std::string pose = "<Pose><Metadata>" + centre(2) + "</Metadata>" + centre(1) + "</Pose>";
+  const std::string navigation = "<Navigation>" + centre(4) + "</Navigation>";
+  const std::string all = pose + "<AT>" + centre(3) + "</AT>" + navigation;
+  const struct {
+    std::string attributes, content;
+    double pose, metadata;
+  } cases[] = {{"", all, 1, 2},
+               {"VERSION='3.0'", all, 1, 0},
+               {"version='1.5'", all, 3, 0},
+               {"version='old'", "<AT> </AT>" + navigation, 4, 0},
+               {"", "<Pose>\n<Metadata>" + centre(2) + "</Metadata>\n</Pose>", 0, 2}};
+  for (const auto& c : cases) {
+    const auto photo = parsePhoto(c.content, c.attributes);
+    EXPECT_EQ(photo.Pose ? photo.Pose->Center.x() : 0, c.pose) << c.attributes;
+    EXPECT_EQ(photo.PoseMetadata ? photo.PoseMetadata->Center.x() : 0, c.metadata) << c.attributes;
+    EXPECT_EQ(photo.Pose.has_value(), c.pose != 0);
+  }
+}
+
+TEST_F(Reading, AHeadingOverrulesTheMatrixAlsoAfterMetadata) {
+  const auto photo = parsePhoto(
+      "<Pose><Metadata><SRSId>1</SRSId></Metadata><x>9</x><Rotation><M_00>7</M_00>"
+      "<Heading>90</Heading><Pitch>0</Pitch><Roll>0</Roll></Rotation></Pose>");
+  Eigen::Matrix3d quarterTurn;
+  quarterTurn << 0, -1, 0, 1, 0, 0, 0, 0, 1;
+  EXPECT_TRUE(photo.Pose->Rotation->isApprox(quarterTurn));
+  EXPECT_EQ(photo.Pose->Center.x(), 0) << "an x counts only inside a Center";
+  EXPECT_FALSE(photo.PoseMetadata->Rotation);
+}
+
+TEST_F(Reading, TextInPiecesIsConvertedWhole) {
+  const auto photo = parsePhoto(
+      "<ID>1<!-- -->2</ID><NearDepth> +1&#50;.5<![CDATA[e1]]> m</NearDepth><FarDepth>nan</FarDepth>"
+      "<ExifData><Make>A&amp;B</Make><ImageDimensions><Width>6</Width></ImageDimensions></"
+      "ExifData>");
+  EXPECT_EQ(photo.Id, 12);
+  EXPECT_EQ(photo.NearDepth, 125.0);
+  EXPECT_EQ(photo.FarDepth, 0.0);
+  EXPECT_EQ(*photo.ExifData->Make, "A&B");
+  EXPECT_EQ(*photo.ExifData->ImageDimensions, Eigen::Vector2d(6, 0));
+}
+
+TEST_F(Reading, IsLenientAboutWhatOtherProgramsWrite) {
+  const Block block = parseBlock(
+      "<Name>a</Name><Unknown><NAME>𠮷</NAME></Unknown><Photogroup><Photo/></Photogroup>"
+      "<ControlPoints><ControlPoint><Category>Vertical</Category><CheckPoint>TRUE</CheckPoint>"
+      "</ControlPoint><ControlPoint><CheckPoint>1</CheckPoint></ControlPoint></ControlPoints>");
+  EXPECT_EQ(block.Name, L"a𠮷");
+  EXPECT_TRUE(block.Photogroups.empty());
+  const auto& points = block.ControlPoints->Points;
+  EXPECT_TRUE(points.at(0).CheckPoint && !points.at(1).CheckPoint);
+  EXPECT_TRUE(std::isnan(points[0].HorizontalAccuracy));
+  EXPECT_EQ(points[0].VerticalAccuracy, 0.01);
+  EXPECT_EQ(points[1].HorizontalAccuracy, 0.01);
+}
+
+TEST_F(Reading, ReadsNoOtherFileAndExpandsNoEntityBomb) {
+  test::writeBytes(folder / "secret", "secret");
+  const auto withEntities = [](const std::string& declarations) {
+    return "<!DOCTYPE BlocksExchange [" + declarations +
+           "]><BlocksExchange><Block><Name>&e9;</Name></Block></BlocksExchange>";
+  };
+  const auto external =
+      parse(withEntities(concat("<!ENTITY e9 SYSTEM '", folder / "secret", "'>")));
+  EXPECT_TRUE(!external || external->Blocks.at(0).Name.empty());
+
+  std::string bomb = "<!ENTITY e0 'boom'>";
+  for (int level = 1; level <= 9; ++level) {
+    std::string tenfold;
+    for (int i = 0; i < 10; ++i) tenfold += concat("&e", level - 1, ';');
+    bomb += concat("<!ENTITY e", level, " '", tenfold, "'>");
+  }
+  EXPECT_FALSE(parse(withEntities(bomb)));
+}
+
+TEST_F(Reading, ACutFileFailsAndSaysWhere) {
+  EXPECT_FALSE(parse("<BlocksExchange>\n<Block><Name>a</Name>"));
+  EXPECT_THAT(log.Text(), HasSubstr("Line:2,Column:"));
+  EXPECT_FALSE(parse(""));
+  EXPECT_EQ(BlockExchangeXMLReader::Create(folder / "missing.xml"), nullptr);
+}
+
+}  // namespace
+}  // namespace quiltmere::master
