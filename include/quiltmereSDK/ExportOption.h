@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include <quiltmereSDK/ImageOrientation.h>
+
+namespace quiltmereSDK {
+
+/// What AeroTriangulation::ExportAT writes.
+struct ExportOption {
+  /// The system, as an EPSG code or WKT, in which a geographic block's coordinates are written.
+  /// Empty means "EPSG:4978".
+  std::string srsDefinition;
+  /// Whether the tie points are written.
+  bool exportTiePoints = false;
+  /// Whether each photo's recorded position, or else its adjusted pose, is written as metadata.
+  bool exportPoseMetadata = false;
+  /// The camera axes for which rotations are written.
+  ImageOrientation orientation = ImageOrientation::XRightYDown;
+};
+
+}  // namespace quiltmereSDK

@@ -1,0 +1,17 @@
+#include "sdk/JobQueue.h"
+
+#include "master/project/Project.h"
+
+namespace quiltmere {
+
+RefPtr<job::FileJobTaskManager> openJobQueue(const Path& folder) {
+  const RefPtr<job::Connection> connection =
+      job::Connection::Create({{job::Connection::kJobQueueDir, toWide(folder)}});
+  return job::FileJobTaskManager::Create(connection.get());
+}
+
+RefPtr<job::FileJobTaskManager> openJobQueue(const master::Project* project) {
+  return project ? openJobQueue(project->GetJobDir()) : nullptr;
+}
+
+}  // namespace quiltmere

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "General/Common/RefPtr.h"
+#include "foundation/platform/Path.h"
+#include "job/FileJobTaskManager.h"
+
+namespace quiltmere {
+
+namespace master {
+class Project;
+}
+
+/// Opens the queue in `folder`, making its folders. Null on failure, which the caller reports.
+RefPtr<job::FileJobTaskManager> openJobQueue(const Path& folder);
+/// As above for a project's job folder. Null also for a project that is gone.
+RefPtr<job::FileJobTaskManager> openJobQueue(const master::Project* project);
+
+}  // namespace quiltmere
