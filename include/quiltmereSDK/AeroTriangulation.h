@@ -57,7 +57,7 @@ class QUILTMERE_API AeroTriangulation
   /// "icons" and "images" beside it. False when the block is not completed or writing fails.
   bool ExportATReport(const boost::filesystem::path& file);
   /// Replaces `tracks` by the tie points of the block's result; there are none before it has one.
-  /// False, with `tracks` untouched, when the block cannot be read.
+  /// False, with `tracks` untouched, when the block or its result cannot be read.
   bool GetTracks(std::vector<CalibrationPoint>& tracks) const;
   /// Gives the latitude, then the longitude, in degrees, of a completed block's east-north-up
   /// frame. False when the block is not completed or has no place on the earth.

@@ -15,7 +15,8 @@ struct ExportOption {
   bool exportTiePoints = false;
   /// Whether each photo's recorded position, or else its adjusted pose, is written as metadata.
   bool exportPoseMetadata = false;
-  /// The camera axes for which rotations are written.
+  /// The camera axes for which rotations are written. It also chooses their form: omega, phi and
+  /// kappa for `XRightYUp`; yaw, pitch and roll for `XLeftYDown`; otherwise a matrix.
   ImageOrientation orientation = ImageOrientation::XRightYDown;
 };
 
