@@ -100,8 +100,9 @@ class QUILTMERE_API AeroTriangulation
 
   /// Stamps the block as modified now, so that the next save writes it even if nothing changed.
   void SetChanged();
-  /// Writes the block's file when anything in the block has changed. The project's list of blocks
-  /// is written only by Project::Save. After a failure the previous file is still in place.
+  /// Writes the block's file when anything in the block has changed. The project's list of blocks,
+  /// and the definitions of the systems in pose metadata, are written only by Project::Save. After
+  /// a failure the previous file is still in place.
   bool Save();
 
  protected:

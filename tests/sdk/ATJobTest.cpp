@@ -1,0 +1,143 @@
+#include "tests/sdk/ClientFixture.h"
+#include "tests/support/FileSizeLimit.h"
+
+namespace quiltmere::test {
+namespace {
+
+class ATJob : public ClientFixture {
+ protected:
+  JobStatus Status() { return block->GetATJobStatus(percent); }
+
+  SmartPtr<AeroTriangulation> block = MakeBlock();
+  const SmartPtr<JobManager> jobs = JobManager::Create(wide(queue));
+  double percent = -1;
+};
+
+TEST_F(ATJob, RunsFromPlannedToCompleted) {
+  EXPECT_EQ(Status(), JobStatus::Unknown);
+  EXPECT_THAT(log.Take(), HasSubstr("Get Job Feedback Failed"));
+  EXPECT_EQ(percent, -1);
+  EXPECT_TRUE(block->GetJobFeedback() == fs::path());
+
+  // The block was never saved, so its folder is not made yet.
+  ASSERT_TRUE(block->SumbitATJob());
+  EXPECT_EQ(Status(), JobStatus::Planned);
+  EXPECT_THAT(jobs->GetJobIds(JobStatus::Planned), ElementsAre(*block->GetJobId()));
+
+  EXPECT_THAT(Outsider("begin-job", queue),
+              HasSubstr("priority 2, Starting AT, Vertical: 1 cameras, 24 views"));
+  EXPECT_EQ(Status(), JobStatus::Running);
+  EXPECT_EQ(percent, 0.5);
+  EXPECT_FALSE(block->ExportAT(folder / "early.xml", {}));
+  EXPECT_FALSE(fs::exists(folder / "early.xml"));
+
+  Outsider("finish-job", queue);
+  EXPECT_EQ(Status(), JobStatus::Completed);
+  EXPECT_EQ(percent, 100);
+  fs::remove_all(queue);
+  fs::remove(*block->GetJobFeedback());
+  EXPECT_EQ(Status(), JobStatus::Completed);
+}
+
+TEST_F(ATJob, ALoadedCompletedBlockCanBeSubmittedAgain) {
+  block->SetCompleted();
+  ASSERT_TRUE(project->Save());
+  Reopen();
+  ASSERT_TRUE(hold(project->GetAT(L"Block"))->SumbitATJob());
+
+  // The project's own document still lists the block as completed.
+  Reopen();
+  block = project->GetAT(L"Block");
+  EXPECT_EQ(Status(), JobStatus::Planned);
+  EXPECT_THAT(Outsider("finish-job", queue), HasSubstr("24 views"));
+  EXPECT_EQ(Status(), JobStatus::Completed);
+
+  Reopen();
+  ASSERT_TRUE(hold(project->GetAT(L"Block"))->ExportAT(folder / "block.xml", {}));
+  EXPECT_THAT(readBytes(folder / "block.xml"), HasSubstr("IMG_00023.jpg"));
+}
+
+TEST_F(ATJob, AnUnreadableResultLeavesTheBlockNotCompleted) {
+  ASSERT_TRUE(block->SumbitATJob());
+  Outsider("finish-job", queue);
+  const std::string result = readBytes(ResultFile("Block"));
+  writeBytes(ResultFile("Block"), result.substr(0, result.size() / 2));
+
+  log.Take();
+  EXPECT_EQ(Status(), JobStatus::Unknown);
+  EXPECT_THAT(log.Take(), HasSubstr("[ERROR]"));
+  EXPECT_EQ(percent, -1);
+  std::vector<CalibrationPoint> tracks;
+  EXPECT_FALSE(block->GetTracks(tracks));
+  EXPECT_FALSE(block->ExportAT(folder / "block.xml", {}));
+
+  writeBytes(ResultFile("Block"), result);
+  EXPECT_EQ(Status(), JobStatus::Completed);
+  EXPECT_TRUE(hold(hold(block->GetPhotoGroups())->GetPhoto(0))->IsValidPose());
+}
+
+TEST_F(ATJob, ABlockThatCannotBeCalibratedIsNotSubmitted) {
+  hold(block->GetPhotoGroups())->GetPhotoGroups()[0]->SetCameraType(CameraType::Fisheye);
+  EXPECT_FALSE(block->SumbitATJob());
+  EXPECT_FALSE(block->GetJobId());
+  EXPECT_THAT(jobs->GetJobIds(JobStatus::Planned), IsEmpty());
+}
+
+TEST_F(ATJob, AFailedSaveOfTheSubmittedBlockIsLogged) {
+  // Room for the calibration and the job, but not for the block's document.
+  block->SetDescription(std::wstring(1 << 20, L'x'));
+  const FileSizeLimit fullDisk(1 << 19);
+  EXPECT_TRUE(block->SumbitATJob());
+  EXPECT_THAT(log.Text(), HasSubstr("save AT failed!"));
+}
+
+TEST_F(ATJob, TheEngineSeesEveryCameraAndSystemThatTheClientMade) {
+  block = project->CreateAT(L"By hand");
+  const auto groups = hold(block->GetPhotoGroups());
+  ASSERT_TRUE(groups->RemovePhotoGroup(groups->GetPhotoGroups()[0]->GetName()));
+  std::vector<Measurement> measurements;
+  for (const char* name : {"IMG_00000.jpg", "IMG_00001.jpg", "IMG_00002.jpg"}) {
+    const auto group = hold(PhotoGroup::Create(groups.get(), CameraType::Perspective));
+    const auto photo = hold(Photo::Create(wide(input / "photos" / name)));
+    ASSERT_TRUE(group->AddPhoto(photo.get()) && groups->AddPhotoGroup(group.get()));
+    measurements.push_back({photo->GetID(), {1, 2}});
+  }
+  const auto point = hold(ControlPoint::Create());
+  point->SetName(L"P1");
+  ASSERT_TRUE(block->AddControlPoint(point.get()) && project->Save());
+  point->SetSRSWKT("EPSG:32632");
+  point->SetMeasurements(measurements);
+  ASSERT_TRUE(project->Save());
+
+  Reopen();
+  ASSERT_TRUE(hold(project->GetAT(L"By hand"))->SumbitATJob());
+  EXPECT_THAT(Outsider("begin-job", queue),
+              HasSubstr("3 cameras, 3 views, 1 control points\nP1 in EPSG:32632"));
+}
+
+TEST_F(ATJob, TheJobManagerReadsAndCancelsIt) {
+  ASSERT_TRUE(block->SumbitATJob());
+  const std::wstring id = *block->GetJobId();
+  Outsider("begin-job", queue);
+
+  JobFeedback feedback;
+  ASSERT_TRUE(jobs->GetJobFeedback(id, feedback));
+  EXPECT_FALSE(jobs->GetJobFeedback(std::wstring(L"none"), feedback));
+  EXPECT_FALSE(jobs->GetJobFeedback(folder / "none.fb", feedback));
+  EXPECT_EQ(feedback.GetStatus(), JobStatus::Running);
+  EXPECT_EQ(feedback.GetPercent(), 0.5f);
+  EXPECT_EQ(feedback.GetJobMessage(), L"Starting AT");
+  EXPECT_EQ(feedback.GetFeedbackPath(), wide(*block->GetJobFeedback()));
+  EXPECT_TRUE(feedback.GetLastUpdateTime());
+  EXPECT_THAT(jobs->GetJobIds(JobStatus::Planned | JobStatus::Running), ElementsAre(id));
+
+  EXPECT_TRUE(jobs->CancelJob(id));
+  ASSERT_TRUE(jobs->GetJobFeedback(*block->GetJobFeedback(), feedback));
+  EXPECT_EQ(feedback.GetStatus(), JobStatus::Cancelled);
+  EXPECT_EQ(Status(), JobStatus::Cancelled);
+  EXPECT_FALSE(jobs->CancelJob(id));
+  EXPECT_EQ(JobManager::Create(wide(input / "points.xml/queue")), nullptr);
+}
+
+}  // namespace
+}  // namespace quiltmere::test

@@ -1,0 +1,160 @@
+// Stands for the other programs that a client deals with: the camera and scanner that make its
+// input, another project's export, and the engine. All of them tell of one synthetic survey.
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+
+#include "core/geodesy/SpatialReferenceTree.h"
+#include "foundation/image/ImageFile.h"
+#include "foundation/storage/FileUtilities.h"
+#include "foundation/storage/PartFile.h"
+#include "foundation/storage/TreeFile.h"
+#include "foundation/text/TreeText.h"
+#include "job/FileJobTaskManager.h"
+#include "master/exchange/ImportExportProjectCC.h"
+#include "master/project/Project.h"
+#include "tests/support/ScanFiles.h"
+#include "tests/support/SurveyProject.h"
+#include "tests/support/TempFolder.h"
+
+namespace quiltmere::test {
+namespace {
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 200;
+constexpr std::int32_t kPort = 4242;
+
+RefPtr<core::Calibration> buildSurvey() {
+  SyntheticSurvey survey;
+  survey.frame = SyntheticSurvey::Frame::Ecef;
+  survey.imageWidth = kWidth;
+  return survey.Build();
+}
+
+/// Writes "photos/IMG_00000.jpg" and so on, and "points.xml".
+bool writePhotos(const Path& folder) {
+  const auto survey = buildSurvey();
+  const std::vector<std::uint8_t> pixels(kWidth * kHeight * 3, 128);
+  for (const core::View& view : survey->views) {
+    const Path file = folder / toPath(view.imagePath);
+    if (!createParentDirectories(file) || !saveImage(file, pixels.data(), kWidth, kHeight, 3, 90))
+      return false;
+  }
+  Tree document;
+  Tree& system = addChild(document, "ControlPointsData.SpatialReferenceSystems.SRS");
+  system.put("ID", 0);
+  system.put("Name", "ECEF");
+  system.put("Definition", "EPSG:4978");
+  for (const auto& point : survey->controlPoints) {
+    Tree& node = addChild(document, "ControlPointsData.ControlPoints.Point");
+    node.put("ID", 0);
+    node.put("SRSID", 0);
+    addTreeValue(node, "Name", point.name);
+    node.put("Category", "Full");
+    node.put("CheckPoint", point.checkPoint);
+    node.put("Position.x", point.position.x());
+    node.put("Position.y", point.position.y());
+    node.put("Position.z", point.position.z());
+    for (const auto& seen : point.measurements) {
+      Tree& measurement = addChild(node, "Measurement");
+      measurement.put("PhotoID", 0);
+      addTreeValue(measurement, "ImagePath", survey->views[seen.viewId].imagePath);
+      measurement.put("x", seen.pixel.x());
+      measurement.put("y", seen.pixel.y());
+    }
+  }
+  return savePropertyTree(folder / "points.xml", document, Storage::Plain);
+}
+
+/// Writes "red.las" with 30 red points, and "plain.e57" with two that have no colour.
+bool writeScans(const Path& folder) {
+  std::vector<LasRecord> line;
+  for (std::uint16_t x = 0; x < 30; ++x) line.push_back({{1.0 * x, 6, 8}, 0, x, {0xffff, 0, 0}});
+  writeBytes(folder / "red.las", makeLas(2, line));
+  writeBytes(folder / "plain.e57",
+             makeE57({{{{"cartesianX", {1, 2}}, {"cartesianY", {3, 4}}, {"cartesianZ", {5, 6}}}}}));
+  return true;
+}
+
+/// Writes a completed block as "block.xml", and as the sections of a package: "systems", "result",
+/// "document" (named "North") and "escaping-document" (named "../../Escape").
+bool writeBlock(const Path& folder) {
+  const RefPtr<master::Project> project = master::Project::Create();
+  project->SetProjectDir(folder / "origin");
+  const auto block = addSurveyBlock(*project, *buildSurvey(), L"North");
+  block->SetJobId(std::wstring(L"foreign job"));
+  if (!block->Save().Succeeded()) return false;
+  writeBytes(folder / "document", readBytes(block->GetATFilePath()));
+  writeBytes(folder / "result", readBytes(block->GetResultCalibrationPath()));
+  Tree systems;
+  addTreeValue(systems, "SpatialReferences", *core::SpatialReferenceManager::Instance());
+  writeBytes(folder / "systems", formatXml(systems));
+
+  Tree document;
+  addTreeValue(document, "AeroTriangulation", *block);
+  document.put("AeroTriangulation.Name", "../../Escape");
+  const RefPtr<master::ImportExportProjectCC> exporter = master::ImportExportProjectCC::Create();
+  return savePropertyTree(folder / "escaping-document", document, Storage::Enciphered) &&
+         exporter->ExportAT(folder / "block.xml", block.get(), {});
+}
+
+bool writeLog(const Path& file) {
+  return replaceEncipheredFile(
+      file, [](std::ostream& log) { return !!(log << "[INFO]a\nb\n[ERROR]c\n"); });
+}
+
+void describe(const job::PoppedTask& pop, const core::Calibration& input) {
+  const Tree& definition = pop.task->GetProperty().get_child("TaskDefinition.Project.AAT");
+  std::cout << concat("priority ", pop.job->GetJobPriority(), ", ", pop.task->GetMessage(), ", ",
+                      definition.get<std::string>("SfMOption.PositioningMode"), ": ",
+                      input.intrinsicGroups.size(), " cameras, ", input.views.size(), " views, ",
+                      input.controlPoints.size(), " control points\n");
+  for (const auto& point : input.controlPoints)
+    std::cout << concat(point.name, " in ", point.srsDefinition, "\n");
+}
+
+enum class Work { Half, All };
+
+/// Takes the queue's AT task, prints what it was given, and answers with the survey's truth.
+template <Work kWork>
+bool runEngine(const Path& queueFolder) {
+  const RefPtr<job::Connection> connection =
+      job::Connection::Create({{job::Connection::kJobQueueDir, toWide(queueFolder)}});
+  // So that a second run can take up at once what the first has begun.
+  job::QueueTiming timing;
+  timing.claimGuard = {};
+  const RefPtr<job::FileJobTaskManager> queue =
+      job::FileJobTaskManager::Create(connection.get(), timing);
+  job::PoppedTask pop;
+  if (!queue->PopTask(pop, {job::TaskType::AeroTriangulation}, kPort) ||
+      !queue->StartTask(pop.jobId, pop.taskId, L"", {})) {
+    return false;
+  }
+  const master::ProjectFolders folders(pop.job->GetProjectLocation().path);
+  const std::wstring block = toWide(pop.job->GetProjectLocation().subPath);
+  const RefPtr<core::Calibration> input = core::Calibration::Create();
+  if (!input->Load(toWide(folders.GetBlockCalibrationFile(block)))) return false;
+  describe(pop, *input);
+  if (kWork == Work::Half) return queue->UpdateTaskProgress(pop.jobId, pop.taskId, {}, 50);
+
+  const Path result = folders.GetBlockResultFile(block);
+  return createParentDirectories(result) && buildSurvey()->Save(toWide(result)) &&
+         queue->EndTask(pop.jobId, pop.taskId, job::TaskResult::Completed, {}, 100, nullptr, false,
+                        1);
+}
+
+}  // namespace
+}  // namespace quiltmere::test
+
+int main(int argc, char** argv) {
+  using namespace quiltmere::test;
+  const std::map<std::string, bool (*)(const quiltmere::Path&)> commands = {
+      {"photos", writePhotos},
+      {"scans", writeScans},
+      {"block", writeBlock},
+      {"log", writeLog},
+      {"begin-job", runEngine<Work::Half>},
+      {"finish-job", runEngine<Work::All>}};
+  return argc == 3 && commands.at(argv[1])(argv[2]) ? EXIT_SUCCESS : EXIT_FAILURE;
+}
