@@ -70,6 +70,9 @@ class Production : public KernelBaseRef {
   int textureQuality = 90;
 
  private:
+  friend bool readTree(const Tree& node, Production& production);
+  friend void writeTree(Tree& node, const Production& production);
+
   OwnerPtr<Reconstruction> owner_;
 };
 

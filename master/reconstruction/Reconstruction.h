@@ -41,6 +41,9 @@ enum class ProductionRegion { Empty, UseBoundingBox };
 /// the tiles stale; `GetTiles` divides them again, and `UpdateTileData` also writes their files.
 class Reconstruction : public KernelBaseRef, public Owner {
  public:
+  /// Its element in the block's document.
+  static constexpr char kElementName[] = "Reconstruction";
+
   /// A reconstruction to read a document into.
   Reconstruction(const std::wstring& name, AeroTriangulation* block);
   /// A new reconstruction, not yet listed in the block. That of a geographic block is in the UTM
@@ -174,7 +177,14 @@ class Reconstruction : public KernelBaseRef, public Owner {
   friend bool readTree(const Tree& node, Reconstruction& reconstruction);
   friend void writeTree(Tree& node, const Reconstruction& reconstruction);
 
+  template <class Fields, class Self>
+  static void ListSettings(Fields& fields, Self& reconstruction);
+  template <class Fields, class Self>
+  static void ListEngineSettings(Fields& fields, Self& reconstruction);
+
+  bool ChooseSpatialReference();
   bool ApplySpatialReference(const std::string& definition);
+  /// Replaces the transformations by those for this system; false, changing nothing, without any.
   bool ConnectFrames(core::SpatialReference* system);
   void MarkTilesStale();
   /// The folders have changed, and the tiles' files are not at the new place.
@@ -182,7 +192,7 @@ class Reconstruction : public KernelBaseRef, public Owner {
   ProjectFolders GetFolders() const;
   std::wstring GetBlockName() const;
 
-  RefPtr<DivideTiling> CreateDivideTiling();
+  RefPtr<DivideTiling> CreateDivideTiling(std::uint64_t surveyStamp);
   bool DivideTiles();
 
   OwnerPtr<AeroTriangulation> block_;

@@ -33,6 +33,9 @@ class ReconstructionConstraint : public KernelBaseRef {
   double resolution = 0;
 
  private:
+  friend bool readTree(const Tree& node, ReconstructionConstraint& constraint);
+  friend void writeTree(Tree& node, const ReconstructionConstraint& constraint);
+
   std::vector<mvs::MVSMesh> meshes_;
 };
 

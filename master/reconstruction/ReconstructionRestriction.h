@@ -17,6 +17,10 @@ class ReconstructionRestriction : public KernelBaseRef {
   KernelType GetKernelType() const override { return KernelType::ReconstructionRestriction; }
 
   quiltmereSDK::Polygon2D polygon;
+
+ private:
+  friend bool readTree(const Tree& node, ReconstructionRestriction& restriction);
+  friend void writeTree(Tree& node, const ReconstructionRestriction& restriction);
 };
 
 using RestrictionList = std::vector<RefPtr<ReconstructionRestriction>>;

@@ -26,6 +26,13 @@ class RetouchRegion : public KernelBaseRef {
   std::wstring regionDirName;
   std::vector<std::wstring> tileNames;
   std::int64_t lastUpdateTime = 0;
+
+ private:
+  friend bool readTree(const Tree& node, RetouchRegion& region);
+  friend void writeTree(Tree& node, const RetouchRegion& region);
+
+  template <class Fields, class Self>
+  static void ListFields(Fields& fields, Self& region);
 };
 
 using RetouchRegionList = std::vector<RefPtr<RetouchRegion>>;
