@@ -6,8 +6,8 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <dirent.h>
-#include <linux/magic.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>

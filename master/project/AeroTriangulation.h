@@ -81,8 +81,9 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   static AeroTriangulation* CreateBlank(const std::wstring& name, Project* project);
   ~AeroTriangulation() override;
 
-  /// A saved copy under a free name, with the result but without the job and the reconstructions, and not yet listed in the
-  /// project. Saves this block and the project too. Null when anything cannot be read or written.
+  /// A saved copy under a free name, with the result but without the job and the reconstructions,
+  /// and not yet listed in the project. Saves this block and the project too. Null when anything
+  /// cannot be read or written.
   AeroTriangulation* Clone();
 
   KernelType GetKernelType() const override { return KernelType::AeroTriangulation; }

@@ -56,15 +56,18 @@ Path ProjectFolders::GetBlockColorFile(const std::wstring& block) const {
   return Join(GetBlockResultDir(block), "Color.bin");
 }
 
-Path ProjectFolders::GetReconstructionDir(const std::wstring& block, const std::wstring& name) const {
+Path ProjectFolders::GetReconstructionDir(const std::wstring& block,
+                                          const std::wstring& name) const {
   return JoinName(JoinBlock(GetIntermediateDir(), kReconstructionsFolder, block), name);
 }
 
-Path ProjectFolders::GetReconstructionResultDir(const std::wstring& block, const std::wstring& name) const {
+Path ProjectFolders::GetReconstructionResultDir(const std::wstring& block,
+                                                const std::wstring& name) const {
   return JoinName(JoinBlock(GetResultsDir(), kReconstructionsFolder, block), name);
 }
 
-Path ProjectFolders::GetReconstructionJobDir(const std::wstring& block, const std::wstring& name) const {
+Path ProjectFolders::GetReconstructionJobDir(const std::wstring& block,
+                                             const std::wstring& name) const {
   return JoinName(GetBlockJobDir(block), name);
 }
 

@@ -45,7 +45,8 @@ class ProjectFolders {
   Path GetReconstructionCacheDir(const std::wstring& block) const;
   Path GetImageCacheDir() const { return Join(GetIntermediateDir(), "IP"); }
 
-  /// The entry of that name in a folder; empty when the folder is, or the name is no path component.
+  /// The entry of that name in a folder; empty when the folder is, or the name is no path
+  /// component.
   static Path JoinName(const Path& folder, const std::wstring& name);
 
  private:

@@ -10,7 +10,8 @@ namespace quiltmere::master {
 namespace {
 
 /// Three corners of the near plane, the four sides and the far plane. Even corners are near.
-constexpr int kPlaneCorners[][3] = {{0, 4, 2}, {0, 2, 1}, {2, 4, 3}, {4, 6, 5}, {0, 1, 6}, {1, 3, 5}};
+constexpr int kPlaneCorners[][3] = {{0, 4, 2}, {0, 2, 1}, {2, 4, 3},
+                                    {4, 6, 5}, {0, 1, 6}, {1, 3, 5}};
 
 std::array<Eigen::Vector3d, 8> cornersOf(const core::CameraView& view) {
   const double right = view.rect.width - 1.0;
@@ -18,7 +19,8 @@ std::array<Eigen::Vector3d, 8> cornersOf(const core::CameraView& view) {
   const Eigen::Vector2d pixels[] = {{0, 0}, {right, 0}, {right, bottom}, {0, bottom}};
   std::array<Eigen::Vector3d, 8> corners;
   for (std::size_t index = 0; index < corners.size(); ++index) {
-    corners[index] = view.projection.BackProject(pixels[index / 2], index % 2 ? view.farDepth : view.nearDepth);
+    corners[index] =
+        view.projection.BackProject(pixels[index / 2], index % 2 ? view.farDepth : view.nearDepth);
   }
   return corners;
 }

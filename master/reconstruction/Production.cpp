@@ -35,7 +35,8 @@ void listWork(Fields& fields, Self& production) {
 void readSrs(const Tree& node, boost::optional<std::string>& srs) {
   std::string definition;
   readTreeValue(node, kSrsKey, definition);
-  if (!definition.empty() && core::SpatialReferenceManager::Instance()->GetOrCreate(definition, L"")) {
+  if (!definition.empty() &&
+      core::SpatialReferenceManager::Instance()->GetOrCreate(definition, L"")) {
     srs = definition;
   }
 }
@@ -57,7 +58,8 @@ bool leadsBelow(const Path& stored) {
 
 }  // namespace
 
-Production::Production(Reconstruction* owner, const std::wstring& name) : tiles(owner), owner_(owner) {
+Production::Production(Reconstruction* owner, const std::wstring& name)
+    : tiles(owner), owner_(owner) {
   name_ = name;
 }
 
@@ -81,7 +83,8 @@ boost::optional<Eigen::Vector3d>& Production::GetSRSOrigin() {
   const RefPtr<core::SpatialReference> target = core::SpatialReference::Create(L"", *productionSrs);
   const RefPtr<core::SRSTransformation> productionFromOutput =
       core::SRSTransformation::Create(owner_->GetOutputSystem(), target.get());
-  if (BoundingBox3D region; productionFromOutput && owner_->GetBoundingBox(region) && region.IsValid()) {
+  if (BoundingBox3D region;
+      productionFromOutput && owner_->GetBoundingBox(region) && region.IsValid()) {
     const Eigen::Vector3d centre = productionFromOutput->Transform(region.GetCenter());
     if (centre.allFinite()) srsOrigin = centre;
   }

@@ -46,11 +46,16 @@ void listCesium(Fields fields, Self& option) {
 
 ProductionOption* ProductionOption::Create(OptionType type) {
   switch (type) {
-    case OptionType::Las: return LasProductionOption::Create();
-    case OptionType::FBX: return FBXProductionOption::Create();
-    case OptionType::DomDsm: return DomDsmProductionOption::Create();
-    case OptionType::Model: return ModelProductionOption::Create();
-    case OptionType::Cesium: return CesiumProductionOption::Create();
+    case OptionType::Las:
+      return LasProductionOption::Create();
+    case OptionType::FBX:
+      return FBXProductionOption::Create();
+    case OptionType::DomDsm:
+      return DomDsmProductionOption::Create();
+    case OptionType::Model:
+      return ModelProductionOption::Create();
+    case OptionType::Cesium:
+      return CesiumProductionOption::Create();
   }
   return nullptr;
 }
@@ -79,9 +84,13 @@ void FBXProductionOption::Write(Tree& node) const { listFbx(FieldWriter(node), *
 void DomDsmProductionOption::Read(const Tree& node) { listDomDsm(FieldReader(node), *this); }
 void DomDsmProductionOption::Write(Tree& node) const { listDomDsm(FieldWriter(node), *this); }
 
-void ModelProductionOption::Read(const Tree& node) { readTreeValue(node, kMaxImageSizeKey, maxImageSize); }
+void ModelProductionOption::Read(const Tree& node) {
+  readTreeValue(node, kMaxImageSizeKey, maxImageSize);
+}
 
-void ModelProductionOption::Write(Tree& node) const { addTreeValue(node, kMaxImageSizeKey, maxImageSize); }
+void ModelProductionOption::Write(Tree& node) const {
+  addTreeValue(node, kMaxImageSizeKey, maxImageSize);
+}
 
 void CesiumProductionOption::WriteTaskOptions(Tree& tree) const {
   addTreeValue(tree, kErrorFactorKey, geometryErrorFactor);

@@ -28,7 +28,10 @@ bool equalsIgnoringCase(const std::wstring& a, const std::wstring& b) {
 }  // namespace
 
 Reconstruction::Reconstruction(const std::wstring& name, AeroTriangulation* block)
-    : block_(block), createdTime_(utcNow()), options_(ReconstructionOptions::Create()), tiles_(this) {
+    : block_(block),
+      createdTime_(utcNow()),
+      options_(ReconstructionOptions::Create()),
+      tiles_(this) {
   name_ = name;
 }
 
@@ -72,7 +75,8 @@ void Reconstruction::SetTiling(const Tiling& tiling) {
 
 void Reconstruction::SetRestrictions(RestrictionList restrictions) {
   const auto isNull = [](const auto& restriction) { return !restriction; };
-  restrictions.erase(std::remove_if(restrictions.begin(), restrictions.end(), isNull), restrictions.end());
+  restrictions.erase(std::remove_if(restrictions.begin(), restrictions.end(), isNull),
+                     restrictions.end());
   restrictions_ = std::move(restrictions);
   MarkTilesStale();
 }
@@ -139,7 +143,8 @@ Path Reconstruction::GetJobDir() const {
 }
 
 Path Reconstruction::GetCachePath() const {
-  return cachePath_.value_or(toForwardSlashes(GetFolders().GetReconstructionCacheDir(GetBlockName())));
+  return cachePath_.value_or(
+      toForwardSlashes(GetFolders().GetReconstructionCacheDir(GetBlockName())));
 }
 
 Path Reconstruction::GetImageCachePath() const {

@@ -52,7 +52,8 @@ void sampleTriangles(const std::vector<Triangle>& triangles, double spacing,
 
   std::mt19937_64 random(kSamplingSeed);
   std::uniform_real_distribution<double> unit;
-  for (auto left = static_cast<std::size_t>(std::min(count, kMaxSamplesPerMesh)); left > 0; --left) {
+  for (auto left = static_cast<std::size_t>(std::min(count, kMaxSamplesPerMesh)); left > 0;
+       --left) {
     const auto chosen = std::lower_bound(areaUpTo.begin(), areaUpTo.end() - 1, unit(random) * area);
     const Triangle& triangle = triangles[chosen - areaUpTo.begin()];
     double u = unit(random);
@@ -85,7 +86,8 @@ void ReconstructionConstraint::SamplePoints(std::vector<Eigen::Vector3d>& points
     if (!boxesTouch(mesh.BoundingBox(), box)) continue;
     mvs::MVSMesh inside = mesh;
     if (inside.CropToBox(box)) {
-      sampleTriangles(trianglesOf(inside.Surface()), kSpacingPerResolution * resolution, box, points);
+      sampleTriangles(trianglesOf(inside.Surface()), kSpacingPerResolution * resolution, box,
+                      points);
     } else {
       logDebug("after crop, mesh is empty");
     }
@@ -123,7 +125,8 @@ void writeTree(Tree& node, const ReconstructionConstraint& constraint) {
 
 bool readConstraints(const Tree& node, ConstraintList& constraints) {
   for (const auto& [key, child] : node) {
-    if (key == kConstraintKey) readTree(child, *constraints.emplace_back(new ReconstructionConstraint));
+    if (key == kConstraintKey)
+      readTree(child, *constraints.emplace_back(new ReconstructionConstraint));
   }
   return true;
 }

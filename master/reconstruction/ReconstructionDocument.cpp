@@ -44,7 +44,8 @@ bool readTree(const Tree& node, Reconstruction& reconstruction) {
   if (std::string definition; readTreeValue(node, kSrsKey, definition)) {
     reconstruction.spatialReference_ = core::SpatialReference::Create(L"", definition);
   }
-  if (const Tree* list = findChild(node, kConstraintsKey)) readConstraints(*list, reconstruction.constraints_);
+  if (const Tree* list = findChild(node, kConstraintsKey))
+    readConstraints(*list, reconstruction.constraints_);
   Reconstruction::ListSettings(fields, reconstruction);
   Reconstruction::ListEngineSettings(fields, reconstruction);
   for (const auto& [key, child] : node) {
@@ -68,7 +69,8 @@ void writeTree(Tree& node, const Reconstruction& reconstruction) {
   Reconstruction::ListSettings(fields, reconstruction);
   if (reconstruction.block_) fields("AT", reconstruction.block_->GetGUID());
   for (const auto& production : reconstruction.productions_) fields(kProductionKey, *production);
-  for (const auto& restriction : reconstruction.restrictions_) fields(kRestrictionKey, *restriction);
+  for (const auto& restriction : reconstruction.restrictions_)
+    fields(kRestrictionKey, *restriction);
   Reconstruction::ListEngineSettings(fields, reconstruction);
 }
 

@@ -31,7 +31,8 @@ bool Reconstruction::ChooseSpatialReference() {
   if (!IsGeographic()) return true;
   if (block_->GetPhotoGroups()->GetNumPhotos() > 0) {
     Eigen::Vector2d origin;
-    return block_->GetENUOrigin(origin) && ApplySpatialReference(core::getUtmEpsgCode(origin[0], origin[1]));
+    return block_->GetENUOrigin(origin) &&
+           ApplySpatialReference(core::getUtmEpsgCode(origin[0], origin[1]));
   }
   const PointClouds* clouds = block_->GetPointClouds();
   if (clouds && !clouds->GetPointClouds().empty()) {
@@ -79,7 +80,8 @@ double Reconstruction::GetUnitScale() {
   const SRSTransformation* outputFromEnu = GetOutputTransformation();
   if (!IsGeographic() || !outputFromEnu) return 1;
   const Eigen::Vector3d origin = Eigen::Vector3d::Zero();
-  return std::sqrt(outputFromEnu->GetXScale(origin).value_or(1) * outputFromEnu->GetYScale(origin).value_or(1));
+  return std::sqrt(outputFromEnu->GetXScale(origin).value_or(1) *
+                   outputFromEnu->GetYScale(origin).value_or(1));
 }
 
 }  // namespace quiltmere::master

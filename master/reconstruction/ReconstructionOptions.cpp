@@ -7,7 +7,8 @@ namespace quiltmere::master {
 namespace {
 
 constexpr NamedEnum<2> kHoleFilling = {"HoleFillingMode", {"SmallHoles", "AllHoles"}, "SmallHoles"};
-constexpr NamedEnum<4> kPrecision = {"GeometryPrecisionMode", {"Medium", "High", "Extra", "Ultra"}, "Medium"};
+constexpr NamedEnum<4> kPrecision = {
+    "GeometryPrecisionMode", {"Medium", "High", "Extra", "Ultra"}, "Medium"};
 
 template <class Fields, class Self>
 void listFields(Fields fields, Self& options) {
@@ -28,10 +29,13 @@ void listFields(Fields fields, Self& options) {
 bool readTree(const Tree& node, ReconstructionOptions& options) {
   options.maxTextureSize.reset();
   listFields(FieldReader(node), options);
-  if (!options.maxTextureSize) options.maxTextureSize = ReconstructionOptions::kDefaultMaxTextureSize;
+  if (!options.maxTextureSize)
+    options.maxTextureSize = ReconstructionOptions::kDefaultMaxTextureSize;
   return true;
 }
 
-void writeTree(Tree& node, const ReconstructionOptions& options) { listFields(FieldWriter(node), options); }
+void writeTree(Tree& node, const ReconstructionOptions& options) {
+  listFields(FieldWriter(node), options);
+}
 
 }  // namespace quiltmere::master

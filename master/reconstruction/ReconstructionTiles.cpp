@@ -100,7 +100,8 @@ double Reconstruction::EstimateMaximumMemoryUsageForTiles(TileList& tiles) {
 
 double Reconstruction::GetTileSizeByMaximumMemory(double maximumMemory) {
   // A tiling of its own, so that the restrictions of earlier divisions have no say.
-  const RefPtr<DivideTiling> tiling = block_ ? CreateDivideTiling(block_->GetSurveyStamp()) : nullptr;
+  const RefPtr<DivideTiling> tiling =
+      block_ ? CreateDivideTiling(block_->GetSurveyStamp()) : nullptr;
   if (!tiling) logError(kNoTilingText);
   if (!tiling || !roi_.IsValid()) return 0;
   tiling->SetRegion(roi_);
@@ -108,7 +109,8 @@ double Reconstruction::GetTileSizeByMaximumMemory(double maximumMemory) {
 }
 
 const quiltmereSDK::Polygon2D* Reconstruction::GetFitPhotosPolygon() {
-  const quiltmereSDK::Polygon2D& outline = divideTiling_ ? divideTiling_->GetFitPhotosPolygon() : fitPhotosPolygon_;
+  const quiltmereSDK::Polygon2D& outline =
+      divideTiling_ ? divideTiling_->GetFitPhotosPolygon() : fitPhotosPolygon_;
   if (outline.GetExternalRing().points.size() < kFewestOutlinePoints) return nullptr;
   fitPhotosPolygon_ = outline;
   return &fitPhotosPolygon_;

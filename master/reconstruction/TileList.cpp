@@ -23,7 +23,8 @@ void TileList::Add(Tile* tile) {
 
 bool readTree(const Tree& node, TileList& tiles) {
   for (const auto& [key, child] : node) {
-    if (key == kTileKey) readTree(child, *tiles.tiles_.emplace_back(Tile::Create(tiles.owner_.get())));
+    if (key == kTileKey)
+      readTree(child, *tiles.tiles_.emplace_back(Tile::Create(tiles.owner_.get())));
   }
   return true;
 }

@@ -34,7 +34,8 @@ class BoxGrid {
 
  private:
   std::size_t Cell(const Eigen::Vector3d& point, int axis) const {
-    const double share = (point[axis] - bounds_.min[axis]) / (bounds_.max[axis] - bounds_.min[axis]);
+    const double share =
+        (point[axis] - bounds_.min[axis]) / (bounds_.max[axis] - bounds_.min[axis]);
     return share > 0 ? static_cast<std::size_t>(std::min(share * side_, side_ - 1.0)) : 0;
   }
 
@@ -43,7 +44,8 @@ class BoxGrid {
   BoundingBox3D bounds_;
 };
 
-void transformAll(const core::SRSTransformation& transformation, std::vector<Eigen::Vector3d>& points) {
+void transformAll(const core::SRSTransformation& transformation,
+                  std::vector<Eigen::Vector3d>& points) {
   // One NaN makes the fast way refuse them all.
   if (transformation.TransformPoints(points)) return;
   for (Eigen::Vector3d& point : points) point = transformation.Transform(point);
@@ -58,7 +60,8 @@ TilePoints::TilePoints(const std::vector<BoundingBox3D>& boxes, std::size_t poin
   parallelFor(hits_.size(), [&](std::size_t batch) {
     const std::size_t first = batch * kBatchSize;
     std::vector<Eigen::Vector3d> points(std::min(kBatchSize, pointCount - first));
-    for (std::size_t index = 0; index < points.size(); ++index) points[index] = pointAt_(first + index);
+    for (std::size_t index = 0; index < points.size(); ++index)
+      points[index] = pointAt_(first + index);
     if (boxFromPoint) transformAll(*boxFromPoint, points);
 
     std::vector<Hit> hits;

@@ -5,7 +5,6 @@
 #include <tuple>
 
 #include "master/reconstruction/PointHierarchy.h"
-#include "VISIBLE_H"
 
 namespace quiltmere::master {
 namespace {
@@ -21,25 +20,27 @@ Entry firstEntryOf(std::int32_t viewId) {
 
 }  // namespace
 
-TileViewSelector::TileViewSelector(const core::IdIndexedVector<core::CameraView>& views,
-                                   const core::GraphCameras& graph)
+TileViewSelector::TileViewSelector(const core::CameraViews& views, const core::GraphCameras& graph)
     : views_(views), graph_(graph), frustums_(views.begin(), views.end()) {}
 
 bool TileViewSelector::SharePoint(const PointHierarchy& points,
                                   std::initializer_list<std::size_t> positions) const {
-  const auto inAll = [&](const auto& test) { return std::all_of(positions.begin(), positions.end(), test); };
+  const auto inAll = [&](const auto& test) {
+    return std::all_of(positions.begin(), positions.end(), test);
+  };
   return points.Any(
       [&](const BoundingBox3D& box) {
         return inAll([&](std::size_t view) { return frustums_[view].OverlapsBox(box); });
       },
       [&](const Eigen::Vector3d& point) {
-        return inAll([&](std::size_t view) { return isPointVisible(views_.elements()[view], point); });
+        return inAll(
+            [&](std::size_t view) { return isPointVisible(views_.elements()[view], point); });
       });
 }
 
 template <class Entry>
 void TileViewSelector::SelectEntries(const std::set<Entry>& all, const PointHierarchy& points,
-                                     const core::IdIndexedVector<core::CameraView>& tileViews,
+                                     const core::CameraViews& tileViews,
                                      std::set<Entry>& selected) const {
   const auto entersTile = [&](auto... ids) {
     return (tileViews.Contains(ids) && ...) &&

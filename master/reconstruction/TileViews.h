@@ -6,7 +6,6 @@
 
 #include "core/camera/CameraView.h"
 #include "core/camera/GraphCameras.h"
-#include "core/camera/IdIndexedVector.h"
 #include "master/reconstruction/Frustum.h"
 
 namespace quiltmere::master {
@@ -16,7 +15,7 @@ class PointHierarchy;
 /// What an engine needs of the block to reconstruct one tile.
 struct TileViews {
   /// Those that see a point of the tile, in the block's order.
-  core::IdIndexedVector<core::CameraView> views;
+  core::CameraViews views;
   /// The pairs and triplets whose views all see one and the same point of it.
   core::GraphCameras graph;
 };
@@ -24,7 +23,7 @@ struct TileViews {
 /// Chooses the views of tiles, for any number of threads. It refers to the views and the graph.
 class TileViewSelector {
  public:
-  TileViewSelector(const core::IdIndexedVector<core::CameraView>& views, const core::GraphCameras& graph);
+  TileViewSelector(const core::CameraViews& views, const core::GraphCameras& graph);
 
   /// The points are in the frame of the views.
   TileViews Select(std::vector<Eigen::Vector3d> points) const;
@@ -34,10 +33,9 @@ class TileViewSelector {
   bool SharePoint(const PointHierarchy& points, std::initializer_list<std::size_t> positions) const;
   template <class Entry>
   void SelectEntries(const std::set<Entry>& all, const PointHierarchy& points,
-                     const core::IdIndexedVector<core::CameraView>& tileViews,
-                     std::set<Entry>& selected) const;
+                     const core::CameraViews& tileViews, std::set<Entry>& selected) const;
 
-  const core::IdIndexedVector<core::CameraView>& views_;
+  const core::CameraViews& views_;
   const core::GraphCameras& graph_;
   /// One for each view.
   std::vector<Frustum> frustums_;

@@ -2,6 +2,7 @@
 #include <atomic>
 
 #include "core/camera/TrackPoint.h"
+#include "core/camera/ViewFiles.h"
 #include "core/geodesy/SRSTransformation.h"
 #include "foundation/Parallel.h"
 #include "foundation/storage/FileUtilities.h"
@@ -12,13 +13,13 @@
 #include "master/reconstruction/TilePoints.h"
 #include "master/reconstruction/TileViews.h"
 #include "master/tiling/DivideTiling.h"
-#include "FILES_H"
 
 namespace quiltmere::master {
 namespace {
 
 bool haveFolderNames(const TileList& tiles) {
-  return std::all_of(tiles.begin(), tiles.end(), [](const auto& tile) { return checkFolderName(tile->GetName()); });
+  return std::all_of(tiles.begin(), tiles.end(),
+                     [](const auto& tile) { return checkFolderName(tile->GetName()); });
 }
 
 std::vector<BoundingBox3D> queryBoxesOf(const TileList& tiles) {
@@ -32,7 +33,8 @@ std::vector<BoundingBox3D> queryBoxesOf(const TileList& tiles) {
 
 bool writePhotoList(const TileViews& tile, const Path& file) {
   std::string text;
-  for (const core::CameraView& view : tile.views) text += concat(view.id, '|', view.photoFile, '\n');
+  for (const core::CameraView& view : tile.views)
+    text += concat(view.id, '|', view.photoFile, '\n');
   return replaceFile(file, text);
 }
 
@@ -41,8 +43,10 @@ bool writeTileFiles(const TileViews& tile, const Path& folder, PhotoList photoLi
   const Path viewsFile = folder / "camera.bin";
   const Path graphFile = folder / "matchpairs.bin";
   bool written = true;
-  if (!writeCameraViews(tile.views, viewsFile)) written = fail("save camera view failed!:", viewsFile);
-  if (!writeGraphCameras(tile.graph, graphFile)) written = fail("save graph view failed!:", graphFile);
+  if (!writeCameraViews(tile.views, viewsFile))
+    written = fail("save camera view failed!:", viewsFile);
+  if (!writeGraphCameras(tile.graph, graphFile))
+    written = fail("save graph view failed!:", graphFile);
   if (photoList == PhotoList::Write && !writePhotoList(tile, folder / "photos.txt")) {
     written = fail("save camera photos failed!:");
   }
@@ -57,9 +61,10 @@ bool Reconstruction::SaveTilesLayout(const TileList& tiles, PhotoList photoList)
                                    tiling->GetTracks(), GetReconstructionPath(), photoList);
 }
 
-bool Reconstruction::SaveTilesLayout(const TileList& tiles, const core::IdIndexedVector<core::CameraView>& views,
-                       const core::GraphCameras& graph, const std::vector<core::TrackPoint>& tracks,
-                       const Path& folder, PhotoList photoList) {
+bool Reconstruction::SaveTilesLayout(const TileList& tiles, const core::CameraViews& views,
+                                     const core::GraphCameras& graph,
+                                     const std::vector<core::TrackPoint>& tracks,
+                                     const Path& folder, PhotoList photoList) {
   if (!haveFolderNames(tiles)) return false;
   if (folder.empty() || !createDirectories(folder)) {
     logDebug("create dir failed:", folder);
@@ -77,10 +82,13 @@ bool Reconstruction::SaveTilesLayout(const TileList& tiles, const core::IdIndexe
 
   // Points are sorted into tiles in the output frame, and handed back in that of the views.
   const std::vector<BoundingBox3D> boxes = queryBoxesOf(tiles);
-  const TilePoints tileTracks(boxes, tracks.size(), [&](std::size_t index) { return tracks[index].position; },
-                              outputTransformation_.get());
+  const TilePoints tileTracks(
+      boxes, tracks.size(), [&](std::size_t index) { return tracks[index].position; },
+      outputTransformation_.get());
   logDebug("end transform tracks");
-  const TilePoints tileSamples(boxes, samplesInOutput.size(), [&](std::size_t index) { return samplesInOutput[index]; }, nullptr);
+  const TilePoints tileSamples(
+      boxes, samplesInOutput.size(), [&](std::size_t index) { return samplesInOutput[index]; },
+      nullptr);
   const auto pointsOf = [&](std::size_t tile) {
     std::vector<Eigen::Vector3d> points;
     tileSamples.Collect(tile, points);
@@ -96,7 +104,8 @@ bool Reconstruction::SaveTilesLayout(const TileList& tiles, const core::IdIndexe
   logDebug("begin save tile data in parallel");
   parallelFor(tiles.size(), [&](std::size_t tile) {
     const Path tileFolder = folder / toPath(tiles[tile]->GetName());
-    if (succeeded && !writeTileFiles(selector.Select(pointsOf(tile)), tileFolder, photoList)) succeeded = false;
+    if (succeeded && !writeTileFiles(selector.Select(pointsOf(tile)), tileFolder, photoList))
+      succeeded = false;
   });
   logDebug("end save tiles layout");
   return succeeded;

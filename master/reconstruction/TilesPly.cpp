@@ -14,7 +14,8 @@ constexpr mvs::VertexIndex kTriangles[][3] = {{0, 3, 2}, {0, 2, 1}, {4, 5, 6}, {
                                               {2, 3, 7}, {3, 4, 7}, {0, 5, 3}, {5, 4, 3}};
 
 void addBox(mvs::MVSMesh& mesh, const BoundingBox3D& box) {
-  const auto first = static_cast<mvs::VertexIndex>(mesh.Surface().StoredCount(mvs::Element::Vertex));
+  const auto first =
+      static_cast<mvs::VertexIndex>(mesh.Surface().StoredCount(mvs::Element::Vertex));
   const auto corners = box.GetCorners();
   for (const int corner : kCorners) mesh.AddVertex(corners[corner]);
   for (const auto& [a, b, c] : kTriangles) mesh.AddFace(first + a, first + b, first + c);

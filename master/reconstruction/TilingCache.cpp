@@ -1,9 +1,7 @@
 #include "master/reconstruction/TilingCache.h"
 
-#include <algorithm>
-#include <array>
-
 #include "foundation/platform/FileSystem.h"
+#include "master/tiling/TilingData.h"
 
 namespace quiltmere::master {
 namespace {
@@ -13,31 +11,24 @@ constexpr std::chrono::microseconds kJustAfter{1};
 /// Early, yet within the range of every file system.
 constexpr FileTime kLongAgo{std::chrono::hours(24 * 365 * 20)};
 
-std::array<Path, 3> filesIn(const Path& folder) {
-  return {folder / "cameraViews.bin", folder / "tracks.bin", folder / "pairs.bin"};
-}
-
 }  // namespace
 
 bool TilingCache::Holds(const Path& folder, const Path& document, std::uint64_t stamp,
                         std::uint64_t savedStamp) const {
   if (content_ && content_->folder == folder) return content_->stamp == stamp;
-  const auto documentTime = lastWriteTime(document);
-  const auto files = filesIn(folder);
-  return stamp == savedStamp && documentTime &&
-         std::all_of(files.begin(), files.end(), [&](const Path& file) { return lastWriteTime(file) > documentTime; });
+  return stamp == savedStamp && TilingDataFiles(folder).AreNewerThan(document);
 }
 
 void TilingCache::Validate(const Path& folder, const Path& document) {
   const auto documentTime = lastWriteTime(document);
   if (!documentTime) return;
-  for (const Path& file : filesIn(folder)) {
+  for (const Path& file : TilingDataFiles(folder).All()) {
     if (lastWriteTime(file) <= documentTime) setLastWriteTime(file, *documentTime + kJustAfter);
   }
 }
 
 void TilingCache::Expire(const Path& folder) {
-  for (const Path& file : filesIn(folder)) {
+  for (const Path& file : TilingDataFiles(folder).All()) {
     // Only a file's owner may date it.
     if (setLastWriteTime(file, kLongAgo)) removeFile(file);
   }
