@@ -1,4 +1,5 @@
 #include "foundation/platform/FileSystem.h"
+#include "master/tiling/DivideTiling.h"
 #include "tests/master/reconstruction/ReconstructionFixture.h"
 
 namespace quiltmere::master {
