@@ -35,7 +35,7 @@ bool writeCompressed(std::ostream& file, const ContentWriter& writeDocument) {
 bool skipCompressedMarker(std::istream& file) {
   std::string start(kCompressedMarker.size(), '\0');
   file.read(start.data(), static_cast<std::streamsize>(start.size()));
-  if (equalsIgnoreCase(start, kCompressedMarker)) return true;
+  if (toLowerAscii(start) == kCompressedMarker) return true;
   file.clear();
   file.seekg(0);
   return false;

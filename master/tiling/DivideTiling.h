@@ -8,6 +8,7 @@
 
 #include "master/reconstruction/ReconstructionRestriction.h"
 #include "master/reconstruction/TileList.h"
+#include "master/tiling/TileGrid.h"
 #include "master/tiling/TilingData.h"
 
 namespace quiltmere::core {
@@ -19,8 +20,7 @@ namespace quiltmere::master {
 
 class AeroTriangulation;
 class Reconstruction;
-class TileGrid;
-struct TileCell;
+class WeightedPoints;
 
 /// Whether a grid keeps the tiles that hold neither a tie point nor a scanned point.
 enum class EmptyTiles { Keep, Discard };
@@ -76,11 +76,12 @@ class DivideTiling : public Referenced {
   bool Initialise();
   bool LoadPointClouds();
   void FindResolution();
-  bool ComputeROI(BoundingBox3D& box);
+  BoundingBox3D ComputeROI();
   double GetMeanSuitableTileSize() const;
 
   bool DivideAsNone(TileList& tiles);
   bool DivideAsGrid(TileList& tiles, EmptyTiles emptyTiles);
+  GridShape GetGridShape() const;
   /// The grid that the tiling record gives with this step.
   TileGrid MakeGrid(double step) const;
   /// The cells that the restrictions allow, with their scanned points counted.
@@ -89,6 +90,8 @@ class DivideTiling : public Referenced {
   void AddTile(TileList& tiles, const std::wstring& name, const TileCell& cell) const;
 
   const std::vector<float>& GetTrackMemory();
+  double EstimateUndividedMemory();
+  bool ExceedsMemory(double step, const WeightedPoints& tracks, double budget) const;
 
   Reconstruction& reconstruction_;
   TilingData data_;
