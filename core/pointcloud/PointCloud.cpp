@@ -14,12 +14,6 @@ namespace {
 constexpr char kVertex[] = "vertex";
 constexpr PointColor kSensorColor(0, 255, 0);
 
-std::size_t countLoadedPoints(const PointCloud::Scans& scans) {
-  std::size_t count = 0;
-  for (const auto& scan : scans) count += scan->GetPoints().positions.size();
-  return count;
-}
-
 std::vector<PlyProperty> vertexProperties(const PointCloud::Scans& scans) {
   std::vector<PlyProperty> properties;
   for (const char* axis : {"x", "y", "z"}) {
@@ -35,12 +29,13 @@ std::vector<PlyProperty> vertexProperties(const PointCloud::Scans& scans) {
   return properties;
 }
 
-bool writePly(std::ostream& stream, const PointCloud::Scans& scans) {
+bool writePly(std::ostream& stream, const PointCloud& cloud) {
+  const PointCloud::Scans& scans = cloud.GetScans();
   std::vector<Eigen::Vector3d> sensors;
   for (const auto& scan : scans) {
     if (const auto sensor = scan->GetSourcePosition()) sensors.push_back(*sensor);
   }
-  const std::size_t count = sensors.size() + countLoadedPoints(scans);
+  const std::size_t count = sensors.size() + cloud.GetNumLoadedPoints();
   if (count > std::numeric_limits<std::int32_t>::max()) {
     return fail("too many points for a PLY file:", count);
   }
@@ -77,9 +72,15 @@ std::uint64_t PointCloud::GetNumPoints() const {
   return count;
 }
 
+std::size_t PointCloud::GetNumLoadedPoints() const {
+  std::size_t count = 0;
+  for (const auto& scan : scans_) count += scan->GetPoints().positions.size();
+  return count;
+}
+
 std::vector<Eigen::Vector3d> PointCloud::CollectPositions() const {
   std::vector<Eigen::Vector3d> all;
-  all.reserve(countLoadedPoints(scans_));
+  all.reserve(GetNumLoadedPoints());
   for (const auto& scan : scans_) {
     const auto& positions = scan->GetPoints().positions;
     all.insert(all.end(), positions.begin(), positions.end());
@@ -89,7 +90,7 @@ std::vector<Eigen::Vector3d> PointCloud::CollectPositions() const {
 
 bool PointCloud::SaveAsPly(const Path& file) const {
   if (scans_.empty()) return fail("scan is empty");
-  return replaceFile(file, [this](std::ostream& stream) { return writePly(stream, scans_); }) ||
+  return replaceFile(file, [this](std::ostream& stream) { return writePly(stream, *this); }) ||
          fail("Write Ply Failed");
 }
 

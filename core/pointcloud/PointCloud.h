@@ -47,6 +47,7 @@ class PointCloud : public Referenced {
 
   /// Over all scans, loaded or not.
   std::uint64_t GetNumPoints() const;
+  std::size_t GetNumLoadedPoints() const;
   /// A copy of the loaded positions of all scans, in order.
   std::vector<Eigen::Vector3d> CollectPositions() const;
 

@@ -1,5 +1,6 @@
 #include "foundation/text/TreeValues.h"
 
+#include <tuple>
 #include <utility>
 
 namespace quiltmere {
@@ -21,7 +22,9 @@ const Tree* findDirectChild(const Tree& tree, std::string_view name) {
 }
 
 Tree& appendChild(Tree& tree, std::string_view name) {
-  return tree.push_back({std::string(name), Tree()})->second;
+  // Trees cannot be moved, and even an empty one allocates: build the pair without a temporary.
+  const Tree::value_type child(std::piecewise_construct, std::forward_as_tuple(name), std::tuple());
+  return tree.push_back(child)->second;
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "master/pointcloud/PointCloud.h"
 
+#include <limits>
+
 #include "core/pointcloud/PointCloudTree.h"
+#include "foundation/platform/FileSystem.h"
 #include "foundation/storage/FileUtilities.h"
 #include "foundation/text/Log.h"
 #include "foundation/text/TreeFields.h"
+#include "master/pointcloud/PointCloudOctree.h"
 #include "master/pointcloud/PointClouds.h"
 
 namespace quiltmere::master {
@@ -28,6 +32,30 @@ bool PointCloud::SavePoints() const {
     if (!scan->SavePoints(folder)) return fail("save points failed:", scan->GetName());
   }
   return true;
+}
+
+Path PointCloud::GetLodPath() const {
+  const Path root = owner_ ? owner_->GetPointCloudsPath() : Path();
+  if (root.empty() || !isPathComponent(guid_)) return {};
+  return root / "PointCloudLod" / toPath(guid_) / PointCloudOctree::kRootFileName;
+}
+
+bool PointCloud::BuildLod() const {
+  const Path folder = GetLodPath().parent_path();
+  if (folder.empty()) return fail("no folder for the levels of detail of point cloud ", guid_);
+  if (GetNumLoadedPoints() > std::numeric_limits<std::uint32_t>::max()) {
+    return fail("too many points for levels of detail:", GetNumLoadedPoints());
+  }
+  if (const auto error = removeAll(folder)) return fail(error.message(), ": ", quotedPath(folder));
+  if (!createDirectories(folder)) return false;
+
+  PointCloudOctree octree(*this);
+  logDebug("build");
+  octree.Build();
+  logDebug("write lod");
+  if (octree.WriteLod(folder)) return true;
+  removeAll(folder);
+  return false;
 }
 
 template <class Fields, class Self>

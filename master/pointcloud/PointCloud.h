@@ -29,10 +29,10 @@ class PointCloud : public KernelBase, public core::PointCloud {
   /// Writes the file of every scan there. Stops, with an ERROR line, at the first that fails.
   bool SavePoints() const;
 
-  /// The root file of the level-of-detail tree.
+  /// The root file of the level-of-detail tree; also empty for a GUID that is no file name.
   Path GetLodPath() const;
   /// Writes the loaded points as a tree of OSGB files, in place of any earlier one. False, with an
-  /// ERROR line, when a file cannot be written.
+  /// ERROR line and no tree left, when a file cannot be written.
   bool BuildLod() const;
 
  private:

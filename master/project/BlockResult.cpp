@@ -54,6 +54,8 @@ PositioningType positioningAfterAdjustment(const AeroTriangulation& block) {
 void updateCamera(PhotoGroup& group, const Calibration& result) {
   const auto camera = result.intrinsicGroups.Find(group.GetID());
   if (camera == result.intrinsicGroups.end() || !camera->intrinsic) return;
+  // A fisheye model lists other parameters, and was never handed to the engine.
+  if (camera->intrinsic->GetIntrinsicType() == core::IntrinsicType::Fisheye) return;
   const std::vector<double> p = camera->intrinsic->GetParams();
   group.SetFocalLengthPixel(p[kFocal]);
   group.SetPrincipalPoint(Eigen::Vector2d(p[kPrincipalX], p[kPrincipalY]));

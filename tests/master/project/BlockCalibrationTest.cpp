@@ -101,7 +101,7 @@ TEST_F(BlockCalibration, OnlyPointsThatCanServeTheAdjustmentAreHandedOver) {
   EXPECT_EQ(calibration_->controlTracks[0].measurements.back().viewId, 2);
   ASSERT_EQ(calibration_->controlPoints.size(), 2u);
   EXPECT_EQ(calibration_->controlPoints[0].srsDefinition, "EPSG:32632");
-  EXPECT_EQ(calibration_->controlPoints[1].srsDefinition, "EPSG:4326");
+  EXPECT_EQ(calibration_->controlPoints[1].srsDefinition, "WGS84");
 }
 
 TEST_F(BlockCalibration, NewTracksJoinTheStoredPairsEvenAfterAFailedWrite) {

@@ -89,7 +89,9 @@ TEST_F(ProjectTest, ASecondProcessIsRefusedAndToldWhoHoldsTheProject) {
 TEST_F(ProjectTest, AFailedLoadLeavesNothingThatCouldBeSavedOverTheFile) {
   ASSERT_TRUE(project_->Save().Succeeded());
   writeBytes(folder_ / "damaged.prj", "not a project");
-  ASSERT_TRUE(savePropertyTree(folder_ / "other.prj", Tree().add("Other", 1), Storage::Enciphered));
+  Tree other;
+  other.put("Other", 1);
+  ASSERT_TRUE(savePropertyTree(folder_ / "other.prj", other, Storage::Enciphered));
   const struct {
     const char* file;
     int code;
