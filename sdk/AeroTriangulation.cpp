@@ -12,6 +12,8 @@
 #include "master/pointcloud/PointClouds.h"
 #include "master/project/ATOptions.h"
 #include "master/project/ControlPoints.h"
+#include "master/reconstruction/Reconstruction.h"
+#include "master/report/ATReport.h"
 #include "sdk/ATJob.h"
 #include "sdk/HandleAccess.h"
 #include "sdk/JobQueue.h"
@@ -107,6 +109,15 @@ bool AeroTriangulation::ExportAT(const Path& file, const ExportOption& option) {
   });
 }
 
+bool AeroTriangulation::ExportATReport(const Path& file) {
+  return guarded([&] {
+    if (!requireCompleted(*model())) return false;
+    const RefPtr<master::ATReport> report = master::ATReport::Create(model());
+    if (!report) return fail("Create ATReport Failed");
+    return report->WriteHTML(file) || fail("write html report Failed.", file);
+  });
+}
+
 bool AeroTriangulation::GetTracks(std::vector<CalibrationPoint>& tracks) const {
   return guarded([&] {
     if (const auto result = model()->Load(); !result.Succeeded())
@@ -146,6 +157,14 @@ bool AeroTriangulation::AddControlPoint(ControlPoint* point) {
 
 bool AeroTriangulation::RemoveControlPoint(const std::wstring& name) {
   return guarded([&] { return model()->GetControlPoints()->Remove(name); });
+}
+
+bool AeroTriangulation::RemoveReconstruction(const std::wstring& name) {
+  return guarded([&] {
+    auto* named = master::findNamed(model()->GetReconstructions(), name);
+    return named ? model()->RemoveReconstruction(named)
+                 : fail("can not find reconstruction:", name);
+  });
 }
 
 PhotoGroups* AeroTriangulation::GetPhotoGroups() const {

@@ -129,6 +129,7 @@ bool unpackBlock(const Path& package, AeroTriangulation& block) {
 }
 
 void adoptBlock(master::Project& project, AeroTriangulation& block) {
+  block.ClearReconstructions();
   block.SetJobId(boost::none);
   block.SetJobFeedbackPath(boost::none);
   block.SetCompleted(false);

@@ -164,6 +164,8 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   /// Removes it with its working and result folders, unless a namesake shares them. False, with
   /// nothing removed, when it is not listed or its name is not a valid folder name.
   bool RemoveReconstruction(Reconstruction* reconstruction);
+  /// Empties the list, and touches no folder.
+  void ClearReconstructions();
   /// A figure that changes with the block's result, its place, and whatever its document holds
   /// besides the reconstructions. It takes as long as making that document.
   std::uint64_t GetSurveyStamp() const;

@@ -34,6 +34,12 @@ bool AeroTriangulation::RemoveReconstruction(Reconstruction* reconstruction) {
   return true;
 }
 
+void AeroTriangulation::ClearReconstructions() {
+  MarkModified();
+  for (const auto& reconstruction : reconstructions_) reconstruction->block_ = nullptr;
+  reconstructions_.clear();
+}
+
 bool AeroTriangulation::UpdateTileData() {
   bool updated = true;
   for (const auto& reconstruction : reconstructions_) updated &= reconstruction->UpdateTileData();

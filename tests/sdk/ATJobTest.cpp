@@ -29,6 +29,7 @@ TEST_F(ATJob, RunsFromPlannedToCompleted) {
   EXPECT_EQ(Status(), JobStatus::Running);
   EXPECT_EQ(percent, 0.5);
   EXPECT_FALSE(block->ExportAT(folder / "early.xml", {}));
+  EXPECT_FALSE(block->ExportATReport(folder / "early.html"));
   EXPECT_FALSE(fs::exists(folder / "early.xml"));
 
   Outsider("finish-job", queue);

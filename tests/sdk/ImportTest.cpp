@@ -24,6 +24,7 @@ TEST_F(Import, APackageBecomesABlockOfThisProject) {
   ASSERT_TRUE(block);
   EXPECT_NE(block->GetID(), first->GetID());
   EXPECT_FALSE(block->GetJobId());
+  EXPECT_FALSE(block->RemoveReconstruction(L"Foreign"));
   EXPECT_FALSE(block->ExportAT(folder / "not completed.xml", {}));
   const auto group = hold(block->GetPhotoGroups())->GetPhotoGroups()[0];
   const auto copy = hold(project->GetPhotoGroups())->GetPhotoGroups().at(1);

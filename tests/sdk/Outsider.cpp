@@ -14,6 +14,7 @@
 #include "job/FileJobTaskManager.h"
 #include "master/exchange/ImportExportProjectCC.h"
 #include "master/project/Project.h"
+#include "master/reconstruction/Reconstruction.h"
 #include "tests/support/ScanFiles.h"
 #include "tests/support/SurveyProject.h"
 #include "tests/support/TempFolder.h"
@@ -84,6 +85,7 @@ bool writeBlock(const Path& folder) {
   project->SetProjectDir(folder / "origin");
   const auto block = addSurveyBlock(*project, *buildSurvey(), L"North");
   block->SetJobId(std::wstring(L"foreign job"));
+  block->AddReconstruction(master::Reconstruction::Create(L"Foreign", block.get()));
   if (!block->Save().Succeeded()) return false;
   writeBytes(folder / "document", readBytes(block->GetATFilePath()));
   writeBytes(folder / "result", readBytes(block->GetResultCalibrationPath()));

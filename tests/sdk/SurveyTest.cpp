@@ -49,6 +49,8 @@ class Survey : public ClientFixture {
     ASSERT_TRUE(block->ExportAT(folder / "block.xml", {"EPSG:32632", true}));
     EXPECT_THAT(readBytes(folder / "block.xml"),
                 AllOf(HasSubstr("EPSG:32632"), HasSubstr("<TiePoint>")));
+    ASSERT_TRUE(block->ExportATReport(folder / "report.html"));
+    EXPECT_THAT(readBytes(folder / "report.html"), HasSubstr("</html>"));
   }
 
   void ImportFromElsewhere() {
