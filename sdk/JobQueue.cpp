@@ -14,4 +14,13 @@ RefPtr<job::FileJobTaskManager> openJobQueue(const master::Project* project) {
   return project ? openJobQueue(project->GetJobDir()) : nullptr;
 }
 
+RefPtr<job::FileJobTaskManager> openJobQueueWithLockType(const master::Project& project) {
+  const RefPtr<job::Connection> connection = job::Connection::Create();
+  if (!project.GetJobDir().empty()) {
+    connection->SetProperty(job::Connection::kJobQueueDir, toWide(project.GetJobDir()));
+    connection->SetProperty(job::Connection::kLockType, lockTypeToString(project.GetJobLockType()));
+  }
+  return job::FileJobTaskManager::Create(connection.get());
+}
+
 }  // namespace quiltmere

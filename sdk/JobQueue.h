@@ -14,5 +14,7 @@ class Project;
 RefPtr<job::FileJobTaskManager> openJobQueue(const Path& folder);
 /// As above for a project's job folder. Null also for a project that is gone.
 RefPtr<job::FileJobTaskManager> openJobQueue(const master::Project* project);
+/// As above, and the queue uses the project's kind of lock from now on.
+RefPtr<job::FileJobTaskManager> openJobQueueWithLockType(const master::Project& project);
 
 }  // namespace quiltmere

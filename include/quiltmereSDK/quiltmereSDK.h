@@ -49,6 +49,15 @@
 #include <quiltmereSDK/StringConversion.h>
 #include <quiltmereSDK/TaskType.h>
 #include <quiltmereSDK/Trajectory.h>
+#include <quiltmereSDK/Tile.h>
+#include <quiltmereSDK/TileJobRunningInfo.h>
+#include <quiltmereSDK/Production.h>
+#include <quiltmereSDK/ProductionOption.h>
+#include <quiltmereSDK/CesiumProductionOption.h>
+#include <quiltmereSDK/DomDsmProductionOption.h>
+#include <quiltmereSDK/LasProductionOption.h>
+#include <quiltmereSDK/Reconstruction.h>
+#include <quiltmereSDK/ReconstructionRestriction.h>
 
 /// All that the library exports.
 namespace quiltmereSDK {}

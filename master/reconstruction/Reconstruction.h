@@ -150,6 +150,8 @@ class Reconstruction : public KernelBaseRef, public Owner {
   /// when a file cannot be written. A block that gives no tiles is no failure: it may be waiting
   /// for its adjustment.
   bool UpdateTileData();
+  /// As above, but the files of these tiles are written in any case, with their lists of photos.
+  bool UpdateTileDataFor(const TileList& tiles);
   /// Writes into a folder for each tile, below `folder`, the views that see a point of the tile
   /// ("camera.bin") and those of their pairs and triplets that share one ("matchpairs.bin"). The
   /// points are the tracks and samples of the constraints. Views and tracks are in the block's

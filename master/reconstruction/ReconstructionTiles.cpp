@@ -1,3 +1,5 @@
+#include <set>
+
 #include "foundation/text/Log.h"
 #include "master/project/AeroTriangulation.h"
 #include "master/reconstruction/Reconstruction.h"
@@ -84,6 +86,26 @@ bool Reconstruction::UpdateTileData() {
   }
   if (GetTiles().IsEmpty()) return true;
   if (tilingDirty_ || !SaveTilesLayout(tiles_) || !SaveConstraints()) return false;
+  tileDataDirty_ = false;
+  return true;
+}
+
+bool Reconstruction::UpdateTileDataFor(const TileList& tiles) {
+  if (!checkFolderName(name_)) return false;
+  GetTiles();
+  if (tilingDirty_) return false;
+
+  // Tiles of one name share a folder, so the others are written only where these have none.
+  TileList others(this);
+  if (tileDataDirty_) {
+    std::set<std::wstring> names;
+    for (const auto& tile : tiles) names.insert(tile->GetName());
+    for (const auto& tile : tiles_) {
+      if (names.count(tile->GetName()) == 0) others.Add(tile.get());
+    }
+  }
+  if (!others.IsEmpty() && !SaveTilesLayout(others)) return false;
+  if (!SaveTilesLayout(tiles, PhotoList::Write) || (tileDataDirty_ && !SaveConstraints())) return false;
   tileDataDirty_ = false;
   return true;
 }

@@ -1,5 +1,6 @@
 #include "mvs/lodmesh/threemx/ThreeMXFile.h"
 
+#include <set>
 #include <sstream>
 
 #include "General/Common/JsonWriter.h"
@@ -113,6 +114,24 @@ void markJsonTypes(Tree& header, Tree& nodes) {
   markEmptyArray(findChild(header, "resources"));
 }
 
+template <class Predicate>
+void eraseEntries(Tree& nodes, const Predicate& hasUnwantedId) {
+  for (auto node = nodes.begin(); node != nodes.end();) {
+    const Tree* id = findChild(node->second, "id");
+    node = id && hasUnwantedId(id->data()) ? nodes.erase(node) : std::next(node);
+  }
+}
+
+/// `nodes` is the list in `header`.
+std::optional<std::string> formatRootFile(Tree& header, Tree& nodes) {
+  markJsonTypes(header, nodes);
+  return guarded([&]() -> std::optional<std::string> {
+    std::ostringstream text;
+    write_json(text, header, false, false);
+    return withPrefix(text.str());
+  });
+}
+
 }  // namespace
 
 bool ThreeMXNodeFile::Save(const Path& file) const {
@@ -137,18 +156,21 @@ std::optional<std::string> withTileEntry(std::string_view rootFile, const std::s
 
   Tree* listed = findChild(*header, "nodes");
   Tree& nodes = listed ? *listed : addChild(*header, "nodes");
-  for (auto node = nodes.begin(); node != nodes.end();) {
-    const Tree* id = findChild(node->second, "id");
-    node = id && id->data() == tileName ? nodes.erase(node) : std::next(node);
-  }
+  eraseEntries(nodes, [&](const std::string& id) { return id == tileName; });
   nodes.push_back({"", tileEntry(tileName, box)});
-  markJsonTypes(*header, nodes);
+  return formatRootFile(*header, nodes);
+}
 
-  return guarded([&]() -> std::optional<std::string> {
-    std::ostringstream text;
-    write_json(text, *header, false, false);
-    return withPrefix(text.str());
-  });
+std::optional<std::string> withOnlyEntriesOf(std::string_view rootFile,
+                                             const std::vector<std::wstring>& tileNames) {
+  auto header = rootFile.empty() ? std::nullopt : readSceneHeader(rootFile);
+  Tree* nodes = header ? findChild(*header, "nodes") : nullptr;
+  if (!nodes) return emptyRootFile();
+
+  std::set<std::string> kept;
+  for (const std::wstring& name : tileNames) kept.insert(toUTF8(name));
+  eraseEntries(*nodes, [&](const std::string& id) { return kept.count(id) == 0; });
+  return nodes->empty() ? emptyRootFile() : formatRootFile(*header, *nodes);
 }
 
 }  // namespace quiltmere::mvs

@@ -47,4 +47,9 @@ std::string emptyRootFile();
 std::optional<std::string> withTileEntry(std::string_view rootFile, const std::string& tileName,
                                          const quiltmereSDK::BoundingBox3D& box);
 
+/// A production's root file without the entries of other tiles than these. An empty root when
+/// `rootFile` is not the content of a 3MXB file.
+std::optional<std::string> withOnlyEntriesOf(std::string_view rootFile,
+                                             const std::vector<std::wstring>& tileNames);
+
 }  // namespace quiltmere::mvs

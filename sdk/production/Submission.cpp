@@ -1,0 +1,99 @@
+#include "sdk/production/Submission.h"
+
+#include "foundation/Parallel.h"
+#include "foundation/text/Log.h"
+#include "sdk/production/SceneFiles.h"
+#include "sdk/production/TaskDefinition.h"
+#include "sdk/production/TileJob.h"
+
+namespace quiltmere::production {
+namespace {
+
+constexpr float kWholeJob = 100;
+
+bool checkTileNames(const master::TileList& tiles) {
+  return std::all_of(tiles.begin(), tiles.end(), [](const auto& tile) {
+    return isPathComponent(tile->GetName()) || fail("tile name is not a valid folder name:", tile->GetName());
+  });
+}
+
+/// Tiles at one distance keep their order.
+OrderedTiles orderFromCentre(const master::TileList& tiles, const Eigen::Vector3d& centre) {
+  std::multimap<double, master::Tile*> byDistance;
+  for (const auto& tile : tiles) {
+    const double distance = (tile->tileBox.GetCenter() - centre).squaredNorm();
+    byDistance.emplace(std::isnan(distance) ? HUGE_VAL : distance, tile.get());
+  }
+  OrderedTiles ordered;
+  for (const auto& [distance, tile] : byDistance) ordered.push_back(tile);
+  return ordered;
+}
+
+/// The views of each tile. All productions of a reconstruction share them, and the default one
+/// writes them afresh.
+bool writeTileFiles(const ProductionScope& scope) {
+  const master::Production& production = scope.production;
+  const bool written = production.isDefaultProduction.value_or(true)
+                           ? scope.reconstruction.UpdateTileDataFor(production.tiles)
+                           : scope.reconstruction.UpdateTileData();
+  return written || fail("save tiles layout failed");
+}
+
+bool submitTile(job::FileJobTaskManager& queue, const ProductionScope& scope,
+                const TaskDefinitions& definitions, master::Tile& tile, std::size_t rank) {
+  const RefPtr<job::Task> task =
+      job::Task::Create(definitions.BuildProductionTaskProperty(tile), job::TaskType::Production);
+  task->SetWorkLoad(kWholeJob);
+  task->SetMessage(L"Starting Tile:" + tile.GetName());
+  const RefPtr<job::Job> job = job::Job::Create();
+  job->AddTask(task.get());
+  const std::string name = concat(scope.block.GetName(), '_', scope.reconstruction.GetName(),
+                                  formatString("_%05zu_", rank), tile.GetName());
+  return submitTileJob(queue, scope, tile, L"RT", utf8ToWide(name), *job) || fail("Submit Rt job failed");
+}
+
+bool submitTiles(const job::FileJobTaskManager& queue, const ProductionScope& scope,
+                 const TaskDefinitions& definitions, const OrderedTiles& tiles) {
+  std::atomic<bool> allAccepted{true};
+  parallelFor(tiles.size(), [&](std::size_t rank) {
+    if (!allAccepted || !tiles[rank]->selectedToSubmit) return;
+    const RefPtr<job::FileJobTaskManager> ownQueue = queue.Clone();
+    if (!submitTile(*ownQueue, scope, definitions, *tiles[rank], rank)) allAccepted = false;
+  });
+  return allAccepted;
+}
+
+}  // namespace
+
+bool submitMeshProduction(master::Production& production, const job::FileJobTaskManager& queue) {
+  if (production.dataType == DataType::Cesium || production.dataType == DataType::CesiumGlobal) {
+    production.productionSrs = core::kEcefDefinition;
+  }
+  const auto scope = ProductionScope::Of(production);
+  if (!scope || !checkTileNames(production.tiles)) return false;
+  scope->reconstruction.MarkReportDirty();
+  scope->block.MarkModified();
+
+  BoundingBox3D region;
+  if (!scope->reconstruction.GetBoundingBox(region)) return false;
+  if (!region.IsValid()) return fail("reconstruction bounding box is invalid");
+  // The list keeps the tiles alive, should the reconstruction be divided anew on the way.
+  const master::TileList submitted = production.tiles;
+  const OrderedTiles tiles = orderFromCentre(submitted, region.GetCenter());
+  const auto definitions = TaskDefinitions::For(*scope, layoutProductionTiles(*scope, tiles));
+  if (!definitions) {
+    return fail("build task property failed:", tiles.empty() ? L"" : tiles.front()->GetName());
+  }
+
+  logDebug("begin submit recon job");
+  // An engine may finish a tile before the last job is out, and needs the index then.
+  if (!writeTileFiles(*scope) || !writeSceneFiles(*scope, tiles, queue.GetLockType()) ||
+      !submitTiles(queue, *scope, *definitions, tiles)) {
+    return false;
+  }
+  logDebug("end submit recon job");
+  scope->SaveBlock();
+  return true;
+}
+
+}  // namespace quiltmere::production
