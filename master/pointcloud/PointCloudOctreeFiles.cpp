@@ -8,9 +8,9 @@
 #include <osg/Point>
 #include <osgDB/Registry>
 
-#include "foundation/storage/OFStream.h"
 #include "foundation/text/Log.h"
 #include "master/pointcloud/PointCloudOctree.h"
+#include "mvs/lodmesh/scenegraph/SceneFile.h"
 
 namespace quiltmere::master {
 namespace {
@@ -94,13 +94,7 @@ osg::ref_ptr<osg::Node> makePagedLod(const Node& node, osg::Node* geode, double 
 bool writeScene(const osg::Node& scene, const Path& file) {
   const auto* plugin = osgDB::Registry::instance()->getReaderWriterForExtension(kExtension);
   if (!plugin) return fail(kExtension, " reader can not find");
-  const osg::ref_ptr<osgDB::Options> options = new osgDB::Options;
-  options->setPluginStringData("WriteImageHint", "IncludeFile");
-  options->setPluginStringData("OSGSoVersion", "91");
-  options->setPluginStringData("TargetFileVersion", "100");
-  // Through a stream of our own: a plugin that opens the file itself does not notice a full disk.
-  OFStream stream(file);
-  return stream && plugin->writeNode(scene, stream, options).success() && stream.Close();
+  return mvs::writeSceneFile(scene, file, *plugin);
 }
 
 }  // namespace

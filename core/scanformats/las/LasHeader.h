@@ -18,8 +18,6 @@ constexpr std::size_t kCoreBytes = 20;
 constexpr std::size_t kTimeBytes = 8;
 constexpr std::size_t kColorBytes = 6;
 constexpr std::size_t kWavePacketBytes = 29;
-/// Points are handed over in batches of at most this size.
-constexpr std::size_t kBatchBytes = 16 << 20;
 }  // namespace las
 
 struct LasHeader {

@@ -15,26 +15,28 @@ LasReader::LasReader(const Path& path) : file_(path), header_(readLasHeader(file
 
 LasReader::~LasReader() = default;
 
-std::unique_ptr<LasReader> LasReader::Open(const Path& path) {
+std::unique_ptr<LasReader> LasReader::Open(const Path& path, std::size_t batchBytes) {
   return reportDamage(path, [&]() -> std::unique_ptr<LasReader> {
     std::unique_ptr<LasReader> reader(new LasReader(path));
     if (reader->header_.pointFormat > las::kLastPointFormat) {
       logError("doesn't support LAS version 1.3 and 1.4");
       return nullptr;
     }
-    reader->PrepareForPoints();
+    reader->PrepareForPoints(batchBytes);
     return reader;
   });
 }
 
-void LasReader::PrepareForPoints() {
+void LasReader::PrepareForPoints(std::size_t batchBytes) {
   if (header_.recordLength < header_.BaseRecordLength()) {
     throwDamage("the records are too short for point format ", header_.pointFormat);
   }
+  batchPoints_ = std::max<std::size_t>(batchBytes / header_.recordLength, 1);
   if (header_.compression) {
     LazLayout layout = readLazLayout(file_, header_);
-    if (layout.compressed)
-      decoder_ = std::make_unique<LazDecoder>(file_, header_, std::move(layout));
+    if (layout.compressed) {
+      decoder_ = std::make_unique<LazDecoder>(file_, header_, std::move(layout), batchPoints_);
+    }
   }
   const std::uint64_t room = (file_.Size() - header_.pointDataOffset) / header_.recordLength;
   if (!decoder_ && header_.pointCount > room) {
@@ -55,8 +57,7 @@ bool LasReader::ReadRecords(std::string& records) {
 
 void LasReader::ReadPlainRecords(std::string& records) {
   const std::size_t length = header_.recordLength;
-  const std::uint64_t count =
-      std::min<std::uint64_t>(header_.pointCount - plainRecordsRead_, las::kBatchBytes / length);
+  const std::uint64_t count = std::min(header_.pointCount - plainRecordsRead_, batchPoints_);
   file_.Read(header_.pointDataOffset + plainRecordsRead_ * length, count * length, records);
   plainRecordsRead_ += count;
 }

@@ -24,8 +24,12 @@ struct LasPoint {
 /// from version 1.0 to 1.4. Every failure has written an ERROR line.
 class LasReader {
  public:
-  /// Null for a file that is damaged or has a later point format.
-  static std::unique_ptr<LasReader> Open(const Path& path);
+  static constexpr std::size_t kDefaultBatchBytes = 16 << 20;
+
+  /// Null for a file that is damaged or has a later point format. A batch is at most `batchBytes`
+  /// of records, or one record.
+  static std::unique_ptr<LasReader> Open(const Path& path,
+                                         std::size_t batchBytes = kDefaultBatchBytes);
   ~LasReader();
 
   const LasHeader& GetHeader() const { return header_; }
@@ -42,11 +46,12 @@ class LasReader {
 
  private:
   explicit LasReader(const Path& path);
-  void PrepareForPoints();
+  void PrepareForPoints(std::size_t batchBytes);
   void ReadPlainRecords(std::string& records);
 
   ScanFile file_;
   LasHeader header_;
+  std::uint64_t batchPoints_ = 0;
   /// Null for plain records.
   std::unique_ptr<LazDecoder> decoder_;
   std::uint64_t plainRecordsRead_ = 0;

@@ -57,11 +57,12 @@ class LazDecoder::ChunkDecoder {
   std::uint64_t decoded_ = 0;
 };
 
-LazDecoder::LazDecoder(ScanFile& file, const LasHeader& header, LazLayout layout)
+LazDecoder::LazDecoder(ScanFile& file, const LasHeader& header, LazLayout layout,
+                       std::uint64_t batchPoints)
     : file_(file),
       layout_(std::move(layout)),
       recordLength_(header.recordLength),
-      batchPoints_(las::kBatchBytes / recordLength_),
+      batchPoints_(batchPoints),
       pointsLeft_(header.pointCount),
       nextOffset_(layout_.firstChunkOffset) {}
 

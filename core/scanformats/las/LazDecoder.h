@@ -14,7 +14,7 @@ namespace quiltmere::core {
 class LazDecoder {
  public:
   /// The file must outlive the decoder.
-  LazDecoder(ScanFile& file, const LasHeader& header, LazLayout layout);
+  LazDecoder(ScanFile& file, const LasHeader& header, LazLayout layout, std::uint64_t batchPoints);
   ~LazDecoder();
 
   /// Replaces `records` by the next batch, or by none at the end. Throws on damage.

@@ -3,15 +3,13 @@
 #include <numeric>
 
 #include <gmock/gmock.h>
-#include <rapidjson/document.h>
-#include <rapidjson/pointer.h>
 
 #include "foundation/image/ExifReader.h"
 #include "foundation/image/ImageFile.h"
 #include "foundation/ply/PlyFile.h"
 #include "foundation/text/Text.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/Samples.h"
+#include "tests/support/SampleFacts.h"
 #include "tests/support/TempFolder.h"
 
 // Real files, against facts that other tools found in them.
@@ -19,28 +17,9 @@
 namespace quiltmere {
 namespace {
 
-using Facts = rapidjson::Value;
-
-template <class Check>
-void forEachSample(std::string_view folder, const Check& check) {
-  rapidjson::Document expected;
-  expected.Parse<rapidjson::kParseNanAndInfFlag>(
-      test::readBytes(test::samplesFolder() / "expected.json").c_str());
-  int checked = 0;
-  for (const auto& [name, facts] : expected["files"].GetObject()) {
-    if (!startsWith(name.GetString(), folder)) continue;
-    SCOPED_TRACE(name.GetString());
-    check(test::samplesFolder() / name.GetString(), facts);
-    ++checked;
-  }
-  EXPECT_GT(checked, 0);
-}
-
-std::optional<double> numberAt(const Facts& facts, const std::string& pointer) {
-  const Facts* const value = rapidjson::Pointer(pointer.c_str()).Get(facts);
-  if (!value) return std::nullopt;
-  return value->IsString() ? std::stod(value->GetString()) : value->GetDouble();
-}
+using test::Facts;
+using test::forEachSample;
+using test::numberAt;
 
 void expectFact(const boost::optional<double>& value, const Facts& facts, const char* pointer) {
   const auto expected = numberAt(facts, pointer);

@@ -1,14 +1,13 @@
 #include "mvs/lodmesh/scenegraph/SceneGraphWriter.h"
 
-#include <osgDB/Options>
 #include <osgUtil/Optimizer>
 
 #include "foundation/storage/FileUtilities.h"
-#include "foundation/storage/OFStream.h"
 #include "foundation/text/Log.h"
 #include "mvs/lodmesh/TextureFiles.h"
 #include "mvs/lodmesh/scenegraph/NodeGraph.h"
 #include "mvs/lodmesh/scenegraph/SceneContent.h"
+#include "mvs/lodmesh/scenegraph/SceneFile.h"
 
 namespace quiltmere::mvs {
 namespace {
@@ -29,17 +28,6 @@ bool allImagesExist(const osg::Node& root, const Path& folder) {
     all = fail("file not exists:", folder / material.imageFile);
   }
   return all;
-}
-
-osg::ref_ptr<osgDB::Options> createOptions(const std::string& text, const Path& folder) {
-  osg::ref_ptr<osgDB::Options> options = new osgDB::Options(text);
-  // Here, not in the registry's list, which all threads and the host program share.
-  options->setDatabasePath(absolutePath(folder).string());
-  options->setPluginStringData("WriteImageHint", "IncludeFile");
-  // Old enough for the viewers in use.
-  options->setPluginStringData("OSGSoVersion", "91");
-  options->setPluginStringData("TargetFileVersion", "100");
-  return options;
 }
 
 }  // namespace
@@ -108,12 +96,7 @@ bool SceneGraphWriter::SaveNodeFile() const {
   const osgDB::ReaderWriter* plugin = Plugin();
   if (!plugin) return fail(Extension(), " reader can not find");
   Optimizer().optimize(root, optimizations_);
-
-  // Through a stream of our own: a plugin that opens the file itself does not notice a full disk.
-  OFStream stream(file);
-  const auto options = createOptions(PluginOptions(), folder);
-  return (stream && plugin->writeNode(*root, stream, options).success() && stream.Close()) ||
-         fail("write node failed:", file);
+  return writeSceneFile(*root, file, *plugin, PluginOptions());
 }
 
 void SceneGraphWriter::RemoveTextureFiles() const {
