@@ -55,6 +55,17 @@ class KernelBase {
   /// content on first use.
   virtual void EnsureLoaded() const {}
 
+  /// Lists the identity among a document's fields (see TreeFields.h).
+  enum class Alias { Omitted, Stored };
+  template <class Fields, class Self>
+  static void ListIdentity(Fields& fields, Self& object, Alias alias) {
+    fields("ID", object.id_);
+    fields("Name", object.name_);
+    if (alias == Alias::Stored) fields("Alias", object.alias_);
+    fields("Description", object.description_);
+    fields("GUID", object.guid_);
+  }
+
   // Document readers restore these directly, so that reading marks nothing as modified.
   int id_ = 0;
   std::wstring name_;

@@ -15,7 +15,7 @@ using ViewTriplet = std::tuple<std::int32_t, std::int32_t, std::int32_t>;
 struct GraphCameras {
   /// The pairs chosen for matching.
   std::set<ViewPair> viewPairs;
-  /// These two are kept for the engines: files hold them, and this library adds nothing to them.
+  /// The pairs chosen with a preference for wider angles.
   std::set<ViewPair> extraViewPairs;
   std::set<ViewTriplet> viewTriplets;
 };

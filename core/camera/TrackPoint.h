@@ -22,10 +22,26 @@ struct TrackPoint {
   Eigen::Vector3d position = Eigen::Vector3d::Zero();
   /// The ids of the views that see the point.
   std::vector<std::int32_t> observations;
+  /// The mean direction from those views to the point; zero until it is worked out.
   Eigen::Vector3f normal = Eigen::Vector3f::Zero();
+  /// Of the position, as a length.
   float precision = 0;
+  /// The number of tracks that were merged into this one.
   float weight = 1;
+  /// Tracks closer together than this count as one; 0 until it is worked out.
   float sampling = 0;
 };
+
+/// The number of tracks that a thread of a parallel loop takes at a time.
+constexpr std::size_t kTrackGrain = 4096;
+
+/// For `TrackPoint`s or `CalibrationPoint`s.
+template <class Track>
+std::vector<Eigen::Vector3d> positionsOf(const std::vector<Track>& tracks) {
+  std::vector<Eigen::Vector3d> positions;
+  positions.reserve(tracks.size());
+  for (const Track& track : tracks) positions.push_back(track.position);
+  return positions;
+}
 
 }  // namespace quiltmere::core

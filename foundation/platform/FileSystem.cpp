@@ -6,6 +6,7 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -83,6 +84,14 @@ std::optional<FileTime> lastWriteTime(const Path& path) {
   const auto status = statusOf(path);
   if (!status) return std::nullopt;
   return writeTimeOf(*status);
+}
+
+std::error_code setLastWriteTime(const Path& path, FileTime time) {
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(time);
+  const timespec accessAndWrite[] = {
+      {0, UTIME_OMIT},
+      {seconds.time_since_epoch().count(), std::chrono::nanoseconds(time - seconds).count()}};
+  return errorOf(utimensat(AT_FDCWD, path.c_str(), accessAndWrite, 0));
 }
 
 std::optional<std::vector<Path>> listFolder(const Path& folder) {

@@ -31,6 +31,7 @@ bool isNetworkPath(const Path& path);
 std::optional<std::uint64_t> fileSize(const Path& path);
 /// The time of the last write, by the clock of the computer that holds the file.
 std::optional<FileTime> lastWriteTime(const Path& path);
+std::error_code setLastWriteTime(const Path& path, FileTime time);
 
 /// The paths of a folder's entries in name order, or none when it cannot be listed.
 std::optional<std::vector<Path>> listFolder(const Path& folder);

@@ -8,6 +8,7 @@
 #include "master/project/ControlPoints.h"
 #include "master/project/Project.h"
 #include "master/project/TiePoints.h"
+#include "master/reconstruction/Reconstruction.h"
 
 namespace quiltmere::master {
 namespace {

@@ -31,6 +31,7 @@ class ControlPoints;
 class PhotoGroups;
 class PointClouds;
 class Project;
+class Reconstruction;
 class TiePoints;
 
 using quiltmereSDK::PositioningType;
@@ -80,8 +81,9 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   static AeroTriangulation* CreateBlank(const std::wstring& name, Project* project);
   ~AeroTriangulation() override;
 
-  /// A saved copy under a free name, with the result but without the job, and not yet listed in the
-  /// project. Saves this block and the project too. Null when anything cannot be read or written.
+  /// A saved copy under a free name, with the result but without the job and the reconstructions,
+  /// and not yet listed in the project. Saves this block and the project too. Null when anything
+  /// cannot be read or written.
   AeroTriangulation* Clone();
 
   KernelType GetKernelType() const override { return KernelType::AeroTriangulation; }
@@ -114,8 +116,8 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   ResultInfo Load();
   /// Reads any block document, or else its ".bak", into this block; the name is taken too.
   ResultInfo LoadFromFile(const Path& file);
-  /// Writes what has changed, and keeps the previous document as ".bak". A failure leaves the
-  /// previous document in place.
+  /// Writes what has changed, the reconstructions' tile data included, and keeps the previous
+  /// document as ".bak". The document is replaced whole or not at all, also when tile data fail.
   ResultInfo Save();
 
   // Content.
@@ -151,6 +153,22 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   /// The ground size of a pixel, or the spacing of scanned points, in the block's units.
   void GetResolutionRange(boost::optional<double>& minimum, boost::optional<double>& median,
                           boost::optional<double>& maximum) const;
+
+  // Reconstructions.
+
+  const std::vector<RefPtr<Reconstruction>>& GetReconstructions() const {
+    return Loaded().reconstructions_;
+  }
+  /// False for null, and for one that was made for another block or is listed already.
+  bool AddReconstruction(Reconstruction* reconstruction);
+  /// Removes it with its working and result folders, unless a namesake shares them. False, with
+  /// nothing removed, when it is not listed or its name is not a valid folder name.
+  bool RemoveReconstruction(Reconstruction* reconstruction);
+  /// A figure that changes with the block's result, its place, and whatever its document holds
+  /// besides the reconstructions. It takes as long as making that document.
+  std::uint64_t GetSurveyStamp() const;
+  /// The stamp of the block as it was last read or written.
+  std::uint64_t GetSavedSurveyStamp() const { return Loaded().savedSurveyStamp_; }
 
   // The AT job.
 
@@ -218,7 +236,11 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   static std::uint64_t Fingerprint(const Tree& document);
   bool HasChanged() const;
   ResultInfo WriteDocument(const Tree& document);
-  bool SaveContents();
+  std::uint64_t SurveyStampOf(const Tree& document) const;
+  void NoteStored(const Tree& document);
+  /// Expires the tiling data that do not go with this document, and gives the folders of the rest.
+  std::vector<Path> ExpireTilingCaches(const Tree& document);
+  bool UpdateTileData();
   bool SaveResultCalibration();
   /// The block's paths have changed: what it has read must be written at the new place.
   void MarkMoved();
@@ -235,6 +257,7 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   RefPtr<TiePoints> tiePoints_;
   RefPtr<PointClouds> pointClouds_;
   RefPtr<ATOptions> options_;
+  std::vector<RefPtr<Reconstruction>> reconstructions_;
   std::set<int> unusedIds_;
   boost::optional<Eigen::Vector2d> enuOrigin_;
   Time createdTime_;
@@ -251,6 +274,8 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   boost::optional<MatchPairs> matchPairs_;
   boost::optional<Tracks> tracks_;
   bool tracksChanged_ = false;
+  /// Counts the changes that the document does not show: those of the result and of the place.
+  std::uint64_t revision_ = 0;
 
   // Kept for the other programs that read the document.
   float trackPointSize_ = 1;
@@ -266,6 +291,7 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   bool documentDamaged_ = false;
   /// Of the content as it was last read or written.
   std::uint64_t fingerprint_ = 0;
+  std::uint64_t savedSurveyStamp_ = 0;
 };
 
 /// The content of the "AeroTriangulation" element. Neither loads the block.

@@ -6,6 +6,7 @@
 #include "master/project/AeroTriangulation.h"
 #include "master/project/Backup.h"
 #include "master/project/Project.h"
+#include "master/reconstruction/Reconstruction.h"
 
 namespace quiltmere::master {
 namespace {
@@ -58,6 +59,7 @@ AeroTriangulation* AeroTriangulation::Clone() {
   // Under this block's name, the twin reads the document that has just been saved.
   RefPtr<AeroTriangulation> clone = Create(name_, GetProject());
   if (!clone->RequireContent()) return nullptr;
+  clone->reconstructions_.clear();
   clone->matchPairs_ = matchPairs_;
   clone->tracks_ = tracks_;
   clone->SetName(makeCloneName(name_, *GetProject()));

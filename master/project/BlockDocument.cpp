@@ -6,6 +6,7 @@
 #include "master/project/BlockOrigin.h"
 #include "master/project/ControlPoints.h"
 #include "master/project/TiePoints.h"
+#include "master/reconstruction/Reconstruction.h"
 
 namespace quiltmere::master {
 namespace {
@@ -21,11 +22,7 @@ void readIfPresent(const Tree& node, std::string_view key, boost::optional<std::
 
 template <class Fields, class Self>
 void AeroTriangulation::ListState(Fields& fields, Self& block) {
-  fields("ID", block.id_);
-  fields("Name", block.name_);
-  fields("Alias", block.alias_);
-  fields("Description", block.description_);
-  fields("GUID", block.guid_);
+  ListIdentity(fields, block, Alias::Stored);
   fields("CreatedTime", block.createdTime_);
   fields("LastModifiedTime", block.lastModifiedTime_);
   fields("PositioningType", block.positioningType_);
@@ -52,6 +49,9 @@ bool readTree(const Tree& node, AeroTriangulation& block) {
   fields("TiePoints", *block.tiePoints_);
   for (const auto& [key, child] : node) {
     if (int id = 0; key == kUnusedIdKey && readNodeValue(child, id)) block.unusedIds_.insert(id);
+    if (key == Reconstruction::kElementName) {
+      readTree(child, *block.reconstructions_.emplace_back(new Reconstruction(L"", &block)));
+    }
   }
   if (block.options_) fields("ATOptions", *block.options_);
   if (findChild(node, "PointClouds")) {
@@ -74,6 +74,9 @@ void writeTree(Tree& node, const AeroTriangulation& block) {
   fields("PhotoGroups", *block.photoGroups_);
   fields("ControlPoints", *block.controlPoints_);
   fields("TiePoints", *block.tiePoints_);
+  for (const auto& reconstruction : block.reconstructions_) {
+    fields(Reconstruction::kElementName, *reconstruction);
+  }
   for (const int id : block.unusedIds_) fields(kUnusedIdKey, id);
   fields("ATType", block.atType_);
   fields("ImagePathModifiedTime", block.imagePathModifiedTime_);

@@ -118,6 +118,7 @@ bool AeroTriangulation::SaveResultCalibration() {
 }
 
 void AeroTriangulation::ForgetResult() {
+  ++revision_;
   matchPairs_.reset();
   tracks_.reset();
   tracksChanged_ = false;
@@ -135,12 +136,14 @@ const boost::optional<AeroTriangulation::Tracks>& AeroTriangulation::GetTracks()
 
 void AeroTriangulation::SetMatchPairs(boost::optional<MatchPairs> pairs) {
   MarkModified();
+  ++revision_;
   matchPairs_ = std::move(pairs);
   tracksChanged_ = true;
 }
 
 void AeroTriangulation::SetTracks(boost::optional<Tracks> tracks) {
   MarkModified();
+  ++revision_;
   tracks_ = std::move(tracks);
   tracksChanged_ = true;
 }

@@ -7,6 +7,7 @@
 #include "master/project/AeroTriangulation.h"
 #include "master/project/Backup.h"
 #include "master/project/Project.h"
+#include "master/reconstruction/Reconstruction.h"
 
 namespace quiltmere::master {
 namespace {
@@ -49,6 +50,25 @@ std::uint64_t AeroTriangulation::Fingerprint(const Tree& document) {
   return hash;
 }
 
+std::uint64_t AeroTriangulation::SurveyStampOf(const Tree& document) const {
+  const Tree& root = *findChild(document, kRootKey);
+  std::uint64_t stamp = revision_;
+  for (const auto& [key, child] : root) {
+    if (key == Reconstruction::kElementName || isIncidental(root, key, child)) continue;
+    mixInto(stamp, Fingerprint(child));
+  }
+  return stamp;
+}
+
+std::uint64_t AeroTriangulation::GetSurveyStamp() const {
+  return SurveyStampOf(Loaded().MakeDocument());
+}
+
+void AeroTriangulation::NoteStored(const Tree& document) {
+  fingerprint_ = Fingerprint(document);
+  savedSurveyStamp_ = SurveyStampOf(document);
+}
+
 Tree AeroTriangulation::MakeDocument() const {
   Tree document;
   addTreeValue(document, kRootKey, *this);
@@ -88,13 +108,13 @@ ResultInfo AeroTriangulation::Load() {
   if (!result.Succeeded()) return result;
   // The name decides where the block is written, so the document's own must not replace it.
   name_ = name;
-  fingerprint_ = Fingerprint(MakeDocument());
+  NoteStored(MakeDocument());
   return result;
 }
 
 ResultInfo AeroTriangulation::LoadFromFile(const Path& file) {
   const ResultInfo result = ReadDocument(file);
-  if (result.Succeeded()) fingerprint_ = Fingerprint(MakeDocument());
+  if (result.Succeeded()) NoteStored(MakeDocument());
   return result;
 }
 
@@ -124,18 +144,23 @@ ResultInfo AeroTriangulation::Save() {
   if (!IsLoaded()) {
     return HasChanged() ? failure(ResultInfo::kLoadFailed, kLoadFailedText) : ResultInfo();
   }
+  // The document must hold the tiles that go with its settings, so stale ones are divided first.
+  const bool tileDataSaved = UpdateTileData();
   Tree document = MakeDocument();
-  const std::uint64_t fingerprint = Fingerprint(document);
-  if (!modified_ && fingerprint != fingerprint_) {
+  if (!modified_ && Fingerprint(document) != fingerprint_) {
     MarkModified();
     findChild(*findChild(document, kRootKey), kModifiedTimeKey)->data() =
         formatIsoTime(lastModifiedTime_);
   }
+
+  const std::vector<Path> currentCaches = ExpireTilingCaches(document);
   if (modified_) {
     if (ResultInfo result = WriteDocument(document); !result.Succeeded()) return result;
   }
-  if (!SaveContents()) return failure(ResultInfo::kWriteFailed, kWriteFailedText);
-  fingerprint_ = fingerprint;
+  if (!SaveResultCalibration()) return failure(ResultInfo::kWriteFailed, kWriteFailedText);
+  for (const Path& folder : currentCaches) TilingCache::Validate(folder, GetATFilePath());
+  if (!tileDataSaved) return failure(ResultInfo::kWriteFailed, kWriteFailedText);
+  NoteStored(document);
   modified_ = false;
   moved_ = false;
   return {};
@@ -158,11 +183,11 @@ ResultInfo AeroTriangulation::WriteDocument(const Tree& document) {
   return {};
 }
 
-bool AeroTriangulation::SaveContents() { return SaveResultCalibration(); }
-
 void AeroTriangulation::MarkMoved() {
   MarkModified();
   moved_ = true;
+  ++revision_;
+  for (const auto& reconstruction : reconstructions_) reconstruction->MarkMoved();
   documentDamaged_ = false;
   if (!matchPairs_ || !tracks_) return;
   // Even an empty result must replace one that an earlier block has left at the new place.

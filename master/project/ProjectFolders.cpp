@@ -6,6 +6,7 @@ namespace quiltmere::master {
 namespace {
 
 constexpr char kBlocksFolder[] = "AeroTriangulation";
+constexpr char kReconstructionsFolder[] = "Reconstruction";
 constexpr wchar_t kLongestSuffix[] = L".bin.bak";
 
 }  // namespace
@@ -17,6 +18,10 @@ bool isValidBlockName(const std::wstring& name) {
 
 bool checkBlockName(const std::wstring& name) {
   return isValidBlockName(name) || fail("AT name is not a valid folder name:", name);
+}
+
+bool checkFolderName(const std::wstring& name) {
+  return isPathComponent(name) || fail("name is not a valid folder name:", name);
 }
 
 Path ProjectFolders::GetBlockDir(const std::wstring& block) const {
@@ -49,6 +54,29 @@ Path ProjectFolders::GetBlockResultFile(const std::wstring& block) const {
 
 Path ProjectFolders::GetBlockColorFile(const std::wstring& block) const {
   return Join(GetBlockResultDir(block), "Color.bin");
+}
+
+Path ProjectFolders::GetReconstructionDir(const std::wstring& block,
+                                          const std::wstring& name) const {
+  return JoinName(JoinBlock(GetIntermediateDir(), kReconstructionsFolder, block), name);
+}
+
+Path ProjectFolders::GetReconstructionResultDir(const std::wstring& block,
+                                                const std::wstring& name) const {
+  return JoinName(JoinBlock(GetResultsDir(), kReconstructionsFolder, block), name);
+}
+
+Path ProjectFolders::GetReconstructionJobDir(const std::wstring& block,
+                                             const std::wstring& name) const {
+  return JoinName(GetBlockJobDir(block), name);
+}
+
+Path ProjectFolders::GetReconstructionCacheDir(const std::wstring& block) const {
+  return GetReconstructionDir(block, L"Cache");
+}
+
+Path ProjectFolders::JoinName(const Path& folder, const std::wstring& name) {
+  return isPathComponent(name) ? Join(folder, toPath(name)) : Path();
 }
 
 Path ProjectFolders::JoinBlock(const Path& root, const char* kind, const std::wstring& block) {

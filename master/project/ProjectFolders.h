@@ -11,6 +11,8 @@ namespace quiltmere::master {
 bool isValidBlockName(const std::wstring& name);
 /// As `isValidBlockName`, with an ERROR line for a name that is not.
 bool checkBlockName(const std::wstring& name);
+/// Whether the name of a reconstruction or a tile is one path component; an ERROR line when not.
+bool checkFolderName(const std::wstring& name);
 
 /// Where things lie below a project's folder. Every path is empty when that folder is, and a
 /// block's paths are also empty for a name that is not valid. Check before joining to one.
@@ -34,6 +36,18 @@ class ProjectFolders {
   Path GetBlockResultDir(const std::wstring& block) const;
   Path GetBlockResultFile(const std::wstring& block) const;
   Path GetBlockColorFile(const std::wstring& block) const;
+
+  // These are also empty for a reconstruction's name that is not a path component.
+  Path GetReconstructionDir(const std::wstring& block, const std::wstring& name) const;
+  Path GetReconstructionResultDir(const std::wstring& block, const std::wstring& name) const;
+  Path GetReconstructionJobDir(const std::wstring& block, const std::wstring& name) const;
+  /// The engines' caches.
+  Path GetReconstructionCacheDir(const std::wstring& block) const;
+  Path GetImageCacheDir() const { return Join(GetIntermediateDir(), "IP"); }
+
+  /// The entry of that name in a folder; empty when the folder is, or the name is no path
+  /// component.
+  static Path JoinName(const Path& folder, const std::wstring& name);
 
  private:
   static Path Join(const Path& folder, const Path& entry) {

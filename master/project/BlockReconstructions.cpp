@@ -1,0 +1,58 @@
+#include <algorithm>
+
+#include "foundation/platform/FileSystem.h"
+#include "foundation/text/Log.h"
+#include "master/NamedLists.h"
+#include "master/project/AeroTriangulation.h"
+#include "master/reconstruction/Reconstruction.h"
+
+namespace quiltmere::master {
+
+bool AeroTriangulation::AddReconstruction(Reconstruction* reconstruction) {
+  if (!reconstruction || reconstruction->GetAeroTriangulation() != this) return false;
+  const auto& listed = GetReconstructions();
+  if (std::find(listed.begin(), listed.end(), reconstruction) != listed.end()) return false;
+  MarkModified();
+  reconstructions_.emplace_back(reconstruction);
+  return true;
+}
+
+bool AeroTriangulation::RemoveReconstruction(Reconstruction* reconstruction) {
+  const auto entry = std::find(reconstructions_.begin(), reconstructions_.end(), reconstruction);
+  if (entry == reconstructions_.end() || !checkFolderName(reconstruction->GetName())) return false;
+  const RefPtr<Reconstruction> removed = *entry;
+  const Path folders[] = {removed->GetReconstructionPath(), removed->GetReconstructionResultPath()};
+  reconstructions_.erase(entry);
+  // A handle that outlives this call must not write into the folders of a later namesake.
+  removed->block_ = nullptr;
+  MarkModified();
+
+  if (findNamed(reconstructions_, removed->GetName())) return true;
+  for (const Path& folder : folders) {
+    if (!folder.empty()) removeAll(folder);
+  }
+  return true;
+}
+
+bool AeroTriangulation::UpdateTileData() {
+  bool updated = true;
+  for (const auto& reconstruction : reconstructions_) updated &= reconstruction->UpdateTileData();
+  return updated;
+}
+
+std::vector<Path> AeroTriangulation::ExpireTilingCaches(const Tree& document) {
+  const std::uint64_t stamp = SurveyStampOf(document);
+  std::vector<Path> current;
+  for (const auto& reconstruction : reconstructions_) {
+    const Path folder = reconstruction->GetReconstructionPath();
+    if (folder.empty()) continue;
+    if (reconstruction->tilingCache_.Holds(folder, GetATFilePath(), stamp, savedSurveyStamp_)) {
+      current.push_back(folder);
+    } else {
+      TilingCache::Expire(folder);
+    }
+  }
+  return current;
+}
+
+}  // namespace quiltmere::master

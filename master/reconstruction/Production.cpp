@@ -1,0 +1,129 @@
+#include "master/reconstruction/Production.h"
+
+#include "core/geodesy/SRSTransformation.h"
+#include "core/geodesy/SpatialReferenceManager.h"
+#include "core/geometry/GeometryTree.h"
+#include "foundation/text/TreeFields.h"
+#include "master/project/AeroTriangulation.h"
+#include "master/project/Project.h"
+#include "master/reconstruction/Reconstruction.h"
+
+namespace quiltmere::master {
+namespace {
+
+constexpr char kOptionsKey[] = "Options";
+constexpr char kSrsKey[] = "ProductionSrs";
+constexpr char kOptionTypeKey[] = "OptionType";
+constexpr char kOptionKey[] = "ProductionOption";
+
+template <class Fields, class Self>
+void listOutput(Fields& fields, Self& production) {
+  fields("CreatedTime", production.createdTime);
+  fields("DataType", production.dataType);
+  fields("ProductionPath", production.productionPath);
+  fields("ROI", production.roi);
+  fields("SRSOrigin", production.srsOrigin);
+}
+
+template <class Fields, class Self>
+void listWork(Fields& fields, Self& production) {
+  fields("tiles", production.tiles);
+  fields("IsDefaultProduction", production.isDefaultProduction);
+  fields("TextureQuality", production.textureQuality);
+}
+
+void readSrs(const Tree& node, boost::optional<std::string>& srs) {
+  std::string definition;
+  readTreeValue(node, kSrsKey, definition);
+  if (!definition.empty() &&
+      core::SpatialReferenceManager::Instance()->GetOrCreate(definition, L"")) {
+    srs = definition;
+  }
+}
+
+void readOption(const Tree& node, RefPtr<ProductionOption>& option) {
+  OptionType type{};
+  readTreeValue(node, kOptionTypeKey, type);
+  const RefPtr<ProductionOption> read = ProductionOption::Create(type);
+  if (!read) return;
+  if (const Tree* settings = findChild(node, kOptionKey)) read->Read(*settings);
+  option = read;
+}
+
+/// Whether a stored path leads to a folder below the one it starts from.
+bool leadsBelow(const Path& stored) {
+  int depth = 0;
+  for (const Path& step : toForwardSlashes(stored)) depth += step == ".." ? -1 : step != ".";
+  return depth > 0 && staysInsideFolder(stored);
+}
+
+}  // namespace
+
+Production::Production(Reconstruction* owner, const std::wstring& name)
+    : tiles(owner), owner_(owner) {
+  name_ = name;
+}
+
+Path Production::GetProductionPath() const {
+  const AeroTriangulation* block = owner_ ? owner_->GetAeroTriangulation() : nullptr;
+  if (!block || !block->GetProject()) return {};
+  if (!isDefaultProduction) return owner_->GetReconstructionResultPath();
+
+  const Path& projectDir = block->GetProject()->GetProjectDir();
+  const Path stored = toPath(productionPath);
+  // A later production's folder is named after it.
+  const bool validName = *isDefaultProduction || isPathComponent(name_);
+  if (projectDir.empty() || !validName || !leadsBelow(stored)) return {};
+  return resolveStoredPath(projectDir, stored);
+}
+
+boost::optional<Eigen::Vector3d>& Production::GetSRSOrigin() {
+  if (srsOrigin || !productionSrs || !owner_ || startsWith(toUpperAscii(*productionSrs), "ENU:")) {
+    return srsOrigin;
+  }
+  const RefPtr<core::SpatialReference> target = core::SpatialReference::Create(L"", *productionSrs);
+  const RefPtr<core::SRSTransformation> productionFromOutput =
+      core::SRSTransformation::Create(owner_->GetOutputSystem(), target.get());
+  if (BoundingBox3D region;
+      productionFromOutput && owner_->GetBoundingBox(region) && region.IsValid()) {
+    const Eigen::Vector3d centre = productionFromOutput->Transform(region.GetCenter());
+    if (centre.allFinite()) srsOrigin = centre;
+  }
+  return srsOrigin;
+}
+
+void Production::CopyTiles(const TileList& source) {
+  tiles = source.Clone();
+  for (const auto& tile : tiles) tile->ForgetJob();
+}
+
+void Production::ResetTilesFromReconstruction() {
+  CopyTiles(owner_ ? owner_->GetTiles() : TileList(nullptr));
+}
+
+bool readTree(const Tree& node, Production& production) {
+  FieldReader fields(node);
+  Production::ListIdentity(fields, production, Production::Alias::Omitted);
+  production.dataType = Production::DataType::OSGB;
+  listOutput(fields, production);
+  fields(kOptionsKey, production.options);
+  readSrs(node, production.productionSrs);
+  readOption(node, production.option);
+  listWork(fields, production);
+  return true;
+}
+
+void writeTree(Tree& node, const Production& production) {
+  FieldWriter fields(node);
+  Production::ListIdentity(fields, production, Production::Alias::Omitted);
+  listOutput(fields, production);
+  if (!production.options.empty()) fields(kOptionsKey, production.options);
+  fields(kSrsKey, production.productionSrs);
+  if (production.option) {
+    fields(kOptionTypeKey, production.option->optionType);
+    production.option->Write(addChild(node, kOptionKey));
+  }
+  listWork(fields, production);
+}
+
+}  // namespace quiltmere::master

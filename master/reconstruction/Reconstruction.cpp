@@ -1,0 +1,154 @@
+#include "master/reconstruction/Reconstruction.h"
+
+#include <algorithm>
+#include <locale>
+
+#include <boost/algorithm/string/predicate.hpp>
+
+#include "core/geodesy/SRSTransformation.h"
+#include "foundation/text/Log.h"
+#include "master/project/AeroTriangulation.h"
+#include "master/tiling/DivideTiling.h"
+
+namespace quiltmere::master {
+namespace {
+
+/// The edge of a suitable tile, in pixels of the finest photos.
+constexpr double kFewestTilePixels = 3000;
+constexpr double kMostTilePixels = 6000;
+/// Scanned points take far less memory than photos of the same resolution.
+constexpr double kTileFactorWithoutTracks = 10;
+
+bool equalsIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  // The classic locale knows the case of ASCII letters only.
+  static const std::locale unicode("C.UTF-8");
+  return boost::algorithm::iequals(a, b, unicode);
+}
+
+}  // namespace
+
+Reconstruction::Reconstruction(const std::wstring& name, AeroTriangulation* block)
+    : block_(block),
+      createdTime_(utcNow()),
+      options_(ReconstructionOptions::Create()),
+      tiles_(this) {
+  name_ = name;
+}
+
+Reconstruction::~Reconstruction() = default;
+
+Reconstruction* Reconstruction::Create(const std::wstring& name, AeroTriangulation* block) {
+  if (!block) return nullptr;
+  RefPtr<Reconstruction> reconstruction = new Reconstruction(name, block);
+  reconstruction->lastModifiedTime_ = reconstruction->createdTime_;
+  reconstruction->tilingDirty_ = true;
+  return reconstruction->ChooseSpatialReference() ? reconstruction.release() : nullptr;
+}
+
+void Reconstruction::MarkModified() {
+  lastModifiedTime_ = utcNow();
+  if (block_) block_->MarkModified();
+}
+
+void Reconstruction::SetName(const std::wstring& name) {
+  if (name != name_) MarkMoved();
+  KernelBase::SetName(name);
+}
+
+void Reconstruction::MarkTilesStale() {
+  tilingDirty_ = true;
+  MarkModified();
+}
+
+void Reconstruction::SetBoundingBox(const BoundingBox3D& box) {
+  if (!box.IsValid()) return logError("boundingbox is invalid");
+  if (box.min == roi_.min && box.max == roi_.max) return;
+  roi_ = box;
+  MarkTilesStale();
+}
+
+void Reconstruction::SetTiling(const Tiling& tiling) {
+  if (dividesAlike(tiling, tiling_)) return;
+  tiling_ = tiling;
+  MarkTilesStale();
+}
+
+void Reconstruction::SetRestrictions(RestrictionList restrictions) {
+  const auto isNull = [](const auto& restriction) { return !restriction; };
+  restrictions.erase(std::remove_if(restrictions.begin(), restrictions.end(), isNull),
+                     restrictions.end());
+  restrictions_ = std::move(restrictions);
+  MarkTilesStale();
+}
+
+void Reconstruction::SetOptions(const ReconstructionOptions* options) {
+  if (!options) return;
+  options_ = options->Clone();
+  MarkModified();
+}
+
+void Reconstruction::GetResolution(double& minimum, double& median, double& maximum) const {
+  boost::optional<double> lowest, middle, highest;
+  if (block_) block_->GetResolutionRange(lowest, middle, highest);
+  const bool known = lowest && middle && highest;
+  minimum = known ? *lowest : 0;
+  median = known ? *middle : 0;
+  maximum = known ? *highest : 0;
+}
+
+void Reconstruction::GetSuitableTileSize(double& lower, double& upper) {
+  double finest = 0, median = 0, coarsest = 0;
+  GetResolution(finest, median, coarsest);
+  const bool hasTracks = block_ && block_->GetTracks() && !block_->GetTracks()->empty();
+  const double scale = GetUnitScale() * (hasTracks ? 1 : kTileFactorWithoutTracks);
+  lower = finest * kFewestTilePixels * scale;
+  upper = finest * kMostTilePixels * scale;
+}
+
+Production* Reconstruction::CreateProduction(const std::wstring& name, ProductionRegion region) {
+  RefPtr<Production> production = new Production(this, name);
+  if (region == ProductionRegion::UseBoundingBox &&
+      !(GetBoundingBox(production->roi) && production->roi.IsValid())) {
+    return nullptr;
+  }
+  return production.release();
+}
+
+bool Reconstruction::AddProduction(Production* production) {
+  if (!production) return false;
+  for (const auto& listed : productions_) {
+    if (equalsIgnoringCase(listed->GetName(), production->GetName())) return false;
+  }
+  productions_.emplace_back(production);
+  MarkModified();
+  return true;
+}
+
+ProjectFolders Reconstruction::GetFolders() const {
+  return block_ ? block_->GetFolders() : ProjectFolders();
+}
+
+std::wstring Reconstruction::GetBlockName() const { return block_ ? block_->GetName() : L""; }
+
+Path Reconstruction::GetReconstructionPath() const {
+  return GetFolders().GetReconstructionDir(GetBlockName(), name_);
+}
+
+Path Reconstruction::GetReconstructionResultPath() const {
+  return GetFolders().GetReconstructionResultDir(GetBlockName(), name_);
+}
+
+Path Reconstruction::GetJobDir() const {
+  return GetFolders().GetReconstructionJobDir(GetBlockName(), name_);
+}
+
+Path Reconstruction::GetCachePath() const {
+  return cachePath_.value_or(
+      toForwardSlashes(GetFolders().GetReconstructionCacheDir(GetBlockName())));
+}
+
+Path Reconstruction::GetImageCachePath() const {
+  return imageCachePath_.value_or(toForwardSlashes(GetFolders().GetImageCacheDir()));
+}
+
+}  // namespace quiltmere::master

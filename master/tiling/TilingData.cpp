@@ -1,0 +1,137 @@
+#include "master/tiling/TilingData.h"
+
+#include <algorithm>
+
+#include "core/camera/Calibration.h"
+#include "core/camera/CalibrationViews.h"
+#include "core/camera/TracksFile.h"
+#include "core/camera/ViewFiles.h"
+#include "core/camera/ViewPositions.h"
+#include "core/geodesy/Angles.h"
+#include "core/geodesy/SpatialReferenceManager.h"
+#include "core/geodesy/WGS84Ellipsoid.h"
+#include "foundation/platform/FileSystem.h"
+#include "master/photo/EcefTransformations.h"
+#include "master/project/AeroTriangulation.h"
+#include "master/tiling/ViewGraph.h"
+
+namespace quiltmere::master {
+namespace {
+
+constexpr std::size_t kMinControlMeasurements = 3;
+
+void logStep(const char* text) { logToClog(LogLevel::Info, text); }
+
+void addControlPointsToTracks(core::Calibration& calibration) {
+  for (const core::CalibrationControlPoint& point : calibration.controlPoints) {
+    if (point.category != core::ControlPointCategory::Full) continue;
+    if (point.measurements.size() < kMinControlMeasurements) continue;
+    const auto* system =
+        core::SpatialReferenceManager::Instance()->GetOrCreate(point.srsDefinition, L"");
+    if (!system) continue;
+
+    if (system->IsUnknown()) {
+      calibration.tracks.push_back(point);
+    } else if (const auto* toEcef = transformationToEcef(system->GetKey())) {
+      calibration.tracks.emplace_back(point).position = toEcef->Transform(point.position);
+    }
+  }
+}
+
+bool moveIntoEnuFrame(core::Calibration& calibration, AeroTriangulation& block) {
+  Eigen::Vector2d origin;
+  if (!block.GetENUOrigin(origin)) {
+    return calibration.views.empty() || fail("geographic block has no origin:", block.GetName());
+  }
+  const core::Pose enuFromEcef = core::WGS84Ellipsoid().ECEFFromENUFrame(
+      core::toRadians(origin[0]), core::toRadians(origin[1]));
+  calibration.Transform({enuFromEcef.rotation, enuFromEcef.origin});
+  return true;
+}
+
+bool createCameraViewsAndTracks(AeroTriangulation& block, TilingData& data) {
+  logStep("CreateCameraViewsAndTracks");
+  const RefPtr<core::Calibration> calibration = core::Calibration::Create();
+  if (!block.ConvertToCalibration(calibration.get(), FocalLengthRule::Required,
+                                  TrackSelection::All)) {
+    return false;
+  }
+  logStep("Finish AT2Calib");
+  addControlPointsToTracks(*calibration);
+  if (block.IsGeographic() && !moveIntoEnuFrame(*calibration, block)) return false;
+
+  data.cameraViews = core::makeCameraViews(*calibration);
+  logStep("begin track convert");
+  data.tracks = core::makeVisibleTracks(*calibration, data.cameraViews);
+  logStep("end track convert");
+  return true;
+}
+
+template <class Entry>
+void eraseEntriesOfMissingViews(std::set<Entry>& entries, const core::CameraViews& views) {
+  const auto allPresent = [&](auto... ids) { return (views.Contains(ids) && ...); };
+  for (auto entry = entries.begin(); entry != entries.end();) {
+    entry = std::apply(allPresent, *entry) ? std::next(entry) : entries.erase(entry);
+  }
+}
+
+void cleanData(TilingData& data) {
+  eraseEntriesOfMissingViews(data.graphCameras.viewPairs, data.cameraViews);
+  eraseEntriesOfMissingViews(data.graphCameras.extraViewPairs, data.cameraViews);
+  eraseEntriesOfMissingViews(data.graphCameras.viewTriplets, data.cameraViews);
+}
+
+bool saveData(const TilingData& data, const TilingDataFiles& files) {
+  core::TracksPlyOptions options;
+  options.singlePrecision = true;
+  return core::writeCameraViews(data.cameraViews, files.cameraViews) &&
+         core::writeTracks(data.tracks, files.tracks, core::TracksFileForm::Enciphered, options) &&
+         core::writeGraphCameras(data.graphCameras, files.pairs);
+}
+
+bool tracksNameOnlyKnownViews(const TilingData& data) {
+  const core::ViewPositions views(data.cameraViews);
+  return std::all_of(data.tracks.begin(), data.tracks.end(), [&](const core::TrackPoint& track) {
+    return std::all_of(track.observations.begin(), track.observations.end(),
+                       [&](std::int32_t id) { return views.FindView(id); });
+  });
+}
+
+}  // namespace
+
+bool TilingDataFiles::AreNewerThan(const Path& document) const {
+  const auto documentTime = lastWriteTime(document);
+  const auto files = All();
+  return documentTime && std::all_of(files.begin(), files.end(), [&](const Path& file) {
+           return lastWriteTime(file) > documentTime;
+         });
+}
+
+std::optional<TilingData> createTilingData(AeroTriangulation& block, const TilingDataFiles& files) {
+  logStep("tiling begin create data");
+  TilingData data;
+  if (!createCameraViewsAndTracks(block, data)) return std::nullopt;
+  logStep("tiling CreatePairs");
+  data.graphCameras = createPairs(data.cameraViews, data.tracks);
+  logStep("tiling Clean data");
+  cleanData(data);
+  logStep("tiling Save data");
+  if (!saveData(data, files)) return std::nullopt;
+  logStep("tiling end create data");
+  return data;
+}
+
+std::optional<TilingData> loadTilingData(const TilingDataFiles& files) {
+  logStep("tiling begin load data");
+  TilingData data;
+  if (!core::readCameraViews(data.cameraViews, files.cameraViews) ||
+      !core::readTracks(data.tracks, files.tracks, core::TracksFileForm::Enciphered) ||
+      !core::readGraphCameras(data.graphCameras, files.pairs) || !tracksNameOnlyKnownViews(data)) {
+    return std::nullopt;
+  }
+  cleanData(data);
+  logStep("tiling end load data");
+  return data;
+}
+
+}  // namespace quiltmere::master

@@ -1,0 +1,89 @@
+#include "master/tiling/ViewGraph.h"
+
+#include "core/camera/TrackClustering.h"
+#include "foundation/text/Log.h"
+#include "master/tiling/PairSelection.h"
+
+namespace quiltmere::master {
+namespace {
+
+using core::TrackPoint;
+using Pairs = std::set<core::ViewPair>;
+
+/// Tracks within this many pixels of each other count once, so that rich texture does not
+/// outweigh the rest of a photo.
+constexpr float kSamplingPixels = 8;
+/// The angles, in degrees, from which two rays get the full score.
+constexpr double kNarrowAngle = 3;
+constexpr double kWideAngle = 6;
+
+/// A block of fewer views gets further pairs when more than a share of its tracks have none. The
+/// fewer its views, the closer to the highest coverage it comes.
+constexpr std::size_t kSmallBlockViews = 100;
+constexpr double kToleratedUncoveredShare = 0.03;
+constexpr double kHighestCoverage = 0.9;
+
+void logStep(const char* text) { logToClog(LogLevel::Info, text); }
+
+bool isCovered(const TrackPoint& track, const Pairs& pairs) {
+  const auto& ids = track.observations;
+  for (auto id = ids.begin(); id != ids.end(); ++id) {
+    const auto pairsWithId = [&](std::int32_t other) {
+      return pairs.count(orderedPair(*id, other));
+    };
+    if (std::any_of(id + 1, ids.end(), pairsWithId)) return true;
+  }
+  return false;
+}
+
+void addCoveringPairs(const core::CameraViews& views, const std::vector<TrackPoint>& tracks,
+                      Pairs& pairs) {
+  if (views.size() >= kSmallBlockViews) return;
+  std::vector<TrackPoint> uncovered;
+  std::copy_if(tracks.begin(), tracks.end(), std::back_inserter(uncovered),
+               [&](const TrackPoint& track) { return !isCovered(track, pairs); });
+  if (uncovered.size() <= kToleratedUncoveredShare * tracks.size()) return;
+  const double coverage = (kSmallBlockViews - views.size()) * kHighestCoverage / kSmallBlockViews;
+  pairs.merge(selectCoveringPairs(views, uncovered, coverage));
+}
+
+/// Those whose three views the pairs join.
+std::set<core::ViewTriplet> keepConnected(const std::set<core::ViewTriplet>& triplets,
+                                          const Pairs& pairs) {
+  std::set<core::ViewTriplet> connected;
+  for (const auto& [a, b, c] : triplets) {
+    if (pairs.count({a, b}) + pairs.count({b, c}) + pairs.count({a, c}) >= 2) {
+      connected.emplace(a, b, c);
+    }
+  }
+  return connected;
+}
+
+}  // namespace
+
+core::GraphCameras createPairs(const core::CameraViews& views, std::vector<TrackPoint>& tracks) {
+  core::computeTrackNormals(tracks, views, kSamplingPixels);
+  logStep("compute normal end");
+  for (TrackPoint& track : tracks) track.precision = track.sampling;
+  const std::vector<TrackPoint> clusters = core::clusterTracks(tracks);
+  logStep("tracks Cluster end");
+
+  core::GraphCameras graph;
+  const Sightings sightings(views, clusters);
+  PairScores scores = computePairScores(sightings, kWideAngle);
+  logStep("Compute PairScores1 end");
+  graph.extraViewPairs = selectPairs(views, scores);
+  logStep("Compute SelectPairs1 end");
+
+  scores = computePairScores(sightings, kNarrowAngle);
+  logStep("Compute PairScores2 end");
+  graph.viewPairs = selectPairs(views, scores);
+  logStep("Compute SelectPairs2 end");
+  addCoveringPairs(views, clusters, graph.viewPairs);
+
+  graph.viewTriplets = keepConnected(selectTriplets(views, scores), graph.viewPairs);
+  logStep("Compute SelectPairs3 end");
+  return graph;
+}
+
+}  // namespace quiltmere::master

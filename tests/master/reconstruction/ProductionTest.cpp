@@ -1,0 +1,74 @@
+#include "tests/master/reconstruction/ReconstructionFixture.h"
+
+namespace quiltmere::master {
+namespace {
+
+class ProductionTest : public ReconstructionFixture {
+ protected:
+  ProductionTest() { AddSurvey(); }
+  RefPtr<Production> Make(const std::wstring& name) const {
+    return R().CreateProduction(name, ProductionRegion::UseBoundingBox);
+  }
+};
+
+TEST_F(ProductionTest, NeedsARegionAndANameOfItsOwn) {
+  EXPECT_TRUE(R().AddProduction(Make(L"Église").get()));
+  EXPECT_FALSE(R().AddProduction(Make(L"éGLISE").get()));
+
+  AeroTriangulation* empty = project_->CreateAT(L"Empty");
+  const RefPtr<Reconstruction> nothing = Reconstruction::Create(L"N", empty);
+  ASSERT_TRUE(nothing);
+  EXPECT_EQ(nothing->CreateProduction(L"P", ProductionRegion::UseBoundingBox), nullptr);
+}
+
+TEST_F(ProductionTest, CopiedTilesHaveNoJob) {
+  Tile& tile = *R().GetTiles()[0];
+  tile.SetJobId(std::wstring(L"first"));
+  tile.SetJobId(std::wstring(L"second"));
+  tile.jobFeedbackPath = L"second.fb";
+  tile.completed = true;
+  tile.runHost = tile.lastUpdateTime = L"text";
+  EXPECT_EQ(tile.GetOriginalJobId().value_or(L""), L"first");
+  EXPECT_EQ(tile.GetJobFeedbackPath(),
+            folder_ / "Project/Intermediate/Job/Survey/R" / toPath(tile.GetName()) / "second.fb");
+  const RefPtr<Tile> clone = tile.Clone();
+  EXPECT_TRUE(clone->GetJobId() && clone->completed && !clone->GetOriginalJobId());
+
+  const RefPtr<Production> production = Make(L"P");
+  production->ResetTilesFromReconstruction();
+  const Tile& copy = *production->tiles[0];
+  EXPECT_EQ(copy.GetGUID(), tile.GetGUID());
+  EXPECT_FALSE(copy.GetJobId() || copy.jobFeedbackPath || copy.completed);
+  EXPECT_EQ(copy.runHost + copy.lastUpdateTime, L"");
+  EXPECT_TRUE(tile.completed);
+}
+
+TEST_F(ProductionTest, ItsFolderStaysInsideTheProject) {
+  const RefPtr<Production> production = Make(L"P");
+  production->SetProductionPath(L"Project\\Result/P");
+  EXPECT_EQ(production->GetProductionPath(), results_);
+  production->isDefaultProduction = false;
+  EXPECT_EQ(production->GetProductionPath(), folder_ / "Project/Result/P");
+  for (const wchar_t* path :
+       {L"", L".", L"./", L"a/..", L"a/../", L"../P", L"a\\..\\..\\P", L"/tmp/P", L"C:\\P"}) {
+    production->SetProductionPath(path);
+    EXPECT_EQ(production->GetProductionPath(), Path()) << concat(path);
+  }
+}
+
+TEST_F(ProductionTest, ItsOriginIsTheRegionsCentreWhereThatIsFinite) {
+  const RefPtr<Production> production = Make(L"P");
+  production->productionSrs = "enu:45,7";
+  EXPECT_FALSE(production->GetSRSOrigin());
+  production->productionSrs = "EPSG:4326";
+  ASSERT_TRUE(production->GetSRSOrigin());
+  EXPECT_NEAR(production->srsOrigin->x(), 7, 1e-3);
+  EXPECT_NEAR(production->srsOrigin->y(), 45, 1e-3);
+
+  production->srsOrigin.reset();
+  R().SetBoundingBox({{1e30, 1e30, 0}, {2e30, 2e30, 1}});
+  EXPECT_FALSE(production->GetSRSOrigin());
+}
+
+}  // namespace
+}  // namespace quiltmere::master

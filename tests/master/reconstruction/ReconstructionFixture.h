@@ -1,0 +1,35 @@
+#pragma once
+
+#include <set>
+
+#include "master/reconstruction/Reconstruction.h"
+#include "tests/master/project/ProjectFixture.h"
+#include "tests/support/SyntheticSurvey.h"
+
+namespace quiltmere::master {
+
+/// Adds to the project a block "Survey" with a reconstruction "R".
+class ReconstructionFixture : public ProjectFixture {
+ protected:
+  using Frame = test::SyntheticSurvey::Frame;
+
+  /// By default geographic, and divided by a planar grid of 80 m.
+  void AddSurvey(Frame frame = Frame::Ecef);
+  AeroTriangulation& Survey() const { return Block(L"Survey"); }
+  Reconstruction& R() const { return *Survey().GetReconstructions().at(0); }
+  void SetTileSize(double size);
+
+  /// The views in a tile's "camera.bin".
+  std::set<int> StoredViews(const Tile& tile) const;
+  /// Compares each tile's files with what trying every point in every view gives.
+  void ExpectLayoutIsRight();
+
+  const Path work_ = folder_ / "Project/Intermediate/Reconstruction/Survey/R";
+  const Path results_ = folder_ / "Project/Result/Reconstruction/Survey/R";
+};
+
+/// A level square constraint.
+RefPtr<ReconstructionConstraint> squareConstraint(const Eigen::Vector3d& corner, double side,
+                                                  double resolution);
+
+}  // namespace quiltmere::master

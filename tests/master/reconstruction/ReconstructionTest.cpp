@@ -1,0 +1,185 @@
+#include "foundation/platform/FileSystem.h"
+#include "master/tiling/DivideTiling.h"
+#include "tests/master/reconstruction/ReconstructionFixture.h"
+
+namespace quiltmere::master {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+using ReconstructionTest = ReconstructionFixture;
+
+constexpr char kCreatesData[] = "tiling begin create data";
+
+TEST_F(ReconstructionTest, TakesTheUtmZoneAndKeepsItWhenANewSystemIsUnusable) {
+  AddSurvey();
+  EXPECT_EQ(R().GetSpatialReference(), "EPSG:32632");
+  const RefPtr<Tile> first = R().GetTiles()[0];
+
+  EXPECT_FALSE(R().SetSpatialReference("no such system"));
+  EXPECT_TRUE(R().SetSpatialReference("EPSG:32632"));
+  R().SetBoundingBox({{1, 0, 0}, {0, 1, 1}});
+  Tiling sameDivision = R().GetTiling();
+  sameDivision.estimateMaximumMemoryUsage = 99;
+  R().SetTiling(sameDivision);
+  EXPECT_THAT(log_.Text(), HasSubstr("boundingbox is invalid"));
+  EXPECT_EQ(R().GetTiles()[0], first.get());
+
+  // Web Mercator stretches lengths by 1 / cos(latitude).
+  ASSERT_TRUE(R().SetSpatialReference("EPSG:3857"));
+  EXPECT_EQ(R().GetTiling().tileSize, 0);
+  EXPECT_NEAR(R().GetUnitScale(), std::sqrt(2), 0.01);
+  BoundingBox3D box;
+  ASSERT_TRUE(R().GetBoundingBox(box));
+  EXPECT_NEAR(box.GetCenter().x(), 779236, 100);
+}
+
+TEST_F(ReconstructionTest, GeographicPhotosWithoutAnOriginGiveNone) {
+  Block().SetPositioningType(PositioningType::Geographic);
+  EXPECT_EQ(Reconstruction::Create(L"R", &Block()), nullptr);
+}
+
+TEST_F(ReconstructionTest, ANewLocalOneHasATileOfASuitableSize) {
+  AddSurvey(Frame::Enu);
+  ASSERT_EQ(R().GetTiles().size(), 1u);
+  // 100 m above the ground at a focal length of 4000 pixels.
+  double lower = 0, upper = 0;
+  R().GetSuitableTileSize(lower, upper);
+  EXPECT_NEAR(lower, 3000 * 0.025, 6);
+  EXPECT_DOUBLE_EQ(upper, 2 * lower);
+
+  const double memory = R().EstimateMaximumMemoryUsageForTiles(R().GetTiles());
+  EXPECT_GE(memory, 5);
+  EXPECT_EQ(R().GetTiling().estimateMaximumMemoryUsage, memory);
+  EXPECT_DOUBLE_EQ(R().GetTileSizeByMaximumMemory(1000), 1.2 * R().GetROI().GetMaxLength());
+}
+
+TEST_F(ReconstructionTest, SettingThePrecisionKeepsTheOtherOptions) {
+  const RefPtr<Reconstruction> reconstruction = new Reconstruction(L"R", &Block());
+  ReconstructionOptions* options = reconstruction->GetOptions();
+  options->maxTextureSize = 8192;
+  options->visibleTest = true;
+  options->geometryPrecisionMode = GeometryPrecisionMode::Ultra;
+  reconstruction->SetOptions(options);
+  EXPECT_EQ(reconstruction->GetOptions()->maxTextureSize.value_or(0), 8192);
+  EXPECT_TRUE(reconstruction->GetOptions()->visibleTest);
+}
+
+TEST_F(ReconstructionTest, IsDividedAgainAfterReopeningFromItsCachedData) {
+  AddSurvey();
+  SaveAndReopen();
+  const std::size_t count = R().GetTiles().size();
+  const BoundingBox3D region = R().GetROI();
+  log_.Take();
+  ExpectLayoutIsRight();
+  EXPECT_EQ(R().GetTiling().tileSize, 80);
+  EXPECT_THAT(log_.Text(), Not(HasSubstr("Begin divide tiles")));
+
+  Reopen();
+  SetTileSize(50);
+  SaveAndReopen();
+  EXPECT_GT(R().GetTiles().size(), count);
+  EXPECT_EQ(R().GetROI().min, region.min);
+  ExpectLayoutIsRight();
+
+  Reopen();
+  R().SetDescription(L"needs no tiling");
+  SaveAndReopen();
+  EXPECT_TRUE(R().GetDivideTiling());
+  EXPECT_THAT(log_.Text(), Not(HasSubstr(kCreatesData)));
+
+  const auto written = lastWriteTime(Survey().GetATFilePath());
+  ASSERT_TRUE(project_->Save().Succeeded());
+  EXPECT_EQ(lastWriteTime(Survey().GetATFilePath()), written);
+}
+
+TEST_F(ReconstructionTest, CachedDataNeverOutliveTheBlockTheyCameFrom) {
+  AddSurvey();
+  SaveAndReopen();
+  const auto halveTracks = [&] {
+    AeroTriangulation::Tracks tracks = *Survey().GetTracks();
+    tracks.resize(tracks.size() / 2);
+    Survey().SetTracks(tracks);
+  };
+  const auto expectNewData = [&](const char* when) {
+    log_.Take();
+    EXPECT_TRUE(R().GetDivideTiling());
+    EXPECT_THAT(log_.Take(), HasSubstr(kCreatesData)) << when;
+  };
+  ASSERT_TRUE(R().GetDivideTiling());
+  halveTracks();
+  expectNewData("after an edit");
+  Reopen();
+  expectNewData("after the edit was dropped");
+  halveTracks();
+  SaveAndReopen();
+  expectNewData("after an edit was saved");
+}
+
+TEST_F(ReconstructionTest, AFailedDivisionIsSavedWithoutTilesAndTriedAgain) {
+  AddSurvey();
+  SaveAndReopen();
+  R().SetBoundingBox({{0, 0, 0}, {100, 100, 100}});
+  SaveAndReopen();
+  log_.Take();
+  EXPECT_EQ(R().GetROI().max.x(), 100);
+  EXPECT_TRUE(R().GetTiles().IsEmpty());
+  EXPECT_THAT(log_.Text(), HasSubstr("Dividing Tiles Failed"));
+}
+
+TEST_F(ReconstructionTest, SavingFailsWhileTilesPlyCannotBeWritten) {
+  AddSurvey();
+  test::writeBytes(work_ / "tiles.ply/obstacle", "");
+  EXPECT_EQ(Survey().Save().code, ResultInfo::kWriteFailed);
+  EXPECT_TRUE(pathExists(Survey().GetATFilePath()));
+
+  removeAll(work_ / "tiles.ply");
+  ASSERT_TRUE(Survey().Save().Succeeded());
+  const std::size_t count = R().GetTiles().size();
+  EXPECT_THAT(test::readBytes(work_ / "tiles.ply"),
+              testing::AllOf(HasSubstr(concat("element vertex ", 8 * count, "\n")),
+                             HasSubstr(concat("element face ", 12 * count, "\n"))));
+}
+
+TEST_F(ReconstructionTest, FollowsARenamedBlockButNotAClone) {
+  AddSurvey();
+  SaveAndReopen();
+  const AeroTriangulation* clone = project_->CloneAT(L"Survey");
+  ASSERT_TRUE(clone);
+  EXPECT_TRUE(clone->GetReconstructions().empty());
+
+  const Path tileFile = toPath(R().GetTiles()[0]->GetName()) / "camera.bin";
+  Survey().SetName(L"Flight");
+  SaveAndReopen();
+  EXPECT_EQ(Block(L"Flight").GetReconstructions().size(), 1u);
+  EXPECT_THAT(test::namesIn(folder_ / "Project/Intermediate/Reconstruction"),
+              testing::ElementsAre("Flight", "Survey"));
+  EXPECT_TRUE(pathExists(folder_ / "Project/Intermediate/Reconstruction/Flight/R" / tileFile));
+}
+
+TEST_F(ReconstructionTest, RemovalDeletesItsOwnFoldersOnly) {
+  AddSurvey();
+  SaveAndReopen();
+  test::writeBytes(results_ / "model.obj", "weeks of work");
+  for (const wchar_t* name : {L"", L".", L"..", L"R/.", L"..\\Survey"}) {
+    const RefPtr<Reconstruction> other = Reconstruction::Create(name, &Survey());
+    ASSERT_TRUE(Survey().AddReconstruction(other.get()));
+    EXPECT_FALSE(other->UpdateTileData());
+    EXPECT_FALSE(Survey().RemoveReconstruction(other.get()));
+    other->SetName(L"R");
+    EXPECT_TRUE(Survey().RemoveReconstruction(other.get()));
+    EXPECT_TRUE(pathExists(results_ / "model.obj"));
+  }
+
+  const RefPtr<Reconstruction> removed = &R();
+  EXPECT_TRUE(Survey().RemoveReconstruction(removed.get()));
+  EXPECT_FALSE(Survey().RemoveReconstruction(removed.get()));
+  removed->SetRestrictions({});
+  removed->UpdateTileData();
+  EXPECT_FALSE(pathExists(work_) || pathExists(results_));
+  SaveAndReopen();
+  EXPECT_TRUE(Survey().GetReconstructions().empty());
+}
+
+}  // namespace
+}  // namespace quiltmere::master
