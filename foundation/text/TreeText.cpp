@@ -101,12 +101,14 @@ bool isJsonTooDeep(std::string_view text) {
 }
 
 template <class Parser>
-std::optional<Tree> parseWith(const std::string& text, const Parser& parser) {
+std::optional<Tree> parseWith(const std::string& text, const Parser& parser,
+                              std::string* error = nullptr) {
   std::optional<Tree> tree(std::in_place);
   try {
     std::istringstream stream(text);
     parser(stream, *tree);
-  } catch (const pt::ptree_error&) {
+  } catch (const pt::ptree_error& failure) {
+    if (error) *error = failure.what();
     tree.reset();
   }
   return tree;
@@ -119,9 +121,13 @@ std::optional<Tree> parseXml(const std::string& text) {
   return parseWith(text, [](std::istream& stream, Tree& tree) { pt::read_xml(stream, tree); });
 }
 
-std::optional<Tree> parseJson(const std::string& text) {
-  if (isJsonTooDeep(text)) return std::nullopt;
-  return parseWith(text, [](std::istream& stream, Tree& tree) { pt::read_json(stream, tree); });
+std::optional<Tree> parseJson(const std::string& text, std::string* error) {
+  if (isJsonTooDeep(text)) {
+    if (error) *error = "the document is nested too deeply";
+    return std::nullopt;
+  }
+  const auto read = [](std::istream& stream, Tree& tree) { pt::read_json(stream, tree); };
+  return parseWith(text, read, error);
 }
 
 std::string formatXml(const Tree& tree) {

@@ -14,7 +14,8 @@ namespace quiltmere {
 std::optional<Tree> parseXml(const std::string& text);
 
 /// The document, or none when it is malformed or absurdly deep. All values come back as text.
-std::optional<Tree> parseJson(const std::string& text);
+/// `error`, unless null, is told what is wrong.
+std::optional<Tree> parseJson(const std::string& text, std::string* error = nullptr);
 
 /// The tree as a UTF-8 document with a declaration, indented by tabs.
 std::string formatXml(const Tree& tree);

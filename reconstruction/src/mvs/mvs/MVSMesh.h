@@ -22,6 +22,9 @@ using quiltmereSDK::BoundingBox3D;
 constexpr std::int32_t kNoTexture = -1;
 constexpr std::int32_t kNoUV = -1;
 
+/// A mesh counts v from the bottom of an image; this counts it from the top, as most viewers do.
+inline Eigen::Vector2f flipV(const Eigen::Vector2f& uv) { return {uv.x(), 1 - uv.y()}; }
+
 enum class Smoothing { None, OnePass };
 enum class PlyCoordinates { Double, Float };
 enum class MeshStorage {

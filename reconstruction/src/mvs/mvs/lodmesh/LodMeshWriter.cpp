@@ -89,18 +89,31 @@ std::optional<Path> LodMeshWriter::OpenNodeFile(const LodNode* node) {
 
 bool LodMeshWriter::FailWithoutNodeFile() { return fail("no node file is open"); }
 
+std::wstring LodMeshWriter::LinkedFileName(const LodNode* node) const {
+  const auto opened = openedFiles_.find(node);
+  return opened == openedFiles_.end() ? NodeFileName(node) : opened->second;
+}
+
 std::vector<std::wstring> LodMeshWriter::ChildFileNames(const LodNode* node) const {
   std::vector<std::wstring> names;
   for (const auto& child : node->children) {
-    // The name as it was then: in a free tree the tile name has changed since.
-    const auto opened = openedFiles_.find(child.get());
-    if (opened == openedFiles_.end()) {
-      if (names.empty()) names.push_back(NodeFileName(child.get()));
-    } else if (std::find(names.begin(), names.end(), opened->second) == names.end()) {
-      names.push_back(opened->second);
-    }
+    if (!names.empty() && openedFiles_.count(child.get()) == 0) continue;
+    const std::wstring name = LinkedFileName(child.get());
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
   }
   return names;
+}
+
+Path LodMeshWriter::ScenePath(const Path& defaultName) const {
+  return settings_.Option("scene_json", outputFolder_.parent_path() / defaultName);
+}
+
+bool LodMeshWriter::CheckTileName() const {
+  return isPathComponent(settings_.tileName) || fail("invalid tile name: ", settings_.tileName);
+}
+
+bool LodMeshWriter::CanEnterTile(const LodTree* tree) const {
+  return tree->Root() ? CheckTileName() : fail("the tree has no root");
 }
 
 bool LodMeshWriter::CheckTextures(const MVSMesh& mesh, std::size_t imageCount) {
@@ -155,7 +168,7 @@ BoundingBox3D LodMeshWriter::WrittenOrFallbackBox(const LodNode* node,
 }
 
 double LodMeshWriter::SwitchDiameter(const LodNode* node, const BoundingBox3D& box) const {
-  const double diagonal = box.IsValid() ? (box.max - box.min).norm() : 0;
+  const double diagonal = 2 * boundingRadius(box);
   if (diagonal == 0) return 1;
   const double meshUnitsPerOutputUnit =
       outputToMesh_ ? outputToMesh_->GetZScale(box.GetCenter() + settings_.origin).value_or(1) : 1;

@@ -82,9 +82,19 @@ class LodMeshWriter : public Referenced {
   std::optional<Path> OpenNodeFile(const LodNode* node);
   /// The answer to a `WriteNode` or `EndNode` that no successful `BeginNode` went before.
   static bool FailWithoutNodeFile();
+  /// The node's file name as it was when the file was opened: in a free tree the tile name has
+  /// changed since.
+  std::wstring LinkedFileName(const LodNode* node) const;
   /// The names of the files that an inner node links to: its first child's, and every other that
   /// was opened for a child.
   std::vector<std::wstring> ChildFileNames(const LodNode* node) const;
+
+  /// The option "scene_json", or else `defaultName` beside the output folder.
+  Path ScenePath(const Path& defaultName) const;
+  /// False when the settings' tile name cannot name a file or folder.
+  bool CheckTileName() const;
+  /// Whether the tree has a root and the tile a name, as an entry in a root index needs.
+  bool CanEnterTile(const LodTree* tree) const;
 
   /// False when there are fewer images than the mesh has textures.
   static bool CheckTextures(const MVSMesh& mesh, std::size_t imageCount);

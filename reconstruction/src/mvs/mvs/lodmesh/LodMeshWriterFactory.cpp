@@ -1,9 +1,13 @@
 #include "mvs/lodmesh/LodMeshWriterFactory.h"
 
+#include "mvs/lodmesh/cesium/CesiumLodMeshWriter.h"
+#include "mvs/lodmesh/cesium/GlobalCesiumLodMeshWriter.h"
 #include "mvs/lodmesh/collada/DAELodMeshWriter.h"
 #include "mvs/lodmesh/fbx/FBXLodMeshWriter.h"
+#include "mvs/lodmesh/i3s/I3SLodMeshWriter.h"
 #include "mvs/lodmesh/obj/OBJLodMeshWriter.h"
 #include "mvs/lodmesh/osgb/OSGLodMeshWriter.h"
+#include "mvs/lodmesh/s3m/S3MLodMeshWriter.h"
 #include "mvs/lodmesh/threemx/ThreeMXLodMeshWriter.h"
 
 namespace quiltmere::mvs {
@@ -27,6 +31,14 @@ LodMeshWriter* createWriter(const LodMeshWriterSettings& settings) {
       return OSGLodMeshWriter::Create(settings);
     case LodFormat::OBJ:
       return OBJLodMeshWriter::Create(settings);
+    case LodFormat::Cesium:
+      return CesiumLodMeshWriter::Create(settings);
+    case LodFormat::GlobalCesium:
+      return GlobalCesiumLodMeshWriter::Create(settings);
+    case LodFormat::I3S:
+      return I3SLodMeshWriter::Create(settings);
+    case LodFormat::S3M:
+      return S3MLodMeshWriter::Create(settings);
     case LodFormat::FBX:
       return FBXLodMeshWriter::Create(settings);
     case LodFormat::DAE:

@@ -45,6 +45,10 @@ double lodLevelScale(std::int32_t level) {
   return std::exp2(kUnitLevel - level);
 }
 
+double boundingRadius(const BoundingBox3D& box) {
+  return box.IsValid() ? (box.max - box.min).norm() / 2 : 0;
+}
+
 void splitBoxAtLongestAxis(const BoundingBox3D& box, BoundingBox3D& lower, BoundingBox3D& upper) {
   int axis = 0;
   (box.max - box.min).maxCoeff(&axis);

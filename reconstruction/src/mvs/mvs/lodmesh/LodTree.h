@@ -74,6 +74,9 @@ class LodTree {
 /// The size of a level's detail: 1 at level 16, and half as much at each level above.
 double lodLevelScale(std::int32_t level);
 
+/// The radius of the smallest sphere around a box; 0 for one that is not valid.
+double boundingRadius(const BoundingBox3D& box);
+
 /// Halves a box across its longest side; of equal sides, x comes before y and y before z.
 void splitBoxAtLongestAxis(const BoundingBox3D& box, BoundingBox3D& lower, BoundingBox3D& upper);
 

@@ -25,10 +25,6 @@ bool ThreeMXLodMeshWriter::Init() {
          fail("create dir Failed:", sceneFilePath_.parent_path());
 }
 
-bool ThreeMXLodMeshWriter::CheckTileName() const {
-  return isPathComponent(settings_.tileName) || fail("invalid tile name: ", settings_.tileName);
-}
-
 bool ThreeMXLodMeshWriter::BeginNode(const LodNode* node, const Textures& textures) {
   nodeFilePath_.clear();
   nodeFile_ = {};
@@ -85,8 +81,7 @@ bool ThreeMXLodMeshWriter::EndNode(const LodNode*, const Textures&) {
 }
 
 bool ThreeMXLodMeshWriter::EndTree(const LodTree* tree) {
-  if (!tree->Root()) return fail("the tree has no root");
-  if (!CheckTileName()) return false;
+  if (!CanEnterTile(tree)) return false;
   const BoundingBox3D box = WrittenOrFallbackBox(tree->Root(), settings_.origin);
 
   SharedIndex index(sceneFilePath_, lockType_);

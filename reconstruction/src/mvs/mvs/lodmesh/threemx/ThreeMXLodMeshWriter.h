@@ -26,7 +26,6 @@ class ThreeMXLodMeshWriter : public LodMeshWriter {
 
   bool Init() override;
   Path DataFolder() const { return settings_.outputPath.parent_path() / "Data"; }
-  bool CheckTileName() const;
   bool AddGeometries(const MVSMesh& mesh, ThreeMXNode& entry);
 
   Path sceneFilePath_;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+#include "foundation/platform/Path.h"
+
+namespace quiltmere::mvs {
+
+/// Writes a file that only this writer touches, in place. A failure is logged: as `openFailure`
+/// when the file cannot be opened, and with `writeFailure`, if there is one, when bytes are lost.
+bool writeOutputFile(const Path& file, std::string_view content, std::string_view openFailure,
+                     std::string_view writeFailure = {});
+
+}  // namespace quiltmere::mvs
