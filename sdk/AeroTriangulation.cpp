@@ -6,6 +6,7 @@
 #include <quiltmereSDK/ControlPointsManager.h>
 #include <quiltmereSDK/PhotoGroups.h>
 #include <quiltmereSDK/PointClouds.h>
+#include <quiltmereSDK/Reconstruction.h>
 
 #include "master/exchange/ImportExportProjectCC.h"
 #include "master/photo/PhotoGroups.h"
@@ -157,6 +158,10 @@ bool AeroTriangulation::AddControlPoint(ControlPoint* point) {
 
 bool AeroTriangulation::RemoveControlPoint(const std::wstring& name) {
   return guarded([&] { return model()->GetControlPoints()->Remove(name); });
+}
+
+bool AeroTriangulation::AddReconstruction(Reconstruction* reconstruction) {
+  return guarded([&] { return model()->AddReconstruction(modelOf(reconstruction)); });
 }
 
 bool AeroTriangulation::RemoveReconstruction(const std::wstring& name) {

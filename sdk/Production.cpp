@@ -1,5 +1,4 @@
 #include <quiltmereSDK/Production.h>
-
 #include <quiltmereSDK/ProductionOption.h>
 #include <quiltmereSDK/Reconstruction.h>
 #include <quiltmereSDK/Tile.h>
@@ -31,8 +30,8 @@ void takeTilesAndFolder(master::Production& created, master::Reconstruction& rec
     created.CopyTiles(reconstruction.GetTiles());
   }
   created.isDefaultProduction = first;
-  created.productionPath =
-      GetProductionRelativePath(reconstruction, first ? reconstruction.GetName() : created.GetName());
+  created.productionPath = GetProductionRelativePath(
+      reconstruction, first ? reconstruction.GetName() : created.GetName());
 }
 
 master::OptionType optionTypeFor(Production::DataType type) {

@@ -1,8 +1,9 @@
+#include "master/reconstruction/ProductionOption.h"
+
 #include <quiltmereSDK/CesiumProductionOption.h>
 #include <quiltmereSDK/DomDsmProductionOption.h>
 #include <quiltmereSDK/LasProductionOption.h>
 
-#include "master/reconstruction/ProductionOption.h"
 #include "sdk/HandleAccess.h"
 
 namespace quiltmereSDK {
@@ -31,21 +32,33 @@ auto& recordOf(const LasProductionOption* handle) {
 
 }  // namespace
 
-CesiumProductionOption* CesiumProductionOption::Create() { return createOption<CesiumProductionOption, master::CesiumProductionOption>(); }
+CesiumProductionOption* CesiumProductionOption::Create() {
+  return createOption<CesiumProductionOption, master::CesiumProductionOption>();
+}
 
 ProductionOption::OptionType CesiumProductionOption::GetType() const { return typeOf(this); }
 
-double CesiumProductionOption::GetGeometryErrorFactor() const { return recordOf(this).geometryErrorFactor; }
+double CesiumProductionOption::GetGeometryErrorFactor() const {
+  return recordOf(this).geometryErrorFactor;
+}
 
-void CesiumProductionOption::SetGetGeometryErrorFactor(double factor) { recordOf(this).geometryErrorFactor = factor; }
+void CesiumProductionOption::SetGetGeometryErrorFactor(double factor) {
+  recordOf(this).geometryErrorFactor = factor;
+}
 
-DomDsmProductionOption* DomDsmProductionOption::Create() { return createOption<DomDsmProductionOption, master::DomDsmProductionOption>(); }
+DomDsmProductionOption* DomDsmProductionOption::Create() {
+  return createOption<DomDsmProductionOption, master::DomDsmProductionOption>();
+}
 
 ProductionOption::OptionType DomDsmProductionOption::GetType() const { return typeOf(this); }
 
-double DomDsmProductionOption::GetSamplingDistance() const { return recordOf(this).samplingDistance; }
+double DomDsmProductionOption::GetSamplingDistance() const {
+  return recordOf(this).samplingDistance;
+}
 
-void DomDsmProductionOption::SetSamplingDistance(double distance) { recordOf(this).samplingDistance = distance; }
+void DomDsmProductionOption::SetSamplingDistance(double distance) {
+  recordOf(this).samplingDistance = distance;
+}
 
 bool DomDsmProductionOption::IsMergeImage() const { return recordOf(this).mergeImage; }
 
@@ -57,23 +70,33 @@ void DomDsmProductionOption::SetHasDSM(bool wanted) { recordOf(this).hasDsm = wa
 
 double DomDsmProductionOption::GetDSMDefaultData() const { return recordOf(this).dsmDefaultData; }
 
-void DomDsmProductionOption::SetDSMDefaultData(double height) { recordOf(this).dsmDefaultData = height; }
+void DomDsmProductionOption::SetDSMDefaultData(double height) {
+  recordOf(this).dsmDefaultData = height;
+}
 
 bool DomDsmProductionOption::HasDOM() const { return recordOf(this).hasDom; }
 
 void DomDsmProductionOption::SetHasDOM(bool wanted) { recordOf(this).hasDom = wanted; }
 
-Rgb<unsigned char> DomDsmProductionOption::GetDOMDefaultData() const { return recordOf(this).unTexturedColor; }
+Rgb<unsigned char> DomDsmProductionOption::GetDOMDefaultData() const {
+  return recordOf(this).unTexturedColor;
+}
 
-void DomDsmProductionOption::SetDOMDefaultData(const Rgb<unsigned char>& color) { recordOf(this).unTexturedColor = color; }
+void DomDsmProductionOption::SetDOMDefaultData(const Rgb<unsigned char>& color) {
+  recordOf(this).unTexturedColor = color;
+}
 
-LasProductionOption* LasProductionOption::Create() { return createOption<LasProductionOption, master::LasProductionOption>(); }
+LasProductionOption* LasProductionOption::Create() {
+  return createOption<LasProductionOption, master::LasProductionOption>();
+}
 
 ProductionOption::OptionType LasProductionOption::GetType() const { return typeOf(this); }
 
 double LasProductionOption::GetPointSampling() const { return recordOf(this).pointSampling; }
 
-void LasProductionOption::SetPointSampling(double sampling) { recordOf(this).pointSampling = sampling; }
+void LasProductionOption::SetPointSampling(double sampling) {
+  recordOf(this).pointSampling = sampling;
+}
 
 bool LasProductionOption::IsCompression() const { return recordOf(this).isCompression; }
 

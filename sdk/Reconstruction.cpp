@@ -1,14 +1,14 @@
-#include <quiltmereSDK/Reconstruction.h>
+#include "master/reconstruction/Reconstruction.h"
 
 #include <set>
 
 #include <quiltmereSDK/AeroTriangulation.h>
 #include <quiltmereSDK/Production.h>
+#include <quiltmereSDK/Reconstruction.h>
 #include <quiltmereSDK/ReconstructionRestriction.h>
 #include <quiltmereSDK/Tile.h>
 
 #include "master/project/AeroTriangulation.h"
-#include "master/reconstruction/Reconstruction.h"
 #include "sdk/HandleAccess.h"
 
 namespace quiltmereSDK {
@@ -29,7 +29,7 @@ void changeTiling(master::Reconstruction& reconstruction, Field master::Tiling::
 Reconstruction* Reconstruction::Create(const std::wstring& name, AeroTriangulation* block) {
   return guarded([&]() -> Reconstruction* {
     master::AeroTriangulation* owner = modelOf(block);
-    if (!owner || (!owner->IsLoaded() && !owner->Load())) {
+    if (!owner || (!owner->IsLoaded() && !owner->Load().Succeeded())) {
       quiltmere::logError("Load AT Failed");
       return nullptr;
     }
@@ -84,7 +84,8 @@ void Reconstruction::SetReconstructionRestrictions(
     std::set<std::wstring> names;
     for (const auto& restriction : restrictions) {
       if (!restriction) continue;
-      if (!names.insert(restriction->GetName()).second) return quiltmere::logError("duplicate names");
+      if (!names.insert(restriction->GetName()).second)
+        return quiltmere::logError("duplicate names");
       const RefPtr<master::ReconstructionRestriction> copy = new master::ReconstructionRestriction;
       copy->SetName(restriction->GetName());
       copy->polygon = restriction->GetPolygon();

@@ -1,6 +1,7 @@
+#include "master/reconstruction/Tile.h"
+
 #include <quiltmereSDK/Tile.h>
 
-#include "master/reconstruction/Tile.h"
 #include "sdk/HandleAccess.h"
 
 namespace quiltmereSDK {

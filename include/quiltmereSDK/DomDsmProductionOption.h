@@ -1,7 +1,7 @@
 #pragma once
 
-#include <quiltmereSDK/Rgb.h>
 #include <quiltmereSDK/ProductionOption.h>
+#include <quiltmereSDK/Rgb.h>
 
 namespace quiltmereSDK {
 

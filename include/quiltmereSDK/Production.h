@@ -41,8 +41,9 @@ class QUILTMERE_API Production : public HandleOf<quiltmere::master::Production, 
   };
 
   /// A new production over the reconstruction's current tiles. While the reconstruction has no
-  /// production, the new one shares its tiles and takes a folder of its name; later ones have copies
-  /// of the tiles and a folder of their own name. Null when the reconstruction has no region.
+  /// production, the new one shares its tiles and takes a folder of its name; later ones have
+  /// copies of the tiles and a folder of their own name. Null when the reconstruction has no
+  /// region.
   static Production* Create(Reconstruction* reconstruction, const std::wstring& name);
 
   /// Writes the scene files of the format, puts a job for each selected tile into the project's
@@ -52,9 +53,10 @@ class QUILTMERE_API Production : public HandleOf<quiltmere::master::Production, 
   ///
   /// False, with an ERROR line, on failure. Jobs that the queue took before it stay submitted.
   bool SubmitProductionJob();
-  /// Replaces `infos` by an entry for each tile that was submitted, and combines them: running while
-  /// any tile is, else failed when any has, and completed when all are completed or cancelled.
-  /// `percent` goes from 0 to 100. Saving the block stores which tiles were found completed.
+  /// Replaces `infos` by an entry for each tile that was submitted, and combines them: running
+  /// while any tile is, else failed when any has, and completed when all are completed or
+  /// cancelled. `percent` goes from 0 to 100. Saving the block stores which tiles were found
+  /// completed.
   ///
   /// `JobStatus::Unknown`, with an ERROR line, when a job's feedback cannot be read.
   JobStatus GetProductionJobStatus(double& percent, std::vector<TileJobRunningInfo>& infos);

@@ -61,8 +61,8 @@ class QUILTMERE_API Reconstruction
 
   /// The definition of the reference system; empty when there is none.
   const std::string& GetSpatialReference() const;
-  /// A new system drops the region and the tile size. False, changing nothing, for a definition that
-  /// cannot be used.
+  /// A new system drops the region and the tile size. False, changing nothing, for a definition
+  /// that cannot be used.
   bool SetSpatialReference(const std::string& definition);
   /// The region: by default the box around the block's points. Not valid when there are none.
   BoundingBox3D GetBoundingBox() const;
@@ -107,7 +107,8 @@ class QUILTMERE_API Reconstruction
   GeometryPrecisionMode GetGeometryPrecisionMode() const;
   /// Chooses how finely the geometry is reconstructed.
   void SetGeometryPrecisionMode(GeometryPrecisionMode mode);
-  /// The level of the photos' pyramids from which the geometry is made; 0, the default, is full size.
+  /// The level of the photos' pyramids from which the geometry is made; 0, the default, is full
+  /// size.
   int GetGeometryDownsamping() const;
   /// Sets that level. A negative one is ignored.
   void SetGeometryDownsamping(int level);
@@ -116,8 +117,8 @@ class QUILTMERE_API Reconstruction
   /// Sets that level. A negative one is ignored.
   void SetTextureDownsamping(int level);
 
-  /// Adds a production that Production::Create made for this reconstruction. False for null, and for
-  /// a name that is taken, in whatever case.
+  /// Adds a production that Production::Create made for this reconstruction. False for null, and
+  /// for a name that is taken, in whatever case.
   bool AddProduction(Production* production);
   /// How many productions were added.
   std::uint64_t GetNumProduction() const;

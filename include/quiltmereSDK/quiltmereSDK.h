@@ -10,10 +10,12 @@
 #include <quiltmereSDK/BoundingBox.h>
 #include <quiltmereSDK/CalibrationPoint.h>
 #include <quiltmereSDK/CameraType.h>
+#include <quiltmereSDK/CesiumProductionOption.h>
 #include <quiltmereSDK/ComputerInfo.h>
 #include <quiltmereSDK/ControlPoint.h>
 #include <quiltmereSDK/ControlPointCategory.h>
 #include <quiltmereSDK/ControlPointsManager.h>
+#include <quiltmereSDK/DomDsmProductionOption.h>
 #include <quiltmereSDK/EngineInfo.h>
 #include <quiltmereSDK/EngineManager.h>
 #include <quiltmereSDK/Export.h>
@@ -24,6 +26,7 @@
 #include <quiltmereSDK/JobManager.h>
 #include <quiltmereSDK/JobPriority.h>
 #include <quiltmereSDK/JobStatus.h>
+#include <quiltmereSDK/LasProductionOption.h>
 #include <quiltmereSDK/LinearRing2D.h>
 #include <quiltmereSDK/Log.h>
 #include <quiltmereSDK/Measurement.h>
@@ -40,7 +43,11 @@
 #include <quiltmereSDK/Polygon2D.h>
 #include <quiltmereSDK/Polyline3D.h>
 #include <quiltmereSDK/PositioningType.h>
+#include <quiltmereSDK/Production.h>
+#include <quiltmereSDK/ProductionOption.h>
 #include <quiltmereSDK/Project.h>
+#include <quiltmereSDK/Reconstruction.h>
+#include <quiltmereSDK/ReconstructionRestriction.h>
 #include <quiltmereSDK/Rgb.h>
 #include <quiltmereSDK/SRSTransformation.h>
 #include <quiltmereSDK/SmartPtr.h>
@@ -48,16 +55,9 @@
 #include <quiltmereSDK/SpatialReference.h>
 #include <quiltmereSDK/StringConversion.h>
 #include <quiltmereSDK/TaskType.h>
-#include <quiltmereSDK/Trajectory.h>
 #include <quiltmereSDK/Tile.h>
 #include <quiltmereSDK/TileJobRunningInfo.h>
-#include <quiltmereSDK/Production.h>
-#include <quiltmereSDK/ProductionOption.h>
-#include <quiltmereSDK/CesiumProductionOption.h>
-#include <quiltmereSDK/DomDsmProductionOption.h>
-#include <quiltmereSDK/LasProductionOption.h>
-#include <quiltmereSDK/Reconstruction.h>
-#include <quiltmereSDK/ReconstructionRestriction.h>
+#include <quiltmereSDK/Trajectory.h>
 
 /// All that the library exports.
 namespace quiltmereSDK {}

@@ -105,7 +105,8 @@ bool Reconstruction::UpdateTileDataFor(const TileList& tiles) {
     }
   }
   if (!others.IsEmpty() && !SaveTilesLayout(others)) return false;
-  if (!SaveTilesLayout(tiles, PhotoList::Write) || (tileDataDirty_ && !SaveConstraints())) return false;
+  if (!SaveTilesLayout(tiles, PhotoList::Write) || (tileDataDirty_ && !SaveConstraints()))
+    return false;
   tileDataDirty_ = false;
   return true;
 }

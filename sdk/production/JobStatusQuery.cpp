@@ -14,15 +14,21 @@ using quiltmereSDK::TileJobRunningInfo;
 constexpr double kDone = 100;
 
 TileJobRunningInfo infoOfCompleted(const master::Tile& tile) {
-  return {JobStatus::Completed, tile.GetName(), translate(L"Complete"), tile.runHost, tile.lastUpdateTime, kDone};
+  return {JobStatus::Completed, tile.GetName(),      translate(L"Complete"),
+          tile.runHost,         tile.lastUpdateTime, kDone};
 }
 
 std::optional<TileJobRunningInfo> readFeedback(const master::Tile& tile, job::IJobManager& queue) {
   job::JobFeedbackRecord feedback;
   if (!queue.GetJobFeedbackByPath(tile.GetJobFeedbackPath(), feedback)) return std::nullopt;
-  const std::string updated = feedback.lastUpdateTime ? formatLocalTime(*feedback.lastUpdateTime) : "";
-  return TileJobRunningInfo{static_cast<JobStatus>(feedback.status), tile.GetName(), feedback.message,
-                            feedback.runHost, utf8ToWide(updated), feedback.percent};
+  const std::string updated =
+      feedback.lastUpdateTime ? formatLocalTime(*feedback.lastUpdateTime) : "";
+  return TileJobRunningInfo{static_cast<JobStatus>(feedback.status),
+                            tile.GetName(),
+                            feedback.message,
+                            feedback.runHost,
+                            utf8ToWide(updated),
+                            feedback.percent};
 }
 
 void rememberCompletion(master::Tile& tile, const TileJobRunningInfo& info) {
@@ -30,12 +36,14 @@ void rememberCompletion(master::Tile& tile, const TileJobRunningInfo& info) {
   tile.runHost = info.RunHost;
   tile.lastUpdateTime = info.LastUpdateTime;
   const master::Reconstruction* reconstruction = tile.GetReconstruction();
-  if (auto* block = reconstruction ? reconstruction->GetAeroTriangulation() : nullptr) block->MarkModified();
+  if (auto* block = reconstruction ? reconstruction->GetAeroTriangulation() : nullptr)
+    block->MarkModified();
 }
 
 JobStatus combine(const std::vector<TileJobRunningInfo>& infos) {
   const auto count = [&](JobStatus status) -> std::size_t {
-    return std::count_if(infos.begin(), infos.end(), [&](const auto& info) { return info.Status == status; });
+    return std::count_if(infos.begin(), infos.end(),
+                         [&](const auto& info) { return info.Status == status; });
   };
   const std::size_t completed = count(JobStatus::Completed);
   const std::size_t cancelled = count(JobStatus::Cancelled);
@@ -49,10 +57,11 @@ JobStatus combine(const std::vector<TileJobRunningInfo>& infos) {
 
 }  // namespace
 
-JobStatus queryProductionStatus(master::Production& production, job::IJobManager& queue, double& percent,
-                                std::vector<TileJobRunningInfo>& infos) {
+JobStatus queryProductionStatus(master::Production& production, job::IJobManager& queue,
+                                double& percent, std::vector<TileJobRunningInfo>& infos) {
   const auto counts = [](const auto& tile) { return tile->GetJobId() || tile->completed; };
-  const auto tileCount = static_cast<double>(std::count_if(production.tiles.begin(), production.tiles.end(), counts));
+  const auto tileCount =
+      static_cast<double>(std::count_if(production.tiles.begin(), production.tiles.end(), counts));
   percent = 0;
   infos.clear();
   for (const auto& tile : production.tiles) {

@@ -10,11 +10,11 @@
 
 namespace quiltmere::production {
 
-/// Replaces `infos` by an entry for each submitted or completed tile, and combines them. A tile whose
-/// job has completed remembers that, and its feedback is not read again. `Unknown`, with an ERROR
-/// line, when a tile's feedback file is gone.
-quiltmereSDK::JobStatus queryProductionStatus(master::Production& production, job::IJobManager& queue,
-                                              double& percent,
+/// Replaces `infos` by an entry for each submitted or completed tile, and combines them. A tile
+/// whose job has completed remembers that, and its feedback is not read again. `Unknown`, with an
+/// ERROR line, when a tile's feedback file is gone.
+quiltmereSDK::JobStatus queryProductionStatus(master::Production& production,
+                                              job::IJobManager& queue, double& percent,
                                               std::vector<quiltmereSDK::TileJobRunningInfo>& infos);
 
 }  // namespace quiltmere::production

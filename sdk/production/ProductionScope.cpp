@@ -22,7 +22,8 @@ void findFrames(ProductionScope& scope) {
 
 std::vector<quiltmereSDK::Polygon2D> clipPolygonsOf(master::Reconstruction& reconstruction) {
   std::vector<quiltmereSDK::Polygon2D> polygons;
-  for (const auto& restriction : reconstruction.GetRestrictions()) polygons.push_back(restriction->polygon);
+  for (const auto& restriction : reconstruction.GetRestrictions())
+    polygons.push_back(restriction->polygon);
   if (const auto* outline = reconstruction.GetFitPhotosPolygon()) polygons.push_back(*outline);
   return polygons;
 }
@@ -31,7 +32,8 @@ std::vector<quiltmereSDK::Polygon2D> clipPolygonsOf(master::Reconstruction& reco
 
 std::optional<ProductionScope> ProductionScope::Of(master::Production& production) {
   master::Reconstruction* reconstruction = production.GetReconstruction();
-  master::AeroTriangulation* block = reconstruction ? reconstruction->GetAeroTriangulation() : nullptr;
+  master::AeroTriangulation* block =
+      reconstruction ? reconstruction->GetAeroTriangulation() : nullptr;
   if (!block || !block->GetProject()) {
     logError("the production no longer belongs to a project:", production.GetName());
     return std::nullopt;
@@ -52,8 +54,8 @@ std::optional<ProductionScope> ProductionScope::Of(master::Production& productio
   return scope;
 }
 
-std::optional<RefPtr<core::SRSTransformation>> ProductionScope::Transformation(const std::string& from,
-                                                                               const std::string& to) const {
+std::optional<RefPtr<core::SRSTransformation>> ProductionScope::Transformation(
+    const std::string& from, const std::string& to) const {
   if (!geographic) return RefPtr<core::SRSTransformation>();
   if (auto transformation = core::makeTransformation(from, to)) return transformation;
   logError("cannot transform from \"", from, "\" to \"", to, '"');
@@ -63,12 +65,14 @@ std::optional<RefPtr<core::SRSTransformation>> ProductionScope::Transformation(c
 void ProductionScope::SaveBlock() const {
   block.MarkModified();
   const ResultInfo result = block.Save();
-  if (!result.Succeeded()) logError("the jobs are submitted, but their block is not saved:", result.message);
+  if (!result.Succeeded())
+    logError("the jobs are submitted, but their block is not saved:", result.message);
 }
 
 std::string dataTypeToString(DataType type) {
-  constexpr const char* kNames[] = {"OSGB", "CESIUM", "LAS", "FBX", "OBJ", "CESIUM_GLOBAL", "I3S", "S3M",
-                                    "FAST ORTHO MOSAIC", "DAE", "DOM/DSM", "3MX"};
+  constexpr const char* kNames[] = {
+      "OSGB", "CESIUM",  "LAS", "FBX", "OBJ", "CESIUM_GLOBAL", "I3S", "S3M", "FAST ORTHO MOSAIC",
+      "DAE",  "DOM/DSM", "3MX"};
   const auto index = static_cast<std::size_t>(type);
   return kNames[index < std::size(kNames) ? index : 0];
 }

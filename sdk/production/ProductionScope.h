@@ -36,7 +36,8 @@ struct ProductionScope {
     const auto transformation = Transformation(reconSrs, definition);
     if (!transformation) return std::nullopt;
     BoundingBox3D box;
-    for (const auto& tile : tiles) box.Extend(core::transformBox(tile->tileBox, transformation->get()));
+    for (const auto& tile : tiles)
+      box.Extend(core::transformBox(tile->tileBox, transformation->get()));
     return box;
   }
 
@@ -46,8 +47,8 @@ struct ProductionScope {
     return dynamic_cast<Option*>(production.option.get());
   }
 
-  /// Saves the block, so that its tiles' jobs are remembered. The jobs are out by then, so a failure
-  /// is only logged.
+  /// Saves the block, so that its tiles' jobs are remembered. The jobs are out by then, so a
+  /// failure is only logged.
   void SaveBlock() const;
 
   master::Production& production;

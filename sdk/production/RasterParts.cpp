@@ -27,7 +27,8 @@ class SubmittedTiles {
  public:
   explicit SubmittedTiles(master::Reconstruction& reconstruction) {
     std::map<std::wstring, const master::RetouchRegion*> retouches;
-    for (const auto& region : reconstruction.GetRetouchRegions()) retouches.emplace(region->GetName(), region.get());
+    for (const auto& region : reconstruction.GetRetouchRegions())
+      retouches.emplace(region->GetName(), region.get());
     for (const auto& tile : reconstruction.GetTiles()) {
       if (!tile->GetJobId() || !tile->tileBox.IsValid()) continue;
       const Eigen::Vector3d inset = kShrinkage * (tile->tileBox.max - tile->tileBox.min);
@@ -37,7 +38,8 @@ class SubmittedTiles {
 
       tiles_.push_back({tile->GetName(), {}, tile->tileBox, tile->overlapBox});
       const auto retouch = retouches.find(tile->GetName());
-      if (retouch != retouches.end() && retouch->second->regionStatus != master::RetouchRegion::RegionStatus{}) {
+      if (retouch != retouches.end() &&
+          retouch->second->regionStatus != master::RetouchRegion::RegionStatus{}) {
         tiles_.back().RetouchNames.push_back(retouch->second->regionDirName);
       }
     }
@@ -46,8 +48,10 @@ class SubmittedTiles {
   /// In list order.
   std::vector<mvs::TileLayoutInfo> Meeting(const Outline& outline) const {
     std::vector<Entry> near;
-    index_.query(bg::index::intersects(bg::return_envelope<Rectangle>(outline)), std::back_inserter(near));
-    std::sort(near.begin(), near.end(), [](const Entry& a, const Entry& b) { return a.second < b.second; });
+    index_.query(bg::index::intersects(bg::return_envelope<Rectangle>(outline)),
+                 std::back_inserter(near));
+    std::sort(near.begin(), near.end(),
+              [](const Entry& a, const Entry& b) { return a.second < b.second; });
     std::vector<mvs::TileLayoutInfo> met;
     for (const auto& [rectangle, position] : near) {
       if (bg::intersects(rectangle, outline)) met.push_back(tiles_[position]);
@@ -69,24 +73,30 @@ double defaultSamplingDistance(const ProductionScope& scope, const std::string& 
   const RefPtr<core::SpatialReference> output = core::SpatialReference::Create(L"", outputSrs);
   if (!scope.enuSrs || !output || !output->IsGeographic()) return median;
   const auto outputFromEnu = core::makeTransformation(*scope.enuSrs, outputSrs);
-  const auto degreesPerMetre = outputFromEnu ? outputFromEnu->GetYScale(Eigen::Vector3d::Zero()) : boost::none;
+  const auto degreesPerMetre =
+      outputFromEnu ? outputFromEnu->GetYScale(Eigen::Vector3d::Zero()) : boost::none;
   return median * degreesPerMetre.value_or(0);
 }
 
 /// The last column and row end on the first whole pixel at or past the extent.
-BoundingBox3D partBox(const BoundingBox3D& extent, const Eigen::Array2d& cell, double edge, double pixel) {
+BoundingBox3D partBox(const BoundingBox3D& extent, const Eigen::Array2d& cell, double edge,
+                      double pixel) {
   BoundingBox3D box;
   for (int axis = 0; axis < 2; ++axis) {
     const double near = box.min[axis] = extent.min[axis] + cell[axis] * edge;
     const double far = extent.min[axis] + (cell[axis] + 1) * edge;
-    box.max[axis] = far > extent.max[axis] ? near + std::ceil((extent.max[axis] - near) / pixel) * pixel : far;
+    box.max[axis] =
+        far > extent.max[axis] ? near + std::ceil((extent.max[axis] - near) / pixel) * pixel : far;
   }
   return box;
 }
 
-std::optional<Outline> outlineOf(const BoundingBox3D& box, const core::SRSTransformation* reconFromOutput) {
-  const Eigen::Vector3d corners[] = {{box.min.x(), box.min.y(), 0}, {box.max.x(), box.min.y(), 0},
-                                     {box.max.x(), box.max.y(), 0}, {box.min.x(), box.max.y(), 0}};
+std::optional<Outline> outlineOf(const BoundingBox3D& box,
+                                 const core::SRSTransformation* reconFromOutput) {
+  const Eigen::Vector3d corners[] = {{box.min.x(), box.min.y(), 0},
+                                     {box.max.x(), box.min.y(), 0},
+                                     {box.max.x(), box.max.y(), 0},
+                                     {box.min.x(), box.max.y(), 0}};
   Outline outline;
   for (const Eigen::Vector3d& corner : corners) {
     const Eigen::Vector3d moved = reconFromOutput ? reconFromOutput->Transform(corner) : corner;
@@ -111,9 +121,11 @@ std::optional<std::vector<RasterPartInfo>> computeRasterParts(const ProductionSc
     return std::nullopt;
   }
   const std::string& outputSrs = scope.outputSrs.empty() ? scope.reconSrs : scope.outputSrs;
-  if (option->samplingDistance == 0) option->samplingDistance = defaultSamplingDistance(scope, outputSrs);
+  if (option->samplingDistance == 0)
+    option->samplingDistance = defaultSamplingDistance(scope, outputSrs);
   const auto extent = scope.BoxOf(scope.reconstruction.GetTiles(), outputSrs);
-  const auto reconFromOutput = extent ? scope.Transformation(outputSrs, scope.reconSrs) : std::nullopt;
+  const auto reconFromOutput =
+      extent ? scope.Transformation(outputSrs, scope.reconSrs) : std::nullopt;
   if (!reconFromOutput) return std::nullopt;
   if (!extent->IsValid()) return giveUp("tile bounding box is invalid");
 

@@ -1,6 +1,5 @@
 #include "foundation/text/Log.h"
 #include "sdk/JobQueue.h"
-#include "sdk/JobQueue.h"
 #include "sdk/production/RasterParts.h"
 #include "sdk/production/Submission.h"
 #include "sdk/production/TaskForms.h"
@@ -16,7 +15,8 @@ constexpr std::size_t kPartsPerTask = 10;
 constexpr float kRenderingWorkLoad = 90;
 constexpr float kMergingWorkLoad = 10;
 
-void writeDomDsmTaskOptions(Tree& node, const ProductionScope& scope, const master::DomDsmProductionOption& option) {
+void writeDomDsmTaskOptions(Tree& node, const ProductionScope& scope,
+                            const master::DomDsmProductionOption& option) {
   addTreeValue(node, "OutDir", scope.folder);
   addTreeValue(node, "SamplingDistance", option.samplingDistance);
   addTreeValue(node, "InternalSRS", scope.enuSrs.value_or(""));
@@ -71,8 +71,9 @@ RefPtr<job::Job> makeRasterJob(const ProductionScope& scope, const Parts& parts)
   const std::size_t taskCount = (parts.size() + kPartsPerTask - 1) / kPartsPerTask;
   for (auto first = parts.begin(); first != parts.end();) {
     const auto last = first + std::min<std::ptrdiff_t>(kPartsPerTask, parts.end() - first);
-    const job::Task& rendering = addTask(*job, withParts(common, first, last), job::TaskType::Raster,
-                                         kRenderingWorkLoad / static_cast<float>(taskCount));
+    const job::Task& rendering =
+        addTask(*job, withParts(common, first, last), job::TaskType::Raster,
+                kRenderingWorkLoad / static_cast<float>(taskCount));
     job->AddDependency(rendering.GetID(), job::kParentTaskId);
     job->AddDependency(marker.GetID(), rendering.GetID());
     first = last;
@@ -80,7 +81,8 @@ RefPtr<job::Job> makeRasterJob(const ProductionScope& scope, const Parts& parts)
 
   Tree merging = withParts(common, parts.begin(), parts.end());
   addTreeValue(merging, "TaskDefinition.Merge", option.mergeImage);
-  job->AddDependency(addTask(*job, merging, job::TaskType::Raster, kMergingWorkLoad).GetID(), marker.GetID());
+  job->AddDependency(addTask(*job, merging, job::TaskType::Raster, kMergingWorkLoad).GetID(),
+                     marker.GetID());
   return job;
 }
 
@@ -99,7 +101,8 @@ bool SubmitDOMDSM(master::Production& production) {
   logDebug("Create Raster Task,num blocks:", parts->size());
   const auto queue = openJobQueueWithLockType(scope->project);
   if (!queue) return fail("Init JobTaskManager Failed");
-  if (!submitTileJob(*queue, *scope, *tile, kRaster, scope->reconstruction.GetName(), *makeRasterJob(*scope, *parts))) {
+  if (!submitTileJob(*queue, *scope, *tile, kRaster, scope->reconstruction.GetName(),
+                     *makeRasterJob(*scope, *parts))) {
     logDebug("Finish Create Raster Task");
     return false;
   }

@@ -61,9 +61,10 @@ bool writeS3MScene(const ProductionScope& scope, const OrderedTiles& tiles, Lock
   if (!position) return false;
 
   const Tree head = describeScene(scope.outputSrs, *position, *bounds);
-  const bool written = rewriteIndex(scope.folder / "3dtiles.scp", lockType, [&](const std::string& old) {
-    return withEntriesOf(mvs::JsonSceneIndex::Kind::S3M, head, old, tiles).Format();
-  });
+  const bool written = rewriteIndex(
+      scope.folder / jsonIndexName(DataType::S3M), lockType, [&](const std::string& old) {
+        return withEntriesOf(mvs::JsonSceneIndex::Kind::S3M, head, old, tiles).Format();
+      });
   if (written && scope.geographic) {
     writeS3MViewer(scope.folder, {bounds->GetCenter(), radiusOf(*boxInOutput)});
   }

@@ -36,10 +36,12 @@ bool writeModelMetadata(const ProductionScope& scope) {
   addTreeValue(metadata, "ModelMetadata.<xmlattr>.version", 1);
   addTreeValue(metadata, "ModelMetadata.SRS", scope.outputSrs);
   addTreeValue(metadata, "ModelMetadata.SRSOrigin", joinCoordinates(scope.origin, ","));
-  return savePropertyTreeByPartFile(metadata, scope.folder / "metadata.xml", Storage::PlainNetworkSafe);
+  return savePropertyTreeByPartFile(metadata, scope.folder / "metadata.xml",
+                                    Storage::PlainNetworkSafe);
 }
 
-bool writeProductionScene(const ProductionScope& scope, const OrderedTiles& tiles, LockType lockType) {
+bool writeProductionScene(const ProductionScope& scope, const OrderedTiles& tiles,
+                          LockType lockType) {
   switch (scope.production.dataType) {
     case DataType::Cesium:
     case DataType::CesiumGlobal:
@@ -61,6 +63,12 @@ bool writeSceneFiles(const ProductionScope& scope, const OrderedTiles& tiles, Lo
   logDebug("write meta data");
   if (!createDirectories(scope.folder)) return fail("Create Dir Failed", scope.folder);
   return writeModelMetadata(scope) && writeProductionScene(scope, tiles, lockType);
+}
+
+const char* jsonIndexName(DataType type) {
+  if (type == DataType::Cesium) return "3dtiles.json";
+  if (type == DataType::CesiumGlobal) return "tileset.json";
+  return type == DataType::S3M ? "3dtiles.scp" : nullptr;
 }
 
 mvs::TileOutputs layoutProductionTiles(const ProductionScope& scope, const OrderedTiles& tiles) {

@@ -13,6 +13,9 @@ namespace quiltmere::production {
 /// "metadata.xml", and the index and viewer of the production's format, where it has them.
 bool writeSceneFiles(const ProductionScope& scope, const OrderedTiles& tiles, LockType lockType);
 
+/// The file name of a format's JSON index; null for a format without one.
+const char* jsonIndexName(DataType type);
+
 /// The tiles' places in an I3S layer. Empty where there can be no such layer.
 mvs::TileOutputs layoutProductionTiles(const ProductionScope& scope, const OrderedTiles& tiles);
 

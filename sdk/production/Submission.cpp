@@ -13,7 +13,8 @@ constexpr float kWholeJob = 100;
 
 bool checkTileNames(const master::TileList& tiles) {
   return std::all_of(tiles.begin(), tiles.end(), [](const auto& tile) {
-    return isPathComponent(tile->GetName()) || fail("tile name is not a valid folder name:", tile->GetName());
+    return isPathComponent(tile->GetName()) ||
+           fail("tile name is not a valid folder name:", tile->GetName());
   });
 }
 
@@ -49,7 +50,8 @@ bool submitTile(job::FileJobTaskManager& queue, const ProductionScope& scope,
   job->AddTask(task.get());
   const std::string name = concat(scope.block.GetName(), '_', scope.reconstruction.GetName(),
                                   formatString("_%05zu_", rank), tile.GetName());
-  return submitTileJob(queue, scope, tile, L"RT", utf8ToWide(name), *job) || fail("Submit Rt job failed");
+  return submitTileJob(queue, scope, tile, L"RT", utf8ToWide(name), *job) ||
+         fail("Submit Rt job failed");
 }
 
 bool submitTiles(const job::FileJobTaskManager& queue, const ProductionScope& scope,

@@ -23,11 +23,16 @@ enum class LODType : std::int32_t { SingleMesh = 0, Adaptive = 3 };
 /// Engines know the formats by the writers' numbers.
 LodFormat formatOf(DataType type) {
   constexpr std::pair<DataType, LodFormat> kFormats[] = {
-      {DataType::Cesium, LodFormat::Cesium}, {DataType::LAS, LodFormat::LAS},
-      {DataType::FBX, LodFormat::FBX}, {DataType::OBJ, LodFormat::OBJ},
-      {DataType::CesiumGlobal, LodFormat::GlobalCesium}, {DataType::I3S, LodFormat::I3S},
-      {DataType::S3M, LodFormat::S3M}, {DataType::FastOrthoMosaic, LodFormat::FastOrthoMosaic},
-      {DataType::DAE, LodFormat::DAE}, {DataType::ThreeMX, LodFormat::ThreeMX}};
+      {DataType::Cesium, LodFormat::Cesium},
+      {DataType::LAS, LodFormat::LAS},
+      {DataType::FBX, LodFormat::FBX},
+      {DataType::OBJ, LodFormat::OBJ},
+      {DataType::CesiumGlobal, LodFormat::GlobalCesium},
+      {DataType::I3S, LodFormat::I3S},
+      {DataType::S3M, LodFormat::S3M},
+      {DataType::FastOrthoMosaic, LodFormat::FastOrthoMosaic},
+      {DataType::DAE, LodFormat::DAE},
+      {DataType::ThreeMX, LodFormat::ThreeMX}};
   for (const auto& [known, format] : kFormats) {
     if (known == type) return format;
   }
@@ -70,7 +75,8 @@ Tree makeLodOptions(const ProductionScope& scope) {
   Tree options;
   addTreeValue(options, "TileOverlap", tileOverlap(scope.block));
   addTreeValue(options, "Skirt", 0);
-  addTreeValue(options, "ConstraintForceFlatten", scope.reconstruction.GetOptions()->constraintForcePressFlag);
+  addTreeValue(options, "ConstraintForceFlatten",
+               scope.reconstruction.GetOptions()->constraintForcePressFlag);
   addTreeValue(options, "TextureQuality", production.textureQuality);
   addTreeValue(options, "LodType", lodTypeOf(production.dataType));
   addTreeValue(options, "Format", formatOf(production.dataType));
@@ -98,17 +104,20 @@ TaskDefinitions::TaskDefinitions(const ProductionScope& scope, mvs::TileOutputs 
   }
   mesh_.NeedCloseMesh = options.holeFillingMode == master::HoleFillingMode::AllHoles;
   mesh_.Compress = options.compressTempEnable;
-  mesh_.MaxTextureSize = scope.production.option
-                             ? scope.production.option->maxImageSize
-                             : options.maxTextureSize.value_or(master::ReconstructionOptions::kDefaultMaxTextureSize);
+  mesh_.MaxTextureSize =
+      scope.production.option
+          ? scope.production.option->maxImageSize
+          : options.maxTextureSize.value_or(master::ReconstructionOptions::kDefaultMaxTextureSize);
   mesh_.DownsampingMipMap = scope.reconstruction.GetGeometryDownsamping();
   mesh_.DownsampingMipMap_Texture = scope.reconstruction.GetTextureDownsamping();
   mesh_.LodMeshOptions = makeLodOptions(scope);
 }
 
-std::optional<TaskDefinitions> TaskDefinitions::For(const ProductionScope& scope, mvs::TileOutputs layout) {
+std::optional<TaskDefinitions> TaskDefinitions::For(const ProductionScope& scope,
+                                                    mvs::TileOutputs layout) {
   TaskDefinitions definitions(scope, std::move(layout));
-  if (scope.production.dataType == DataType::FastOrthoMosaic && !definitions.AddFastOrthoOptions()) {
+  if (scope.production.dataType == DataType::FastOrthoMosaic &&
+      !definitions.AddFastOrthoOptions()) {
     return std::nullopt;
   }
   return definitions;
@@ -122,7 +131,8 @@ bool TaskDefinitions::AddFastOrthoOptions() {
   mesh_.NeedCloseMesh = true;
   mesh_.DownsampingMipMap = kFastOrthoDownsampling;
   addTreeValue(mesh_.LodMeshOptions, "Fast_Ortho_MaxImageSize", kFastOrthoImageSize);
-  writePtreeValue(mesh_.LodMeshOptions, "Fast_Ortho_SamplingDistancee", medianResolution(scope_->block));
+  writePtreeValue(mesh_.LodMeshOptions, "Fast_Ortho_SamplingDistancee",
+                  medianResolution(scope_->block));
   addExtent(mesh_.LodMeshOptions, "Fast_Ortho_Extent", *extent);
   return true;
 }
@@ -143,7 +153,8 @@ void TaskDefinitions::WriteReconstruction(Tree& node, const master::Tile& tile) 
   addTreeValue(node, "OutputSRS", scope_->outputSrs);
   writePtreeValue(node, "MeshSRS", scope_->meshSrs);
   addTreeValue(node, "ResultPath", working);
-  addTreeValue(node, "PublishPath", toForwardSlashes(tilesShareFolders ? scope_->folder : scope_->folder / name));
+  addTreeValue(node, "PublishPath",
+               toForwardSlashes(tilesShareFolders ? scope_->folder : scope_->folder / name));
   addTreeValue(node, "CachePath", cachePath_);
   addTreeValue(node, "ImageCachePath", imageCachePath_);
   addTreeValue(node, "ViewPath", working / "camera.bin");

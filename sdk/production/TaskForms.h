@@ -12,8 +12,10 @@ namespace quiltmere::production {
 /// "maxx", "maxy", "maxz", "minx", "miny", "minz".
 inline void addExtent(Tree& parent, std::string_view key, const quiltmereSDK::BoundingBox3D& box) {
   Tree& node = addChild(parent, key);
-  for (int axis = 0; axis < 3; ++axis) addTreeValue(node, concat("max", "xyz"[axis]), box.max[axis]);
-  for (int axis = 0; axis < 3; ++axis) addTreeValue(node, concat("min", "xyz"[axis]), box.min[axis]);
+  for (int axis = 0; axis < 3; ++axis)
+    addTreeValue(node, concat("max", "xyz"[axis]), box.max[axis]);
+  for (int axis = 0; axis < 3; ++axis)
+    addTreeValue(node, concat("min", "xyz"[axis]), box.min[axis]);
 }
 
 inline void addUntexturedColor(Tree& parent, const quiltmereSDK::Rgb<std::uint8_t>& color) {
@@ -30,7 +32,8 @@ inline void addClipPolygons(Tree& parent, const std::vector<quiltmereSDK::Polygo
 constexpr int kSceneDigits = 10;
 
 inline std::string joinCoordinates(const Eigen::Vector3d& point, std::string_view between) {
-  return concat(formatGeneral(point.x(), kSceneDigits), between, formatGeneral(point.y(), kSceneDigits), between,
+  return concat(formatGeneral(point.x(), kSceneDigits), between,
+                formatGeneral(point.y(), kSceneDigits), between,
                 formatGeneral(point.z(), kSceneDigits));
 }
 

@@ -16,7 +16,8 @@ Tree rootTileset(const Eigen::Vector3d& centre, double radius, double geometricE
   addTreeValue(tileset, "asset.gltfUpAxis", "Y");
   addTreeValue(tileset, "geometricError", geometricError);
   addTreeValue(tileset, "refine", "REPLACE");
-  mvs::addTreeArray(tileset, "root.boundingVolume.sphere", {centre.x(), centre.y(), centre.z(), radius});
+  mvs::addTreeArray(tileset, "root.boundingVolume.sphere",
+                    {centre.x(), centre.y(), centre.z(), radius});
   addTreeValue(tileset, "root.geometricError", geometricError);
   return tileset;
 }
@@ -39,14 +40,15 @@ bool write3DTilesScene(const ProductionScope& scope, const OrderedTiles& tiles, 
       rootTileset(box->GetCenter(), radius, radius * (option ? option->geometryErrorFactor : 1));
 
   const bool global = scope.production.dataType == DataType::CesiumGlobal;
-  const Path file = scope.folder / (global ? "tileset.json" : "3dtiles.json");
+  const Path file = scope.folder / jsonIndexName(scope.production.dataType);
   const bool written = rewriteIndex(file, lockType, [&](const std::string& old) {
     const auto index = withEntriesOf(mvs::JsonSceneIndex::Kind::Tileset, head, old, tiles);
     return index.HasEntries() ? index.Format() : freshRootText(head);
   });
   if (!written || global || !scope.geographic) return written;
 
-  if (const auto wgs84FromEcef = scope.Transformation(core::kEcefDefinition, core::kWgs84Definition)) {
+  if (const auto wgs84FromEcef =
+          scope.Transformation(core::kEcefDefinition, core::kWgs84Definition)) {
     writeCesiumViewer(scope.folder, {(*wgs84FromEcef)->Transform(box->GetCenter()), radius});
   }
   return true;

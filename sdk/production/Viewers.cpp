@@ -37,7 +37,8 @@ constexpr char kCesiumPage[] = R"html(<!DOCTYPE html>
 </html>
 )html";
 
-constexpr char kCesiumScriptStart[] = R"js(var defaultAccessToken = 'YOUR_CESIUM_ION_ACCESS_TOKEN'; // Set your own Cesium ion access token here.
+constexpr char kCesiumScriptStart[] =
+    R"js(var defaultAccessToken = 'YOUR_CESIUM_ION_ACCESS_TOKEN'; // Set your own Cesium ion access token here.
 Cesium.Ion.defaultAccessToken=defaultAccessToken;
 // Get a Bing Maps key of your own before you publish this page.
 Cesium.BingMapsApi.defaultKey = 'YOUR_BING_MAPS_KEY';
@@ -55,7 +56,8 @@ var cesium_viewer = new Cesium.Viewer('container', {
 cesium_viewer.scene.globe.depthTestAgainstTerrain = false;
 )js";
 
-constexpr char kCesiumScriptEnd[] = R"js(cesium_viewer.homeButton.viewModel.command.beforeExecute.addEventListener(function(cmd) {
+constexpr char kCesiumScriptEnd[] =
+    R"js(cesium_viewer.homeButton.viewModel.command.beforeExecute.addEventListener(function(cmd) {
 	cesium_viewer.camera.flyToBoundingSphere(boundingSphere);
 	cmd.cancel = true;
 });
@@ -103,7 +105,8 @@ constexpr char kS3MPageStart[] = R"html(<!DOCTYPE html>
 		let scene = viewer.scene;
 		)html";
 
-constexpr char kS3MPageEnd[] = R"html(		viewer.homeButton.viewModel.command.beforeExecute.addEventListener(function(cmd) {
+constexpr char kS3MPageEnd[] =
+    R"html(		viewer.homeButton.viewModel.command.beforeExecute.addEventListener(function(cmd) {
 			viewer.camera.flyToBoundingSphere(boundingSphere);
 			cmd.cancel = true;
 		});
@@ -124,7 +127,8 @@ constexpr char kS3MPageEnd[] = R"html(		viewer.homeButton.viewModel.command.befo
 
 std::string sphereLine(const ViewerTarget& target) {
   return concat("var boundingSphere = new Cesium.BoundingSphere(Cesium.Cartesian3.fromDegrees(",
-                joinCoordinates(target.centre, ", "), "), ", formatGeneral(target.radius, kSceneDigits), ");\n");
+                joinCoordinates(target.centre, ", "), "), ",
+                formatGeneral(target.radius, kSceneDigits), ");\n");
 }
 
 bool writeViewerFile(const Path& file, std::string_view text) {
@@ -135,8 +139,8 @@ bool writeViewerFile(const Path& file, std::string_view text) {
 }
 
 void copyLibrary(const Path& inResources, const Path& viewerFolder) {
-  copyDirectory(getModuleDirectory() / "resources" / inResources, viewerFolder / inResources.filename(),
-                IfExists::Replace, kCopyTimeout);
+  copyDirectory(getModuleDirectory() / "resources" / inResources,
+                viewerFolder / inResources.filename(), IfExists::Replace, kCopyTimeout);
 }
 
 }  // namespace
@@ -144,7 +148,8 @@ void copyLibrary(const Path& inResources, const Path& viewerFolder) {
 void writeCesiumViewer(const Path& productionFolder, const ViewerTarget& target) {
   const Path folder = productionFolder / "Cesium";
   if (writeViewerFile(folder / "index.html", kCesiumPage) &&
-      writeViewerFile(folder / "quiltmere.js", kCesiumScriptStart + sphereLine(target) + kCesiumScriptEnd)) {
+      writeViewerFile(folder / "quiltmere.js",
+                      kCesiumScriptStart + sphereLine(target) + kCesiumScriptEnd)) {
     copyLibrary("Cesium", folder);
   }
 }

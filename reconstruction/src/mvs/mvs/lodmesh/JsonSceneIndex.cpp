@@ -69,11 +69,14 @@ void JsonSceneIndex::AdoptEntries(const JsonSceneIndex& other,
   }
 }
 
-bool JsonSceneIndex::Commit(SharedIndex& file) const {
+std::optional<std::string> JsonSceneIndex::Format() const {
   Tree document = document_;
   if (kind_ == Kind::Tileset) setTilesetVersion(document);
-  const auto text =
-      formatJson(document, kind_ == Kind::Tileset ? JsonLayout::Pretty : JsonLayout::Compact);
+  return formatJson(document, kind_ == Kind::Tileset ? JsonLayout::Pretty : JsonLayout::Compact);
+}
+
+bool JsonSceneIndex::Commit(SharedIndex& file) const {
+  const auto text = Format();
   return text && file.Commit(*text);
 }
 

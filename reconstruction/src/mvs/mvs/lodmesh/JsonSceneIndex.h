@@ -41,7 +41,10 @@ class JsonSceneIndex {
   /// Appends the entries that another index has for these tiles, in its order.
   void AdoptEntries(const JsonSceneIndex& other, const std::vector<std::wstring>& tileNames);
 
-  /// Replaces a file whose lock is held. Numbers are written bare.
+  /// The text of the file, with bare numbers. None, with an ERROR line, when JSON cannot express
+  /// it.
+  std::optional<std::string> Format() const;
+  /// Replaces a file whose lock is held.
   bool Commit(SharedIndex& file) const;
 
  private:

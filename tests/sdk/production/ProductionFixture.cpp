@@ -1,0 +1,64 @@
+#include "tests/sdk/production/ProductionFixture.h"
+
+#include "job/FeedbackFile.h"
+#include "sdk/JobQueue.h"
+
+namespace quiltmere::production {
+
+void ProductionFixture::Open(Frame frame) {
+  AddSurvey(frame);
+  project_->SetJobDir(folder_ / "queue");
+  reconstruction_ = sdk::wrap<sdk::Reconstruction>(&R());
+  queue_ = openJobQueue(project_.get());
+  ASSERT_TRUE(project_->Save().Succeeded());
+}
+
+SmartPtr<sdk::Production> ProductionFixture::Add(Type type, const std::wstring& name) {
+  const SmartPtr<sdk::Production> production = sdk::Production::Create(reconstruction_.get(), name);
+  if (!reconstruction_->AddProduction(production.get())) throw std::runtime_error(log_.Text());
+  production->SetDataType(type);
+  return production;
+}
+
+std::vector<SmartPtr<sdk::Tile>> ProductionFixture::TilesOf(sdk::Production& production) {
+  std::vector<SmartPtr<sdk::Tile>> tiles;
+  production.GetTiles(tiles);
+  return tiles;
+}
+
+std::size_t ProductionFixture::CountJobs() const {
+  std::map<std::wstring, job::Status> ids;
+  EXPECT_TRUE(queue_->GetJobIds(ids, job::kPlanned));
+  return ids.size();
+}
+
+RefPtr<job::Job> ProductionFixture::JobOf(const sdk::Tile& tile) const {
+  const RefPtr<job::Job> job = queue_->GetJob(tile.GetJobId().value(), job::kPlanned);
+  if (!job) throw std::runtime_error("the tile's job is not planned");
+  job->Unlock();
+  for (const auto& [id, task] : job->GetTasks()) task->LoadProperty(LockType::FileLock);
+  return job;
+}
+
+Tree ProductionFixture::TaskOf(const sdk::Tile& tile) const {
+  return JobOf(tile)->GetTasks().begin()->second->GetProperty().get_child(
+      "TaskDefinition.Project.AT.Reconstruction");
+}
+
+void ProductionFixture::Report(const sdk::Tile& tile, job::Status status, float percent) const {
+  job::JobFeedbackRecord record;
+  record.status = status;
+  record.percent = percent;
+  record.runHost = L"engine-7";
+  ASSERT_TRUE(job::writeFeedbackFile(*tile.GetJobFeedbackPath(), record, LockType::FileLock));
+}
+
+std::string outline(const Tree& node) {
+  std::string text;
+  for (const auto& [key, child] : node) {
+    text += child.empty() ? key + '=' + child.data() + '\n' : key + '\n';
+  }
+  return text;
+}
+
+}  // namespace quiltmere::production

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <quiltmereSDK/quiltmereSDK.h>
+
+#include "job/FileJobTaskManager.h"
+#include "sdk/HandleAccess.h"
+#include "tests/master/reconstruction/ReconstructionFixture.h"
+
+namespace quiltmere::production {
+
+namespace sdk = quiltmereSDK;
+using sdk::SmartPtr;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using Type = sdk::Production::DataType;
+
+/// The survey's reconstruction "R" behind its handle, in a saved project with a queue.
+class ProductionFixture : public master::ReconstructionFixture {
+ protected:
+  void Open(Frame frame = Frame::Ecef);
+  /// A production that is added to the reconstruction.
+  SmartPtr<sdk::Production> Add(Type type, const std::wstring& name = L"P");
+  static std::vector<SmartPtr<sdk::Tile>> TilesOf(sdk::Production& production);
+
+  std::size_t CountJobs() const;
+  /// The tile's job as an engine finds it, with the properties of its tasks and without its lock.
+  RefPtr<job::Job> JobOf(const sdk::Tile& tile) const;
+  /// The element "Reconstruction" in the definition of the tile's only task.
+  Tree TaskOf(const sdk::Tile& tile) const;
+  /// Leaves feedback for the tile's job, as an engine does.
+  void Report(const sdk::Tile& tile, job::Status status, float percent) const;
+
+  const Path output_ = results_ / "R";
+  SmartPtr<sdk::Reconstruction> reconstruction_;
+  RefPtr<job::FileJobTaskManager> queue_;
+};
+
+/// A line "key=text" for each child that is a leaf, and "key" for each other one.
+std::string outline(const Tree& node);
+
+}  // namespace quiltmere::production

@@ -1,0 +1,153 @@
+#include <future>
+
+#include <boost/filesystem/operations.hpp>
+#include <rapidjson/document.h>
+
+#include "mvs/lodmesh/LodMeshWriterFactory.h"
+#include "tests/sdk/production/ProductionFixture.h"
+#include "tests/support/lod/SampleLodTree.h"
+
+namespace quiltmere::production {
+namespace {
+
+rapidjson::Document readJson(const Path& file) {
+  rapidjson::Document document;
+  if (document.Parse(test::readBytes(file).c_str()).HasParseError()) {
+    throw std::runtime_error(file.string() + " is not JSON");
+  }
+  return document;
+}
+
+struct IndexedFormat {
+  Type type;
+  mvs::LodFormat format;
+  const char* index;
+};
+
+class SceneIndex : public ProductionFixture, public testing::WithParamInterface<IndexedFormat> {
+ protected:
+  bool ProduceTile(const std::wstring& name) const {
+    const Type type = GetParam().type;
+    const bool geocentric = type == Type::Cesium || type == Type::CesiumGlobal;
+    auto settings = test::SampleLodTree::Settings(GetParam().format, geocentric ? "EPSG:4978" : "EPSG:32632");
+    settings.tileName = name;
+    settings.outputPath = output_ / toPath(name);
+    settings.options.put("scene_json", (output_ / GetParam().index).string());
+    const RefPtr<mvs::LodMeshWriter> writer = createLodMeshWriter(settings, LockType::FileLock);
+    const Path folder = type == Type::ThreeMX ? output_ / "Data" / toPath(name) : settings.outputPath;
+    return writer && test::SampleLodTree(0).Write(*writer, folder, name);
+  }
+
+  /// Produces the tile of each job as soon as it appears.
+  bool ProduceAsJobsAppear(const std::vector<std::wstring>& names, const std::atomic<bool>& submitting) const {
+    std::set<std::wstring> waiting(names.begin(), names.end());
+    for (bool more = true; more;) {
+      more = submitting;
+      std::map<std::wstring, job::Status> ids;
+      queue_->GetJobIds(ids, job::kPlanned);
+      for (const std::wstring& name : names) {
+        const auto isOfTile = [&](const auto& id) { return id.first.find(name) != name.npos; };
+        if (std::any_of(ids.begin(), ids.end(), isOfTile) && waiting.erase(name) && !ProduceTile(name)) return false;
+      }
+    }
+    return waiting.empty();
+  }
+
+  bool Lists(const std::wstring& name) const {
+    return test::readBytes(output_ / GetParam().index).find(concat(name)) != std::string::npos;
+  }
+};
+
+TEST_P(SceneIndex, TakesTilesDuringTheSubmissionAndKeepsThemInTheNext) {
+  Open();
+  const auto production = Add(GetParam().type);
+  auto tiles = TilesOf(*production);
+  std::vector<std::wstring> names;
+  for (const auto& tile : tiles) names.push_back(tile->GetName());
+
+  std::atomic<bool> submitting{true};
+  auto engine = std::async(std::launch::async, [&] { return ProduceAsJobsAppear(names, submitting); });
+  EXPECT_TRUE(production->SubmitProductionJob());
+  submitting = false;
+  ASSERT_TRUE(engine.get()) << log_.Text();
+  const std::string complete = test::readBytes(output_ / GetParam().index);
+
+  for (const auto& tile : tiles) tile->SetSelectedToSubmit(tile == tiles[0]);
+  ASSERT_TRUE(production->SubmitProductionJob());
+  EXPECT_EQ(test::readBytes(output_ / GetParam().index), complete);
+
+  tiles.pop_back();
+  production->SetTiles(tiles);
+  ASSERT_TRUE(production->SubmitProductionJob());
+  for (const auto& name : names) EXPECT_EQ(Lists(name), name != names.back());
+
+  test::writeBytes(output_ / GetParam().index, "{damaged");
+  ASSERT_TRUE(production->SubmitProductionJob());
+  EXPECT_TRUE(ProduceTile(names[0]));
+  EXPECT_TRUE(Lists(names[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SceneIndex,
+    testing::Values(IndexedFormat{Type::Cesium, mvs::LodFormat::Cesium, "3dtiles.json"},
+                    IndexedFormat{Type::CesiumGlobal, mvs::LodFormat::GlobalCesium, "tileset.json"},
+                    IndexedFormat{Type::S3M, mvs::LodFormat::S3M, "3dtiles.scp"},
+                    IndexedFormat{Type::ThreeMX, mvs::LodFormat::ThreeMX, "Data/Production.3mxb"}));
+
+using SceneFiles = ProductionFixture;
+
+TEST_F(SceneFiles, AFreshRootTilesetHoldsItsSphereAsStrings) {
+  Open(Frame::Enu);
+  const auto production = Add(Type::Cesium);
+  R().GetTiles()[0]->tileBox = {{0, 0, 0}, {3, 4, 12}};
+  const SmartPtr<sdk::CesiumProductionOption> option = sdk::CesiumProductionOption::Create();
+  production->SetProductionOption(option.get());
+  option->SetGetGeometryErrorFactor(2.5);
+  ASSERT_TRUE(production->SubmitProductionJob()) << log_.Text();
+
+  rapidjson::Document expected;
+  expected.Parse(R"({"asset": {"version": "1.0", "gltfUpAxis": "Y"}, "geometricError": "16.25",
+                     "refine": "REPLACE", "root": {"geometricError": "16.25",
+                     "boundingVolume": {"sphere": ["1.5", "2", "6", "6.5"]}}})");
+  EXPECT_TRUE(readJson(output_ / "3dtiles.json") == expected) << test::readBytes(output_ / "3dtiles.json");
+}
+
+TEST_F(SceneFiles, AnS3MSceneIsPlacedAtItsOrigin) {
+  Open();
+  const auto production = Add(Type::S3M);
+  const struct {
+    const char* system;
+    double longitude, latitude;
+  } cases[] = {{"ENU:45.25,7.5", 7.5, 45.25}, {"EPSG:32632", 9, 0}};
+  production->SetSRSOrigin(Eigen::Vector3d(500000, 0, 0));
+  for (const auto& c : cases) {
+    production->SetProductionSrs(c.system);
+    ASSERT_TRUE(production->SubmitProductionJob()) << log_.Text();
+    const auto scene = readJson(output_ / "3dtiles.scp");
+    EXPECT_EQ(scene["crs"].GetString(), concat("wkt:", c.system));
+    EXPECT_EQ(scene["version"].GetInt(), 1);
+    EXPECT_STREQ(scene["wDescript"]["category"].GetString(), "");
+    EXPECT_NEAR(scene["position"]["x"].GetDouble(), c.longitude, 1e-9);
+    EXPECT_NEAR(scene["position"]["y"].GetDouble(), c.latitude, 1e-9);
+    EXPECT_NEAR(scene["geoBounds"]["left"].GetDouble(), 6.998, 0.001);
+    EXPECT_NEAR(scene["geoBounds"]["top"].GetDouble(), 45.001, 0.001);
+  }
+  EXPECT_THAT(test::readBytes(output_ / "S3M_JS/index.html"), HasSubstr("url : '../3dtiles.scp'"));
+}
+
+TEST_F(SceneFiles, ASystemOfSeveralLinesSurvivesIn3MXAndMetadata) {
+  Open(Frame::Enu);
+  const auto production = Add(Type::ThreeMX);
+  const std::string system = "LOCAL_CS[\"site\\grid\",\n\tUNIT[\"metre\",1]]";
+  production->SetProductionSrs(system);
+  production->SetSRSOrigin(Eigen::Vector3d(1.5, -2, 1e6));
+  ASSERT_TRUE(production->SubmitProductionJob()) << log_.Text();
+
+  const auto scene = readJson(output_ / "Production.3mx");
+  EXPECT_EQ(scene["layers"][0]["SRS"].GetString(), system);
+  EXPECT_EQ(scene["layers"][0]["SRSOrigin"][2].GetDouble(), 1e6);
+  EXPECT_THAT(test::readBytes(output_ / "metadata.xml"), HasSubstr("<SRSOrigin>1.5,-2,1000000</SRSOrigin>"));
+}
+
+}  // namespace
+}  // namespace quiltmere::production

@@ -1,0 +1,174 @@
+#include <boost/filesystem/operations.hpp>
+
+#include "tests/sdk/production/ProductionFixture.h"
+
+namespace quiltmere::production {
+namespace {
+
+namespace fs = boost::filesystem;
+using Submission = ProductionFixture;
+
+TEST_F(Submission, TellsTheEngineAllAboutItsTile) {
+  Open();
+  const auto production = Add(Type::Cesium);
+  production->SetProductionSrs("EPSG:32632");
+  production->SetSRSOrigin(Eigen::Vector3d(1, 2, 3.5));
+  production->SetMaxImageSize(2048);
+  production->SetTextureQuality(75);
+  const auto tile = TilesOf(*production).at(0);
+  tile->SetResetMode(sdk::Tile::TileResetMode::DeepClear);
+  tile->SetJobPriority(sdk::JobPriority::High);
+  ASSERT_TRUE(production->SubmitProductionJob()) << log_.Text();
+
+  const auto job = JobOf(*tile);
+  const job::Task& task = *job->GetTasks().begin()->second;
+  EXPECT_EQ(job->GetJobPriority(), sdk::JobPriority::High);
+  EXPECT_EQ(static_cast<int>(task.GetType()), 6);
+  EXPECT_EQ(task.GetMessage(), L"Starting Tile:" + tile->GetName());
+  EXPECT_EQ(task.GetProperty().get<std::string>("TaskDefinition.JobDefinition.<xmlattr>.Version"), "1.0");
+  EXPECT_EQ(task.GetProperty().get<std::string>("TaskDefinition.Project.AT.ResultPath"),
+            (folder_ / "Project/Result/AeroTriangulation/Survey").string());
+
+  Tree node = TaskOf(*tile);
+  const std::string name = concat(tile->GetName());
+  const std::string work = (work_ / name).string();
+  EXPECT_THAT(node.get<std::string>("MeshSRS"), testing::MatchesRegex(R"(ENU:4[45][.0-9]*,[67][.0-9]*)"));
+  node.put("MeshSRS", "...");
+  EXPECT_EQ(outline(node),
+            concat("TileName=", name, "\nTileReset=DeepClear\nReconSRS=EPSG:32632\nOutputSRS=EPSG:4978",
+                   "\nMeshSRS=...\nResultPath=", work, "\nPublishPath=", output_ / name,
+                   "\nCachePath=", work_.parent_path() / "Cache",
+                   "\nImageCachePath=", folder_ / "Project/Intermediate/IP", "\nViewPath=", work,
+                   "/camera.bin\nGraphViewPath=", work, "/matchpairs.bin\nMVSOption\n"));
+  EXPECT_EQ(outline(node.get_child("MVSOption")),
+            "Resolution=0\nNeedCloseMesh=false\nCompress=false\nRegion\nOverlappingRegion\n"
+            "MaxTextureSize=2048\nPrecisionMode=2\nUnTexturedColor\nDownsampingMipMap=0\n"
+            "DownsampingMipMap_Texture=0\nClipPolygons\nOrigin\nLodMeshOptions\n");
+  EXPECT_EQ(outline(node.get_child("MVSOption.Origin")), "X=1\nY=2\nZ=3.5\n");
+  EXPECT_EQ(node.get<double>("MVSOption.OverlappingRegion.MaxY"), tile->GetTileOverlapBoundingBox().max.y());
+  // From 100 m up, with a focal length of 4000 pixels, ten pixels are 0.25 m.
+  EXPECT_EQ(outline(node.get_child("MVSOption.LodMeshOptions")),
+            concat("TileOverlap=0.25\nSkirt=0\nConstraintForceFlatten=false\nTextureQuality=75\n"
+                   "LodType=3\nFormat=3\nGeometryErrorFactor=1\nscene_json=",
+                   output_ / "3dtiles.json", "\nTileCount=0\nLODSize=2\n"));
+  EXPECT_THAT(test::namesIn(work), ElementsAre("camera.bin", "matchpairs.bin", "photos.txt"));
+}
+
+TEST_F(Submission, EveryFormatGetsItsCodeAndItsSceneFiles) {
+  const struct {
+    Type type;
+    int format;
+    int lodType;
+    const char* file;
+  } cases[] = {{Type::OSGB, 1, 3, "metadata.xml"},
+               {Type::Cesium, 3, 3, "3dtiles.json"},
+               {Type::LAS, 4, 3, "metadata.xml"},
+               {Type::FBX, 9, 0, "metadata.xml"},
+               {Type::OBJ, 2, 0, "metadata.xml"},
+               {Type::CesiumGlobal, 5, 3, "tileset.json"},
+               {Type::I3S, 6, 3, "3dSceneLayer.json.gz"},
+               {Type::S3M, 7, 3, "3dtiles.scp"},
+               {Type::FastOrthoMosaic, 8, 3, "metadata.xml"},
+               {Type::DAE, 10, 0, "metadata.xml"},
+               {Type::ThreeMX, 11, 3, "Data/Production.3mxb"},
+               {Type{99}, 1, 3, "metadata.xml"}};
+  for (const Frame frame : {Frame::Ecef, Frame::Enu}) {
+    reconstruction_ = nullptr;
+    project_ = nullptr;
+    fs::remove_all(folder_.Path());
+    Open(frame);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(concat(static_cast<int>(c.type), frame == Frame::Enu ? " local" : ""));
+      const auto production = Add(c.type, std::to_wstring(static_cast<int>(c.type)));
+      production->SetProductionSrs(c.type == Type::I3S ? "EPSG:32632+5773" : "EPSG:32632");
+      std::vector<SmartPtr<sdk::Tile>> one{TilesOf(*production).at(0)};
+      production->SetTiles(one);
+
+      const bool possible = frame == Frame::Ecef || c.type != Type::I3S;
+      log_.Take();
+      ASSERT_EQ(production->SubmitProductionJob(), possible) << log_.Text();
+      ASSERT_EQ(one[0]->GetJobId().has_value(), possible);
+      if (!possible) continue;
+      const Tree task = TaskOf(*one[0]);
+      const Path folder = toPath(production->GetProductionPath());
+      EXPECT_EQ(task.get<int>("MVSOption.LodMeshOptions.Format"), c.format);
+      EXPECT_EQ(task.get<int>("MVSOption.LodMeshOptions.LodType"), c.lodType);
+      EXPECT_EQ(task.count("MeshSRS"), frame == Frame::Ecef);
+      EXPECT_EQ(task.get<std::string>("PublishPath") == folder, c.type == Type::CesiumGlobal);
+      EXPECT_EQ(task.get_child("MVSOption.LodMeshOptions").count("TilePath"), c.type == Type::I3S);
+      EXPECT_TRUE(fs::exists(folder / c.file)) << c.file;
+      EXPECT_EQ(fs::exists(folder / "Cesium/index.html"), c.type == Type::Cesium && frame == Frame::Ecef);
+    }
+  }
+}
+
+TEST_F(Submission, RanksTilesFromTheCentreAndRemembersTheirJobs) {
+  Open();
+  const auto production = Add(Type::OSGB);
+  auto tiles = TilesOf(*production);
+  const Eigen::Vector3d centre = reconstruction_->GetBoundingBox().GetCenter();
+  std::stable_sort(tiles.begin(), tiles.end(), [&](const auto& a, const auto& b) {
+    return (a->GetTileBoundingBox().GetCenter() - centre).squaredNorm() <
+           (b->GetTileBoundingBox().GetCenter() - centre).squaredNorm();
+  });
+  ASSERT_GT(tiles.size(), 3u);
+  tiles[1]->SetSelectedToSubmit(false);
+  ASSERT_TRUE(production->SubmitProductionJob()) << log_.Text();
+
+  EXPECT_EQ(CountJobs(), tiles.size() - 1);
+  EXPECT_FALSE(tiles[1]->GetJobId());
+  for (const std::size_t rank : {std::size_t{0}, std::size_t{2}, tiles.size() - 1}) {
+    EXPECT_THAT(concat(*tiles[rank]->GetJobId()),
+                HasSubstr(concat("Survey_R", formatString("_%05zu_", rank), tiles[rank]->GetName())));
+  }
+  Reopen();
+  const auto* stored = master::findNamed(R().GetProductions().at(0)->tiles, tiles[0]->GetName());
+  EXPECT_EQ(stored->GetJobId().value(), *tiles[0]->GetJobId());
+  EXPECT_TRUE(fs::exists(stored->GetJobFeedbackPath()));
+}
+
+TEST_F(Submission, NoJobGoesOutWhenWhatTheEnginesNeedIsMissing) {
+  Open();
+  const auto production = Add(Type::S3M);
+  const Path tileFolder = work_ / toPath(TilesOf(*production).at(0)->GetName());
+  for (const Path& obstacle :
+       {tileFolder / "camera.bin", output_ / "metadata.xml", output_ / "3dtiles.scp"}) {
+    fs::remove(obstacle);
+    fs::create_directories(obstacle / "occupied");
+    EXPECT_FALSE(production->SubmitProductionJob()) << obstacle;
+    fs::remove_all(obstacle);
+  }
+  production->SetProductionSrs("not a system");
+  EXPECT_FALSE(production->SubmitProductionJob());
+
+  const auto mosaic = Add(Type::FastOrthoMosaic, L"Mosaic");
+  EXPECT_FALSE(mosaic->SubmitProductionJob());
+  EXPECT_THAT(log_.Text(), HasSubstr("build task property failed:"));
+  EXPECT_FALSE(Add(Type::OSGB, L"../outside")->SubmitProductionJob());
+  EXPECT_EQ(CountJobs(), 0u);
+}
+
+TEST_F(Submission, TheIndexIsThereBeforeTheFirstJobIsOffered) {
+  Open();
+  const auto production = Add(Type::CesiumGlobal);
+  test::writeBytes(folder_ / "Project/Intermediate/Job/Survey", "in the way");
+
+  EXPECT_FALSE(production->SubmitProductionJob());
+  EXPECT_THAT(log_.Text(), HasSubstr("Submit Rt job failed"));
+  EXPECT_TRUE(fs::exists(output_ / "tileset.json"));
+}
+
+TEST_F(Submission, SucceedsWithoutItsViewerAndWithoutSavingTheBlock) {
+  Open();
+  const auto production = Add(Type::Cesium);
+  test::writeBytes(output_ / "Cesium", "in the way");
+  const Path document = Survey().GetATFilePath();
+  fs::remove_all(document.parent_path());
+  test::writeBytes(document.parent_path(), "in the way");
+
+  EXPECT_TRUE(production->SubmitProductionJob());
+  EXPECT_THAT(log_.Text(), testing::AllOf(HasSubstr("Create Dir Failed"), HasSubstr("not saved")));
+}
+
+}  // namespace
+}  // namespace quiltmere::production
