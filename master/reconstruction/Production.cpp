@@ -52,8 +52,9 @@ void readOption(const Tree& node, RefPtr<ProductionOption>& option) {
 
 /// Whether a stored path leads to a folder below the one it starts from.
 bool leadsBelow(const Path& stored) {
-  const Path normal = toForwardSlashes(stored).lexically_normal().remove_trailing_separator();
-  return staysInsideFolder(stored) && !normal.empty() && normal != ".";
+  int depth = 0;
+  for (const Path& step : toForwardSlashes(stored)) depth += step == ".." ? -1 : step != ".";
+  return depth > 0 && staysInsideFolder(stored);
 }
 
 }  // namespace

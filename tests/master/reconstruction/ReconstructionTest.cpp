@@ -35,6 +35,7 @@ TEST_F(ReconstructionTest, TakesTheUtmZoneAndKeepsItWhenANewSystemIsUnusable) {
 }
 
 TEST_F(ReconstructionTest, GeographicPhotosWithoutAnOriginGiveNone) {
+  Block().SetPositioningType(PositioningType::Geographic);
   EXPECT_EQ(Reconstruction::Create(L"R", &Block()), nullptr);
 }
 
