@@ -20,12 +20,21 @@ constexpr std::size_t kTracksPerPhoto = 500;
 constexpr double kTileSize = 128;
 constexpr double kMemoryBudget = 16;
 
-/// Five photos along a strip for every four strips.
-test::SyntheticSurvey surveyOf(int photos, std::size_t tracksPerPhoto) {
-  test::SyntheticSurvey survey;
-  survey.strips = static_cast<int>(std::lround(std::sqrt(photos * 0.8)));
-  survey.photosPerStrip = photos / survey.strips;
-  survey.trackCount = photos * tracksPerPhoto;
+/// Five photos along a strip for every four strips. The depths are given, since working them out
+/// would take longer than all that is measured.
+RefPtr<core::Calibration> buildSurvey(int photos, std::size_t tracksPerPhoto) {
+  using test::SyntheticSurvey;
+  SyntheticSurvey layout;
+  layout.frame = SyntheticSurvey::Frame::Ecef;
+  layout.strips = static_cast<int>(std::lround(std::sqrt(photos * 0.8)));
+  layout.photosPerStrip = photos / layout.strips;
+  layout.trackCount = photos * tracksPerPhoto;
+  RefPtr<core::Calibration> survey = layout.Build();
+  for (core::View& view : survey->views) {
+    view.medianDepth = SyntheticSurvey::kFlightHeight;
+    view.nearDepth = view.medianDepth - 2 * SyntheticSurvey::kRelief;
+    view.farDepth = view.medianDepth + 2 * SyntheticSurvey::kRelief;
+  }
   return survey;
 }
 
@@ -34,9 +43,7 @@ struct Site {
   explicit Site(int photos) {
     project->SetName(L"site");
     project->SetProjectDir(folder.Path());
-    test::SyntheticSurvey survey = surveyOf(photos, kTracksPerPhoto);
-    survey.frame = test::SyntheticSurvey::Frame::Ecef;
-    const auto block = test::addSurveyBlock(*project, *survey.Build());
+    const auto block = test::addSurveyBlock(*project, *buildSurvey(photos, kTracksPerPhoto));
     reconstruction = Reconstruction::Create(L"R", block.get());
     block->AddReconstruction(reconstruction.get());
     reconstruction->SetTiling({OriginMode::Automatic, TilingMode::PlanarGrid, kTileSize});
@@ -79,8 +86,7 @@ void layOutOnThreads(benchmark::State& state) {
 /// The peak includes the views, the tracks and their clusters.
 void choosePairs(benchmark::State& state) {
   const test::LogCapture log;
-  auto survey = surveyOf(50000, 40).Build();
-  survey->ComputeViewDepthRanges();
+  auto survey = buildSurvey(50000, 40);
   const core::CameraViews views = makeCameraViews(*survey);
   auto tracks = makeVisibleTracks(*survey, views);
   survey = nullptr;
