@@ -1,0 +1,81 @@
+#include "bench/support/Targets.h"
+#include "core/camera/Calibration.h"
+#include "master/project/Project.h"
+#include "master/report/ATReport.h"
+#include "master/report/CoverageGrid.h"
+#include "tests/support/SurveyProject.h"
+#include "tests/support/TempFolder.h"
+
+namespace quiltmere::master {
+namespace {
+
+/// The side of the survey is `scale` times that of 1,000 photos and 500,000 tie points.
+RefPtr<core::Calibration> makeSurvey(int scale, test::SyntheticSurvey::Frame frame) {
+  test::SyntheticSurvey survey;
+  survey.frame = frame;
+  survey.photosPerStrip = 25 * scale;
+  survey.strips = 40 * scale;
+  survey.trackCount = 500'000 * scale * scale;
+  return survey.Build();
+}
+
+void writeReport(benchmark::State& state) {
+  const test::TempFolder folder;
+  const RefPtr<Project> project = Project::Create();
+  const auto block = test::addSurveyBlock(
+      *project, *makeSurvey(static_cast<int>(state.range(0)), test::SyntheticSurvey::Frame::Ecef));
+  for (auto _ : state) {
+    const RefPtr<ATReport> report = ATReport::Create(block.get());
+    if (!report || !report->WriteHTML(folder / "report.html")) state.SkipWithError("failed");
+  }
+}
+BENCHMARK(writeReport)->Arg(1)->Arg(2)->Apply(bench::repeat);
+
+struct Scene {
+  GroundGrid grid;
+  std::vector<CoverageView> views;
+};
+
+const Scene& scene() {
+  static const Scene instance = [] {
+    const auto survey = makeSurvey(2, test::SyntheticSurvey::Frame::Enu);
+    survey->ComputeViewDepthRanges();
+    return Scene{makeGroundGrid(*survey, nullptr).value(), makeCoverageViews(*survey, nullptr)};
+  }();
+  return instance;
+}
+
+void countUnderEachView(benchmark::State& state) {
+  const Scene& input = scene();
+  for (auto _ : state) benchmark::DoNotOptimize(countCoverage(input.grid, input.views));
+}
+BENCHMARK(countUnderEachView)->Apply(bench::repeat);
+
+void countEveryCellAgainstEveryView(benchmark::State& state) {
+  const Scene& input = scene();
+  const Raster<std::int32_t> expected = countCoverage(input.grid, input.views);
+  Raster<std::int32_t> counts(expected.width(), expected.height());
+  for (auto _ : state) {
+    parallelFor(counts.height(), [&](std::size_t row) {
+      for (int column = 0; column < counts.width(); ++column) {
+        const Eigen::Vector3d point = input.grid.GroundPoint(column, static_cast<int>(row));
+        for (const CoverageView& view : input.views) counts(column, row) += view.Sees(point);
+      }
+    });
+  }
+  if (!std::equal(counts.pixels(), counts.pixels() + counts.pixelCount(), expected.pixels())) {
+    state.SkipWithError("the counts differ");
+  }
+}
+BENCHMARK(countEveryCellAgainstEveryView)->Apply(bench::once);
+
+const bench::Targets targets({
+    {"report of 4,000 photos / a quarter of the area", {"writeReport/2"}, {"writeReport/1"}, 6},
+    {"coverage count / every cell against every view",
+     {"countUnderEachView"},
+     {"countEveryCellAgainstEveryView"},
+     0.1},
+});
+
+}  // namespace
+}  // namespace quiltmere::master

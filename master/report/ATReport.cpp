@@ -1,0 +1,148 @@
+#include "master/report/ATReport.h"
+
+#include "core/camera/Calibration.h"
+#include "core/camera/TrackPoint.h"
+#include "core/geodesy/SRSTransformation.h"
+#include "core/geodesy/WGS84Ellipsoid.h"
+#include "foundation/platform/FileSystem.h"
+#include "foundation/platform/Host.h"
+#include "foundation/storage/FileUtilities.h"
+#include "foundation/storage/PartFile.h"
+#include "foundation/text/Log.h"
+#include "master/project/ATOptions.h"
+#include "master/project/AeroTriangulation.h"
+#include "master/report/CoverageGrid.h"
+#include "master/report/Sections.h"
+#include "master/tiling/TrackBoundingBox.h"
+
+namespace quiltmere::master {
+namespace {
+
+using core::SRSTransformation;
+
+constexpr std::chrono::seconds kCopyTimeout{120};
+
+void logStep(const char* step) { logToClog(LogLevel::Info, step); }
+
+quiltmereSDK::BoundingBox3D ComputeROI(AeroTriangulation& block,
+                                       const core::Calibration& calibration) {
+  const std::vector<Eigen::Vector3d> points = core::positionsOf(calibration.tracks);
+  if (!block.IsGeographic())
+    return computeTrackBoundingBox(points, Eigen::Vector3d::Ones(), nullptr, nullptr, nullptr,
+                                   false);
+
+  Eigen::Vector2d origin;
+  if (!block.GetENUOrigin(origin)) return {};
+  const std::string utm = core::getUtmEpsgCode(origin[0], origin[1]);
+  const auto utmFromEcef = core::makeTransformation(core::kEcefDefinition, utm);
+  const auto utmFromEnu =
+      core::makeTransformation(core::makeENUDefinition(origin[0], origin[1]), utm);
+  const RefPtr<SRSTransformation> enuFromUtm = utmFromEnu ? utmFromEnu->Reverse() : nullptr;
+  if (!utmFromEcef || !enuFromUtm) return {};
+
+  const Eigen::Vector3d originInUtm = utmFromEnu->Transform(Eigen::Vector3d::Zero());
+  const Eigen::Array3d metresPerUnit(enuFromUtm->GetXScale(originInUtm).value_or(1),
+                                     enuFromUtm->GetYScale(originInUtm).value_or(1),
+                                     enuFromUtm->GetZScale(originInUtm).value_or(1));
+  boost::optional<double> finest, resolution, coarsest;
+  block.GetResolutionRange(finest, resolution, coarsest);
+  return computeTrackBoundingBox(points, resolution.value_or(0) / metresPerUnit, utmFromEcef.get(),
+                                 nullptr, nullptr, true);
+}
+
+std::optional<CoverageImages> ComputeSceneCoverage(AeroTriangulation& block,
+                                                   const core::Calibration& calibration) {
+  logDebug("Compute Scene Coverage Image");
+  RefPtr<SRSTransformation> enuFromEcef;
+  if (block.IsGeographic()) {
+    Eigen::Vector2d origin;
+    if (!block.GetENUOrigin(origin)) return std::nullopt;
+    enuFromEcef = core::makeTransformation(core::kEcefDefinition,
+                                           core::makeENUDefinition(origin[0], origin[1]));
+    if (!enuFromEcef) return std::nullopt;
+  }
+  const auto grid = makeGroundGrid(calibration, enuFromEcef.get());
+  if (!grid) return std::nullopt;
+  logDebug("Set coverage image color");
+  return drawCoverage(countCoverage(*grid, makeCoverageViews(calibration, enuFromEcef.get())));
+}
+
+}  // namespace
+
+ATReport::ATReport(AeroTriangulation* block) : at_(block) {}
+
+ATReport::~ATReport() = default;
+
+ATReport* ATReport::Create(AeroTriangulation* block) {
+  if (!block) return nullptr;
+  RefPtr<ATReport> report = new ATReport(block);
+  logStep("begin ComputeRMSStatistics");
+  if (!report->ComputeRMSStatistics()) return nullptr;
+  logStep("end ComputeRMSStatistics");
+  return report.release();
+}
+
+bool ATReport::ComputeRMSStatistics() {
+  logStep("Load AT");
+  if (!at_->Load().Succeeded()) return fail("load data failed");
+  logStep("AeroTriangulation to Calibration");
+  const RefPtr<core::Calibration> calibration = core::Calibration::Create();
+  if (!at_->ConvertToCalibration(calibration.get(), FocalLengthRule::GuessWhenMissing,
+                                 TrackSelection::OnlyFlagged)) {
+    return fail("AeroTriangulation to Calibration failed");
+  }
+  logStep("ComputeROI");
+  const auto region = ComputeROI(*at_, *calibration);
+  logStep("compute track rms");
+  statistics_ = computeTiePointStatistics(*calibration);
+  statistics_.roi = region;
+  controlPointStatistics_ = computeControlPointStatistics(*calibration);
+  coverage_ = ComputeSceneCoverage(*at_, *calibration);
+  return true;
+}
+
+bool ATReport::WriteHTML(const Path& file) const {
+  const Path folder = absolutePath(file).parent_path();
+  const Path icons = folder / "icons";
+  const Path images = folder / "images";
+  for (const Path& needed : {folder, icons, images}) {
+    if (!createDirectories(needed)) return fail("Cannot create dir: ", needed);
+  }
+  for (const char* arrow : {"up.png", "down.png"}) {
+    copyFileWithRetry(getModuleDirectory() / "resources/icon" / arrow, icons / arrow,
+                      IfExists::Replace, kCopyTimeout);
+  }
+
+  logStep("begin  Write HTML");
+  const bool written = replaceFile(file, [&](std::ostream& stream) {
+    Page page(stream);
+    WritePage(page, images);
+    return true;
+  });
+  if (!written) return fail("Cannot create ", file);
+  logStep("end write HTML");
+  return true;
+}
+
+void ATReport::WritePage(Page& page, const Path& imagesFolder) const {
+  WriteHead(page);
+  WriteContents(page);
+  WriteProjectSection(page, *this);
+  logStep("write Camera Calibration");
+  WriteCalibrationSection(page, *this);
+  logStep("write Scene Coverage");
+  WriteCoverageSection(page, *this, imagesFolder);
+  logStep("write photo Calibration");
+  WritePhotosSection(page, *this);
+  logStep("end write photo Calibration");
+  WriteTiePointSection(page, *this);
+  if (!at_->GetControlPointList().empty()) {
+    WriteControlPointSection(page, *this);
+  } else if (const ATOptions* options = at_->GetATOptions()) {
+    logToClog(LogLevel::Info, "PositionMode:", options->GetPositionMode(),
+              ",not output controlpoints");
+  }
+  page.Line("</body>\n</html>");
+}
+
+}  // namespace quiltmere::master

@@ -1,0 +1,146 @@
+#include "master/report/CoverageGrid.h"
+
+#include "core/camera/Calibration.h"
+#include "core/camera/TrackPoint.h"
+#include "core/geodesy/SRSTransformation.h"
+#include "foundation/Parallel.h"
+#include "foundation/Statistics.h"
+#include "foundation/text/Log.h"
+#include "master/report/HeightHoles.h"
+#include "master/tiling/TrackBoundingBox.h"
+
+namespace quiltmere::master {
+namespace {
+
+using Eigen::Vector3d;
+using quiltmereSDK::BoundingBox3D;
+
+constexpr double kLongestSide = 1024;
+constexpr double kHeightQuantile = 0.6;
+constexpr std::size_t kFewestPhotosOfGround = 3;
+constexpr std::size_t kFewestHeights = 2;
+
+std::vector<Vector3d> levelPositions(const core::Calibration& calibration,
+                                     const core::SRSTransformation* levelFromBlock) {
+  std::vector<Vector3d> positions = core::positionsOf(calibration.tracks);
+  if (!levelFromBlock) return positions;
+  return transformInParallel(std::move(positions), *levelFromBlock);
+}
+
+/// A point counts in its own cell and in the three to the right and below. It is filed once, one
+/// row and column further on, so that each cell finds its points in the four bins from its own.
+void estimateHeights(GroundGrid& grid, const core::Calibration& calibration,
+                     const std::vector<Vector3d>& positions) {
+  const int columns = grid.heights.width();
+  const int rows = grid.heights.height();
+  Raster<std::vector<double>> bins(columns + 1, rows + 1);
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    if (calibration.tracks[i].measurements.size() < kFewestPhotosOfGround ||
+        !positions[i].allFinite())
+      continue;
+    const Eigen::Vector2d inCells = (positions[i].head<2>() - grid.minimum) * grid.cellsPerUnit;
+    const int column = static_cast<int>(inCells.x());
+    const int row = static_cast<int>(rows - 1 - inCells.y());
+    if (column < columns) bins(column + 1, row + 1).push_back(positions[i].z());
+  }
+
+  parallelFor(rows, [&](std::size_t row) {
+    std::vector<double> near;
+    for (int column = 0; column < columns; ++column) {
+      near.clear();
+      for (int corner = 0; corner < 4; ++corner) {
+        const auto& bin = bins(column + corner % 2, row + corner / 2);
+        near.insert(near.end(), bin.begin(), bin.end());
+      }
+      grid.heights(column, row) = near.size() < kFewestHeights
+                                      ? std::nan("")
+                                      : quantile(near.begin(), near.end(), kHeightQuantile);
+    }
+  });
+}
+
+/// Cells from `first` up to but not including `last`, as (column, row).
+struct CellRange {
+  Eigen::Array2i first;
+  Eigen::Array2i last;
+};
+
+/// The cells under the view's frustum, with one to spare on each side against rounding.
+CellRange cellsUnder(const CoverageView& view, const GroundGrid& grid) {
+  const Eigen::Array2d size(grid.heights.width(), grid.heights.height());
+  const BoundingBox3D pixelsAndDepths({0, 0, view.nearDepth},
+                                      {view.size.x(), view.size.y(), view.farDepth});
+  quiltmereSDK::BoundingBoxImpl<Eigen::Vector2d> cells;
+  for (const Vector3d& corner : pixelsAndDepths.GetCorners()) {
+    const Vector3d point = view.projection.BackProject(corner.head<2>(), corner.z());
+    const Eigen::Vector2d inCells = (point.head<2>() - grid.minimum) * grid.cellsPerUnit;
+    if (!inCells.allFinite()) return {{0, 0}, size.cast<int>()};
+    cells.Extend(Eigen::Vector2d(inCells.x(), size.y() - 1 - inCells.y()));
+  }
+  const auto inside = [&](const Eigen::Array2d& cell) -> Eigen::Array2i {
+    return cell.max(0).min(size).cast<int>();
+  };
+  return {inside(cells.min.array() - 1), inside(cells.max.array() + 2)};
+}
+
+}  // namespace
+
+std::optional<GroundGrid> makeGroundGrid(const core::Calibration& calibration,
+                                         const core::SRSTransformation* levelFromBlock) {
+  const std::vector<Vector3d> positions = levelPositions(calibration, levelFromBlock);
+  BoundingBox3D scene;
+  for (const Vector3d& position : positions) {
+    if (position.allFinite()) scene.Extend(position);
+  }
+  const Eigen::Array2d extent = (scene.max - scene.min).head<2>();
+  const double cellsPerUnit = kLongestSide / extent.maxCoeff();
+  if (extent.minCoeff() <= 0 || !std::isnormal(cellsPerUnit)) return std::nullopt;
+
+  const Eigen::Array2i size = (extent * cellsPerUnit).ceil().max(1).min(kLongestSide).cast<int>();
+  GroundGrid grid{scene.min.head<2>(), cellsPerUnit, {size.x(), size.y()}};
+  estimateHeights(grid, calibration, positions);
+  logDebug("Compute DLU");
+  FillHeightHoles(grid.heights);
+  logDebug("Compute DLU End");
+  return grid;
+}
+
+std::vector<CoverageView> makeCoverageViews(const core::Calibration& calibration,
+                                            const core::SRSTransformation* levelFromBlock) {
+  std::vector<CoverageView> views;
+  for (const core::View& view : calibration.views) {
+    const core::IntrinsicBase* model = calibration.FindIntrinsic(view);
+    if (view.farDepth == 0 || !view.HasValidPose() || !model) continue;
+    core::Pose pose = view.pose->pose;
+    if (levelFromBlock) {
+      const auto axes =
+          levelFromBlock->GetRotation(pose.origin).value_or(Eigen::Matrix3d::Identity());
+      pose = {pose.rotation * axes.transpose(), levelFromBlock->Transform(pose.origin)};
+    }
+    views.push_back({{model->GetCalibrationMatrix(), pose},
+                     Eigen::Array2d(model->GetWidth(), model->GetHeight()),
+                     view.nearDepth,
+                     view.farDepth});
+  }
+  return views;
+}
+
+Raster<std::int32_t> countCoverage(const GroundGrid& grid, const std::vector<CoverageView>& views) {
+  std::vector<CellRange> ranges;
+  ranges.reserve(views.size());
+  for (const CoverageView& view : views) ranges.push_back(cellsUnder(view, grid));
+
+  Raster<std::int32_t> counts(grid.heights.width(), grid.heights.height());
+  parallelFor(counts.height(), [&](std::size_t index) {
+    const int row = static_cast<int>(index);
+    for (std::size_t i = 0; i < views.size(); ++i) {
+      if (row < ranges[i].first.y() || row >= ranges[i].last.y()) continue;
+      for (int column = ranges[i].first.x(); column < ranges[i].last.x(); ++column) {
+        counts(column, row) += views[i].Sees(grid.GroundPoint(column, row));
+      }
+    }
+  });
+  return counts;
+}
+
+}  // namespace quiltmere::master

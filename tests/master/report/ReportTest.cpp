@@ -1,0 +1,273 @@
+#include <regex>
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <gmock/gmock.h>
+
+#include "core/camera/Calibration.h"
+#include "core/geodesy/SpatialReferenceManager.h"
+#include "foundation/storage/TreeFile.h"
+#include "job/FileJobTaskManager.h"
+#include "master/exchange/ImportExportProjectCC.h"
+#include "master/photo/PhotoGroups.h"
+#include "master/project/ControlPoint.h"
+#include "master/project/Project.h"
+#include "master/report/ATReport.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/Samples.h"
+#include "tests/support/SurveyProject.h"
+#include "tests/support/TempFolder.h"
+
+namespace quiltmere::master {
+namespace {
+
+using Eigen::Vector2d;
+using Eigen::Vector3d;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+/// The texts of the cells that follow the cell `first` in its row.
+std::vector<std::string> cellsAfter(const std::string& page, const std::string& first) {
+  const std::size_t start = page.find(">" + first + "</t");
+  if (start == page.npos) return {};
+  const std::string row = page.substr(start, page.find("</tr>", start) - start);
+  const std::regex cell("<td[^>]*> ?(.*?) ?</td");
+  std::vector<std::string> cells;
+  for (std::sregex_iterator match(row.begin(), row.end(), cell), end; match != end; ++match)
+    cells.push_back(match->str(1));
+  return cells;
+}
+
+class Report : public testing::Test {
+ protected:
+  Report() {
+    settings.frame = test::SyntheticSurvey::Frame::Ecef;
+    settings.distorted = false;
+    survey = settings.Build();
+    project->SetName(L"p");
+    project->SetProjectDir(folder / "project");
+  }
+
+  AeroTriangulation& Block() {
+    if (!block) block = test::addSurveyBlock(*project, *survey);
+    return *block;
+  }
+
+  RefPtr<ATReport> MakeReport() { return ATReport::Create(&Block()); }
+
+  std::string MakePage() {
+    EXPECT_TRUE(MakeReport()->WriteHTML(file)) << log.Text();
+    return test::readBytes(file);
+  }
+
+  /// Surveys a control point this far, east, north and up, from where the photos show it.
+  void Misplace(std::size_t point, const Vector3d& offset) {
+    survey->controlPoints.at(point).position += settings.FrameFromEnu().rotation * offset;
+  }
+
+  test::TempFolder folder;
+  test::LogCapture log;
+  test::SyntheticSurvey settings;
+  RefPtr<core::Calibration> survey;
+  RefPtr<Project> project = Project::Create();
+  RefPtr<AeroTriangulation> block;
+  const Path file = folder / "报告/report.html";
+};
+
+TEST_F(Report, EveryTiePointWeighsTheSame) {
+  auto& tracks = survey->tracks;
+  tracks.resize(2);
+  tracks[0].measurements.resize(2);
+  tracks[1].measurements.resize(2);
+  for (auto& seen : tracks[0].measurements) seen.pixel += Vector2d(0.6, 0.8);
+  tracks[1].measurements[0].pixel.x() += 3;
+  tracks[1].measurements[1].pixel.y() = NAN;
+  tracks[1].measurements.emplace_back(999, Vector2d(0, 0));
+
+  const ReportStatistics statistics = computeTiePointStatistics(*survey);
+  EXPECT_NEAR(statistics.rmsReprojectionError.value(), std::sqrt((1 + 9) / 2), 1e-5);
+  // A pixel is 2.5 cm on the ground, and less across an oblique ray.
+  EXPECT_THAT(statistics.rmsRayDistance.value() / std::sqrt(5), testing::DoubleNear(0.023, 0.004));
+  EXPECT_NEAR(statistics.medianReprojectionError, 1, 1e-5);
+  EXPECT_EQ(statistics.medianPhotosPerTiePoint, 3);
+  EXPECT_EQ(statistics.photoStatistics.count(999), 0U);
+  EXPECT_THAT(log.Text(),
+              testing::AllOf(HasSubstr("invalid photoid:999"), HasSubstr("invalid imagePos:")));
+}
+
+TEST_F(Report, PlantedControlErrorsComeBack) {
+  for (std::size_t i = 0; i < 3; ++i) Misplace(i, {0.3, 0.4, -1.2});
+  auto& points = survey->controlPoints;
+  const RefPtr<core::SpatialReference> enu = core::SpatialReference::Create(L"", "ENU:45,7");
+  for (const std::size_t i : {1, 2}) {
+    points[i].position = *enu->FromECEF(points[i].position);
+    points[i].srsDefinition = enu->GetWKT();
+    points[i].category = static_cast<core::ControlPointCategory>(i);
+  }
+  points[0].position =
+      *core::SpatialReferenceManager::Instance()->GetWGS84()->FromECEF(points[0].position);
+  points[0].srsDefinition = "EPSG:4326";
+
+  const auto statistics = MakeReport()->GetControlPointStatistics();
+  const Vector3d expected[] = {{1.3, 0.5, 1.2}, {0.5, 0.5, 0}, {1.2, 0, 1.2}, {0, 0, 0}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto [error, horizontal, vertical] = statistics.at(points[i].name).offset.value();
+    EXPECT_LT((Vector3d(error, horizontal, vertical) - expected[i]).norm(), 1e-3) << i;
+  }
+  EXPECT_NEAR(statistics.at(points[1].name).RmsReprojectionError().value(), 0.5 / 0.025, 1.5);
+  points.resize(2);
+  EXPECT_TRUE(computeControlPointStatistics(*survey).empty());
+}
+
+TEST_F(Report, APointThatCannotBeTriangulatedDoesNotFlatterTheSummary) {
+  auto& points = survey->controlPoints;
+  for (std::size_t i = 0; i < 3; ++i) Misplace(i, {0, 0, -static_cast<double>(1 << i)});
+  points[3].measurements.assign(3, points[3].measurements[0]);
+  const std::string page = MakePage();
+
+  const auto cells = cellsAfter(page, toUTF8(points[3].name));
+  EXPECT_THAT(cells, ElementsAre("Full", "3", testing::_, Not(""), Not(""), "", "", ""));
+  EXPECT_EQ(cellsAfter(page, "RMS").at(2), "2.64575");
+  EXPECT_EQ(cellsAfter(page, "Median").at(2), "2");
+  EXPECT_THAT(page, HasSubstr("<p></p>\n")) << "the fifth is a check point, in a table of its own";
+}
+
+TEST_F(Report, ThePageSummarisesAGeographicBlockInMetresAndEscapesItsTexts) {
+  survey->controlPoints[0].name = L"<i>点";
+  project->SetName(L"<i>A&B");
+  PhotoGroup& group = *Block().GetPhotoGroups()->GetGroups()[0];
+  group.SetName(L"<i>");
+  group.GetExif().cameraMaker = group.GetExif().cameraModel = "<i>";
+  group.GetPhotos()[0]->SetPhotoFile(L"D:\\photos\\<i>.jpg");
+  for (int i = 0; i < 6; ++i) group.GetPhotos()[i]->SetPose({});
+  const std::string page = MakePage();
+
+  EXPECT_THAT(page, Not(testing::AnyOf(HasSubstr("<i>"), HasSubstr("###"), HasSubstr("nan"))));
+  EXPECT_THAT(cellsAfter(page, "Project:"), ElementsAre("&lt;i&gt;A&amp;B"));
+  EXPECT_THAT(cellsAfter(page, "&lt;i&gt;.jpg"),
+              ElementsAre("&lt;i&gt;", "&lt;i&gt; &lt;i&gt;", "", "", ""));
+  EXPECT_THAT(cellsAfter(page, "Data set:").at(0), testing::MatchesRegex("18/24 .*\\(75%\\)"));
+  EXPECT_THAT(cellsAfter(page, "Ground sample distance:").at(0),
+              testing::MatchesRegex("2[45].* mm/pixel"));
+  EXPECT_THAT(page, Not(HasSubstr("Processing time")));
+
+  // The points span 250 by 120 m; the grid is turned by 1.4 degrees and has a margin of 6 m.
+  const auto region = MakeReport()->GetStatistics().roi;
+  EXPECT_NEAR((region.max - region.min).x(), 266, 4);
+  EXPECT_NEAR((region.max - region.min).y(), 139, 4);
+  for (const char* picture : {"icons/up.png", "icons/down.png", "images/scene_coverage.jpg",
+                              "images/scene_scale_coverage.jpg"}) {
+    EXPECT_TRUE(isFile(file.parent_path() / picture)) << picture;
+  }
+}
+
+TEST_F(Report, ABlockThatNoPhotoSeesHasAPageWithoutPictures) {
+  Block().GetPhotoGroups()->ForEachPhoto([](Photo& photo) { photo.SetDepths(1, 2, 3); });
+  EXPECT_THAT(MakePage(),
+              testing::AllOf(Not(HasSubstr("images/")), testing::EndsWith("</html>\n")));
+
+  block = project->CreateAT(L"Empty");
+  const std::string page = MakePage();
+  EXPECT_THAT(cellsAfter(page, "RMS:"), ElementsAre("-- pixels"));
+  EXPECT_THAT(cellsAfter(page, "Data set:").at(0), HasSubstr("(--%)"));
+  EXPECT_THAT(log.Text(), HasSubstr(",not output controlpoints"));
+}
+
+TEST_F(Report, AFailedWriteIsFalseAndABareNameUsesTheWorkingFolder) {
+  const auto report = MakeReport();
+  {
+    const test::FileSizeLimit fullDisk(5000);
+    EXPECT_FALSE(report->WriteHTML(file));
+  }
+  EXPECT_FALSE(pathExists(file));
+
+  const Path previous = boost::filesystem::current_path();
+  boost::filesystem::current_path(folder.Path());
+  EXPECT_TRUE(report->WriteHTML("bare.html"));
+  boost::filesystem::current_path(previous);
+  EXPECT_TRUE(isFile(folder / "bare.html") && isFile(folder / "icons/up.png"));
+}
+
+TEST_F(Report, RunTimesSpanTheTasksOfEachStep) {
+  using namespace boost::posix_time;
+  project->SetJobDir(folder / "queue");
+  const RefPtr<job::Connection> connection =
+      job::Connection::Create({{L"JobQueueDir", toWide(project->GetJobDir())},
+                               {L"Server", toWide(folder.Path())},
+                               {L"Description", L"AT"}});
+  const RefPtr<job::FileJobTaskManager> queue = job::FileJobTaskManager::Create(connection.get());
+  const RefPtr<job::Job> submitted = job::Job::Create();
+  for (const int type : {2, 2, 5}) submitted->AddTask(job::Task::Create({}, job::TaskType{type}));
+  std::wstring id;
+  ASSERT_TRUE(
+      queue->SubmitJob(connection.get(), L"a", submitted.get(), job::JobPriority::Medium, id));
+  Block().SetJobId(id);
+  {
+    const RefPtr<job::Job> stored = queue->GetJob(id, job::kAnyStatus);
+    const Time start({2020, 1, 1}, hours(10));
+    int extractions = 0;
+    for (const auto& [taskId, task] : stored->GetTasks()) {
+      const bool adjusts = task->GetType() == job::TaskType::Adjustment;
+      task->GetRunInfo().runStartTime = start + seconds(adjusts ? 0 : 120 * extractions++);
+      task->GetRunInfo().runEndTime =
+          task->GetRunInfo().runStartTime + seconds(adjusts ? 3605 : 450);
+    }
+    ASSERT_TRUE(stored->Save());
+  }
+  const std::string times = std::regex_replace(cellsAfter(MakePage(), "Processing time:").at(0),
+                                               std::regex("\u00A0"), " ");
+  EXPECT_EQ(times,
+            "Total: 01 h 09 min 35 s<br>Feature extraction: 09 min 30 s<br>Pair selection: 00 s<br>"
+            "Feature matching: 00 s<br>Bundle adjustment: 01 h 05 s<br>");
+}
+
+TEST_F(Report, ARealBlockGivesTheFiguresOfItsOwnDocument) {
+  SKIP_WITHOUT_SAMPLES();
+  const Path source = test::samplesFolder() / "blocks/crane_mast.xml";
+  ASSERT_TRUE(RefPtr<ImportExportProjectCC>(ImportExportProjectCC::Create())
+                  ->ImportAT(source, project.get(), L""));
+  block = project->GetAT(L"CraneMast");
+  const auto report = MakeReport();
+
+  Tree document;
+  loadPropertyTree(source, document, Storage::Plain);
+  const auto vectorAt = [](const Tree& node, const std::string& key) {
+    return Vector3d(node.get<double>(key + ".x"), node.get<double>(key + ".y"),
+                    node.get<double>(key + ".z"));
+  };
+  std::map<int, core::Pose> poses;
+  for (const auto& [name, photo] :
+       document.get_child("BlocksExchange.Block.Photogroups.Photogroup")) {
+    if (name != "Photo") continue;
+    core::Pose& pose = poses[photo.get<int>("Id")];
+    pose.origin = vectorAt(photo, "Pose.Center");
+    for (int i = 0; i < 9; ++i)
+      pose.rotation(i / 3, i % 3) = photo.get<double>(concat("Pose.Rotation.M_", i / 3, i % 3));
+  }
+  double sumOfMeans = 0;
+  std::vector<double> errors;
+  for (const auto& [pointName, point] : document.get_child("BlocksExchange.Block.TiePoints")) {
+    for (const auto& [name, seen] : point) {
+      if (name != "Measurement") continue;
+      const Vector3d inCamera =
+          poses.at(seen.get<int>("PhotoId")).Apply(vectorAt(point, "Position"));
+      const Vector2d ideal = inCamera.head<2>() / inCamera.z();
+      const Vector2d pixel =
+          2332.47 * (1 + 0.00400066 * ideal.squaredNorm()) * ideal + Vector2d(2027.5, 1519.5);
+      errors.push_back((pixel - Vector2d(seen.get<double>("x"), seen.get<double>("y"))).norm());
+      sumOfMeans += errors.back() * errors.back() / static_cast<double>(point.count("Measurement"));
+    }
+  }
+  std::sort(errors.begin(), errors.end());
+  const ReportStatistics& statistics = report->GetStatistics();
+  EXPECT_EQ(statistics.tiePointCount, 2122);
+  EXPECT_NEAR(statistics.rmsReprojectionError.value(), std::sqrt(sumOfMeans / 2122), 1e-6);
+  EXPECT_NEAR(statistics.medianReprojectionError, errors[errors.size() / 2], 1e-6);
+  EXPECT_EQ(report->GetControlPointStatistics().size(), 5U);
+  EXPECT_TRUE(report->GetCoverage());
+}
+
+}  // namespace
+}  // namespace quiltmere::master
