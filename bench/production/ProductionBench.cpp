@@ -36,9 +36,11 @@ class TiledSurvey {
     const BoundingBox3D& region = reconstruction->GetROI();
     for (int i = 0; i < tileCount; ++i) {
       const RefPtr<master::Tile> tile = master::Tile::Create(reconstruction);
-      const Eigen::Vector3d corner = region.min + kTileSize * Eigen::Vector3d(i / kRows, i % kRows, 0);
+      const Eigen::Vector3d corner =
+          region.min + kTileSize * Eigen::Vector3d(i / kRows, i % kRows, 0);
       tile->SetName(L"Tile_" + std::to_wstring(i));
-      tile->tileBox = tile->overlapBox = {corner, {corner.x() + kTileSize, corner.y() + kTileSize, region.max.z()}};
+      tile->tileBox = tile->overlapBox = {
+          corner, {corner.x() + kTileSize, corner.y() + kTileSize, region.max.z()}};
       tiles.Add(tile.get());
     }
     production->tiles = tiles;
@@ -72,7 +74,8 @@ void cutRasterParts(benchmark::State& state) {
   const ProductionScope scope = ProductionScope::Of(*survey.production).value();
   for (auto _ : state) {
     const auto parts = computeRasterParts(scope);
-    if (!parts || parts->size() < survey.production->tiles.size()) state.SkipWithError("too few parts");
+    if (!parts || parts->size() < survey.production->tiles.size())
+      state.SkipWithError("too few parts");
   }
 }
 BENCHMARK(cutRasterParts)->Arg(1000)->Arg(4000)->Apply(bench::repeat);

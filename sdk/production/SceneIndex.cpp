@@ -1,5 +1,6 @@
 #include "sdk/production/SceneIndex.h"
 
+#include "foundation/text/Log.h"
 #include "mvs/lodmesh/SharedIndex.h"
 
 namespace quiltmere::production {
@@ -14,8 +15,9 @@ bool rewriteIndex(const Path& file, LockType lockType, const IndexRewriter& rewr
   mvs::SharedIndex index(file, lockType);
   if (!index.Lock(kLockTimeout)) return false;
   const auto oldContent = isAbsent(file) ? std::string() : index.Read();
-  const auto content = oldContent ? rewrite(*oldContent) : std::nullopt;
-  return content && index.Commit(*content);
+  if (!oldContent) return fail("open file Failed", file.parent_path());
+  const auto content = rewrite(*oldContent);
+  return (content && index.Commit(*content)) || fail("write file Failed", file.parent_path());
 }
 
 mvs::JsonSceneIndex withEntriesOf(mvs::JsonSceneIndex::Kind kind, const Tree& head,

@@ -8,16 +8,6 @@ class Handles : public ProductionFixture {
   Handles() { Open(); }
 };
 
-SmartPtr<sdk::ReconstructionRestriction> square(const std::wstring& name,
-                                                const Eigen::Vector3d& corner, double side) {
-  const SmartPtr<sdk::ReconstructionRestriction> area = sdk::ReconstructionRestriction::Create();
-  area->SetName(name);
-  for (const auto& [x, y] : {std::pair(0, 0), {1, 0}, {1, 1}, {0, 1}}) {
-    area->GetPolygon().GetExternalRing().AppendPoint({corner.x() + x * side, corner.y() + y * side});
-  }
-  return area;
-}
-
 TEST_F(Handles, FirstProductionSharesTheTilesAndLaterOnesCopyThem) {
   const auto first = Add(Type::OSGB, L"First");
   TilesOf(*first).at(0)->SetCompleted(true);
@@ -29,7 +19,8 @@ TEST_F(Handles, FirstProductionSharesTheTilesAndLaterOnesCopyThem) {
   EXPECT_EQ(toPath(first->GetProductionPath()), results_ / "R");
   EXPECT_EQ(toPath(second->GetProductionPath()), results_ / "Second");
 
-  const SmartPtr<sdk::Production> namesake = sdk::Production::Create(reconstruction_.get(), L"FIRST");
+  const SmartPtr<sdk::Production> namesake =
+      sdk::Production::Create(reconstruction_.get(), L"FIRST");
   EXPECT_FALSE(reconstruction_->AddProduction(namesake.get()));
   EXPECT_FALSE(reconstruction_->AddProduction(nullptr));
   EXPECT_EQ(SmartPtr<sdk::Production>(reconstruction_->GetProduction(1))->GetName(), L"Second");
@@ -75,7 +66,8 @@ TEST_F(Handles, SettingsAreStoredWithTheBlock) {
   EXPECT_EQ(stored->GetOrigin(), origin);
   EXPECT_EQ(stored->GetGeometryPrecisionMode(), Reconstruction::GeometryPrecisionMode::Ultra);
   EXPECT_EQ(stored->GetGeometryDownsamping(), 2);
-  const auto& option = dynamic_cast<master::LasProductionOption&>(*R().GetProductions().at(0)->option);
+  const auto& option =
+      dynamic_cast<master::LasProductionOption&>(*R().GetProductions().at(0)->option);
   EXPECT_EQ(option.pointSampling, 0.25);
   EXPECT_EQ(option.maxImageSize, 8192);
 }

@@ -53,6 +53,17 @@ void ProductionFixture::Report(const sdk::Tile& tile, job::Status status, float 
   ASSERT_TRUE(job::writeFeedbackFile(*tile.GetJobFeedbackPath(), record, LockType::FileLock));
 }
 
+SmartPtr<sdk::ReconstructionRestriction> square(const std::wstring& name,
+                                                const Eigen::Vector3d& corner, double side) {
+  const SmartPtr<sdk::ReconstructionRestriction> area = sdk::ReconstructionRestriction::Create();
+  area->SetName(name);
+  for (const auto& [x, y] : {std::pair(0, 0), {1, 0}, {1, 1}, {0, 1}}) {
+    area->GetPolygon().GetExternalRing().AppendPoint(
+        {corner.x() + x * side, corner.y() + y * side});
+  }
+  return area;
+}
+
 std::string outline(const Tree& node) {
   std::string text;
   for (const auto& [key, child] : node) {

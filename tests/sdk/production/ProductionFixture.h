@@ -36,6 +36,9 @@ class ProductionFixture : public master::ReconstructionFixture {
   RefPtr<job::FileJobTaskManager> queue_;
 };
 
+SmartPtr<sdk::ReconstructionRestriction> square(const std::wstring& name,
+                                                const Eigen::Vector3d& corner, double side);
+
 /// A line "key=text" for each child that is a leaf, and "key" for each other one.
 std::string outline(const Tree& node);
 

@@ -41,9 +41,11 @@ TEST_F(Rasters, PartsEndOnWholePixelsAndHoldOnlySubmittedTilesThatTheyCut) {
   std::vector<std::string> found;
   for (const RasterPartInfo& part : Parts()) {
     ASSERT_EQ(part.Tiles.size(), 1u);
-    found.push_back(concat(part.Name, ' ', part.Tiles[0].Name, " to ", part.BoundingBox.max.x(), ',', part.BoundingBox.max.y()));
+    found.push_back(concat(part.Name, ' ', part.Tiles[0].Name, " to ", part.BoundingBox.max.x(),
+                           ',', part.BoundingBox.max.y()));
   }
-  EXPECT_THAT(found, ElementsAre("0000_0000 west to 100,100", "0000_0001 west to 100,150", "0002_0000 east to 252,100"));
+  EXPECT_THAT(found, ElementsAre("0000_0000 west to 100,100", "0000_0001 west to 100,150",
+                                 "0002_0000 east to 252,100"));
 }
 
 TEST_F(Rasters, OneJobRendersAllTilesAndThenMerges) {
@@ -75,7 +77,8 @@ TEST_F(Rasters, OneJobRendersAllTilesAndThenMerges) {
     EXPECT_LE(definition.get_child("Parts").size(), 10u);
     for (const auto& [key, part] : definition.get_child("Parts")) {
       ++rendered;
-      for (const auto& tile : part.get_child("Tiles")) covered.insert(tile.second.get<std::string>("TileName"));
+      for (const auto& tile : part.get_child("Tiles"))
+        covered.insert(tile.second.get<std::string>("TileName"));
     }
   }
   EXPECT_NEAR(workLoad, 100, 1e-3);
@@ -88,18 +91,24 @@ TEST_F(Rasters, OneJobRendersAllTilesAndThenMerges) {
   Tree definition = merging->GetProperty().get_child("TaskDefinition");
   EXPECT_EQ(definition.get_child("Parts").size(), rendered);
   EXPECT_EQ(outline(definition), "DOMOptions\nParts\nMerge=true\n");
-  for (const char* key : {"DOMOptions.SamplingDistance", "DOMOptions.InternalSRS"}) definition.put(key, "...");
-  EXPECT_EQ(outline(definition.get_child("DOMOptions")),
-            concat("OutDir=", results_ / "Ortho", "\nSamplingDistance=...\nInternalSRS=...\nReconsSRS=EPSG:32632",
-                   "\nOrthoSRS=EPSG:4326\nReconsPath=", work_, "\nUnTexturedColor\nNoDataHeight=-9999",
-                   "\nExportDOM=true\nExportDSM=true\nDown=true\nMerge=false\nOptimizedOrthophoto=false\nClipPolygons\n"));
-  EXPECT_EQ(outline(definition.get_child("DOMOptions.UnTexturedColor")), "Red=1\nGreen=2\nBlue=3\n");
+  for (const char* key : {"DOMOptions.SamplingDistance", "DOMOptions.InternalSRS"})
+    definition.put(key, "...");
+  EXPECT_EQ(
+      outline(definition.get_child("DOMOptions")),
+      concat("OutDir=", results_ / "Ortho",
+             "\nSamplingDistance=...\nInternalSRS=...\nReconsSRS=EPSG:32632",
+             "\nOrthoSRS=EPSG:4326\nReconsPath=", work_, "\nUnTexturedColor\nNoDataHeight=-9999",
+             "\nExportDOM=true\nExportDSM=true\nDown=true\nMerge=false\nOptimizedOrthophoto="
+             "false\n"));
+  EXPECT_EQ(outline(definition.get_child("DOMOptions.UnTexturedColor")),
+            "Red=1\nGreen=2\nBlue=3\n");
 }
 
 TEST_F(Rasters, PartsWithoutASizeAreRefused) {
   Prepare(Frame::Enu);
   const auto jobs = CountJobs();
-  for (const auto& [size, distance] : {std::pair(0, 1.0), {-5, 1.0}, {100, -1.0}, {-5, -1.0}, {100, std::nan("")}, {1, 1e-12}}) {
+  for (const auto& [size, distance] :
+       {std::pair(0, 1.0), {-5, 1.0}, {100, -1.0}, {-5, -1.0}, {100, std::nan("")}, {1, 1e-12}}) {
     rasters_->SetMaxImageSize(size);
     option_->SetSamplingDistance(distance);
     EXPECT_FALSE(rasters_->SubmitProductionJob()) << size << ' ' << distance;

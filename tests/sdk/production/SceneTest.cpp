@@ -29,17 +29,20 @@ class SceneIndex : public ProductionFixture, public testing::WithParamInterface<
   bool ProduceTile(const std::wstring& name) const {
     const Type type = GetParam().type;
     const bool geocentric = type == Type::Cesium || type == Type::CesiumGlobal;
-    auto settings = test::SampleLodTree::Settings(GetParam().format, geocentric ? "EPSG:4978" : "EPSG:32632");
+    auto settings =
+        test::SampleLodTree::Settings(GetParam().format, geocentric ? "EPSG:4978" : "EPSG:32632");
     settings.tileName = name;
     settings.outputPath = output_ / toPath(name);
     settings.options.put("scene_json", (output_ / GetParam().index).string());
     const RefPtr<mvs::LodMeshWriter> writer = createLodMeshWriter(settings, LockType::FileLock);
-    const Path folder = type == Type::ThreeMX ? output_ / "Data" / toPath(name) : settings.outputPath;
+    const Path folder =
+        type == Type::ThreeMX ? output_ / "Data" / toPath(name) : settings.outputPath;
     return writer && test::SampleLodTree(0).Write(*writer, folder, name);
   }
 
   /// Produces the tile of each job as soon as it appears.
-  bool ProduceAsJobsAppear(const std::vector<std::wstring>& names, const std::atomic<bool>& submitting) const {
+  bool ProduceAsJobsAppear(const std::vector<std::wstring>& names,
+                           const std::atomic<bool>& submitting) const {
     std::set<std::wstring> waiting(names.begin(), names.end());
     for (bool more = true; more;) {
       more = submitting;
@@ -47,7 +50,9 @@ class SceneIndex : public ProductionFixture, public testing::WithParamInterface<
       queue_->GetJobIds(ids, job::kPlanned);
       for (const std::wstring& name : names) {
         const auto isOfTile = [&](const auto& id) { return id.first.find(name) != name.npos; };
-        if (std::any_of(ids.begin(), ids.end(), isOfTile) && waiting.erase(name) && !ProduceTile(name)) return false;
+        if (std::any_of(ids.begin(), ids.end(), isOfTile) && waiting.erase(name) &&
+            !ProduceTile(name))
+          return false;
       }
     }
     return waiting.empty();
@@ -66,7 +71,8 @@ TEST_P(SceneIndex, TakesTilesDuringTheSubmissionAndKeepsThemInTheNext) {
   for (const auto& tile : tiles) names.push_back(tile->GetName());
 
   std::atomic<bool> submitting{true};
-  auto engine = std::async(std::launch::async, [&] { return ProduceAsJobsAppear(names, submitting); });
+  auto engine =
+      std::async(std::launch::async, [&] { return ProduceAsJobsAppear(names, submitting); });
   EXPECT_TRUE(production->SubmitProductionJob());
   submitting = false;
   ASSERT_TRUE(engine.get()) << log_.Text();
@@ -109,7 +115,8 @@ TEST_F(SceneFiles, AFreshRootTilesetHoldsItsSphereAsStrings) {
   expected.Parse(R"({"asset": {"version": "1.0", "gltfUpAxis": "Y"}, "geometricError": "16.25",
                      "refine": "REPLACE", "root": {"geometricError": "16.25",
                      "boundingVolume": {"sphere": ["1.5", "2", "6", "6.5"]}}})");
-  EXPECT_TRUE(readJson(output_ / "3dtiles.json") == expected) << test::readBytes(output_ / "3dtiles.json");
+  EXPECT_TRUE(readJson(output_ / "3dtiles.json") == expected)
+      << test::readBytes(output_ / "3dtiles.json");
 }
 
 TEST_F(SceneFiles, AnS3MSceneIsPlacedAtItsOrigin) {
@@ -146,7 +153,8 @@ TEST_F(SceneFiles, ASystemOfSeveralLinesSurvivesIn3MXAndMetadata) {
   const auto scene = readJson(output_ / "Production.3mx");
   EXPECT_EQ(scene["layers"][0]["SRS"].GetString(), system);
   EXPECT_EQ(scene["layers"][0]["SRSOrigin"][2].GetDouble(), 1e6);
-  EXPECT_THAT(test::readBytes(output_ / "metadata.xml"), HasSubstr("<SRSOrigin>1.5,-2,1000000</SRSOrigin>"));
+  EXPECT_THAT(test::readBytes(output_ / "metadata.xml"),
+              HasSubstr("<SRSOrigin>1.5,-2,1000000</SRSOrigin>"));
 }
 
 }  // namespace

@@ -35,10 +35,10 @@ TEST_F(ProductionStatus, CombinesTheTiles) {
   const struct {
     Status first, second, combined;
     double percent;
-  } cases[] = {{kPlanned, kPlanned, kPlanned, 0},       {kCompleted, kRunning, kRunning, 70},
-               {kCompleted, kPlanned, kRunning, 50},    {kCancelled, kPlanned, kPlanned, 0},
-               {kCancelled, kCancelled, kCancelled, 0}, {kCompleted, kFailed, kFailed, 50},
-               {kFailed, kRunning, kRunning, 20},       {kCompleted, kCancelled, kCompleted, 100},
+  } cases[] = {{kPlanned, kPlanned, kPlanned, 0},        {kCompleted, kRunning, kRunning, 70},
+               {kCompleted, kPlanned, kRunning, 50},     {kCancelled, kPlanned, kPlanned, 0},
+               {kCancelled, kCancelled, kCancelled, 0},  {kCompleted, kFailed, kFailed, 50},
+               {kFailed, kRunning, kRunning, 20},        {kCompleted, kCancelled, kCompleted, 100},
                {kCompleted, kCompleted, kCompleted, 100}};
   for (const auto& c : cases) {
     SCOPED_TRACE(concat(c.first, " and ", c.second));

@@ -10,6 +10,8 @@ using Submission = ProductionFixture;
 
 TEST_F(Submission, TellsTheEngineAllAboutItsTile) {
   Open();
+  reconstruction_->SetReconstructionRestrictions(
+      {square(L"Site", reconstruction_->GetBoundingBox().min, 100)});
   const auto production = Add(Type::Cesium);
   production->SetProductionSrs("EPSG:32632");
   production->SetSRSOrigin(Eigen::Vector3d(1, 2, 3.5));
@@ -25,27 +27,31 @@ TEST_F(Submission, TellsTheEngineAllAboutItsTile) {
   EXPECT_EQ(job->GetJobPriority(), sdk::JobPriority::High);
   EXPECT_EQ(static_cast<int>(task.GetType()), 6);
   EXPECT_EQ(task.GetMessage(), L"Starting Tile:" + tile->GetName());
-  EXPECT_EQ(task.GetProperty().get<std::string>("TaskDefinition.JobDefinition.<xmlattr>.Version"), "1.0");
+  EXPECT_EQ(task.GetProperty().get<std::string>("TaskDefinition.JobDefinition.<xmlattr>.Version"),
+            "1.0");
   EXPECT_EQ(task.GetProperty().get<std::string>("TaskDefinition.Project.AT.ResultPath"),
             (folder_ / "Project/Result/AeroTriangulation/Survey").string());
 
   Tree node = TaskOf(*tile);
   const std::string name = concat(tile->GetName());
   const std::string work = (work_ / name).string();
-  EXPECT_THAT(node.get<std::string>("MeshSRS"), testing::MatchesRegex(R"(ENU:4[45][.0-9]*,[67][.0-9]*)"));
+  EXPECT_THAT(node.get<std::string>("MeshSRS"),
+              testing::MatchesRegex(R"(ENU:4[45][.0-9]*,[67][.0-9]*)"));
   node.put("MeshSRS", "...");
-  EXPECT_EQ(outline(node),
-            concat("TileName=", name, "\nTileReset=DeepClear\nReconSRS=EPSG:32632\nOutputSRS=EPSG:4978",
-                   "\nMeshSRS=...\nResultPath=", work, "\nPublishPath=", output_ / name,
-                   "\nCachePath=", work_.parent_path() / "Cache",
-                   "\nImageCachePath=", folder_ / "Project/Intermediate/IP", "\nViewPath=", work,
-                   "/camera.bin\nGraphViewPath=", work, "/matchpairs.bin\nMVSOption\n"));
+  EXPECT_EQ(
+      outline(node),
+      concat("TileName=", name, "\nTileReset=DeepClear\nReconSRS=EPSG:32632\nOutputSRS=EPSG:4978",
+             "\nMeshSRS=...\nResultPath=", work, "\nPublishPath=", output_ / name,
+             "\nCachePath=", work_.parent_path() / "Cache",
+             "\nImageCachePath=", folder_ / "Project/Intermediate/IP", "\nViewPath=", work,
+             "/camera.bin\nGraphViewPath=", work, "/matchpairs.bin\nMVSOption\n"));
   EXPECT_EQ(outline(node.get_child("MVSOption")),
             "Resolution=0\nNeedCloseMesh=false\nCompress=false\nRegion\nOverlappingRegion\n"
             "MaxTextureSize=2048\nPrecisionMode=2\nUnTexturedColor\nDownsampingMipMap=0\n"
             "DownsampingMipMap_Texture=0\nClipPolygons\nOrigin\nLodMeshOptions\n");
   EXPECT_EQ(outline(node.get_child("MVSOption.Origin")), "X=1\nY=2\nZ=3.5\n");
-  EXPECT_EQ(node.get<double>("MVSOption.OverlappingRegion.MaxY"), tile->GetTileOverlapBoundingBox().max.y());
+  EXPECT_EQ(node.get<double>("MVSOption.OverlappingRegion.MaxY"),
+            tile->GetTileOverlapBoundingBox().max.y());
   // From 100 m up, with a focal length of 4000 pixels, ten pixels are 0.25 m.
   EXPECT_EQ(outline(node.get_child("MVSOption.LodMeshOptions")),
             concat("TileOverlap=0.25\nSkirt=0\nConstraintForceFlatten=false\nTextureQuality=75\n"
@@ -66,7 +72,7 @@ TEST_F(Submission, EveryFormatGetsItsCodeAndItsSceneFiles) {
                {Type::FBX, 9, 0, "metadata.xml"},
                {Type::OBJ, 2, 0, "metadata.xml"},
                {Type::CesiumGlobal, 5, 3, "tileset.json"},
-               {Type::I3S, 6, 3, "3dSceneLayer.json.gz"},
+               {Type::I3S, 6, 3, "3dSceneLayer.json"},
                {Type::S3M, 7, 3, "3dtiles.scp"},
                {Type::FastOrthoMosaic, 8, 3, "metadata.xml"},
                {Type::DAE, 10, 0, "metadata.xml"},
@@ -97,7 +103,8 @@ TEST_F(Submission, EveryFormatGetsItsCodeAndItsSceneFiles) {
       EXPECT_EQ(task.get<std::string>("PublishPath") == folder, c.type == Type::CesiumGlobal);
       EXPECT_EQ(task.get_child("MVSOption.LodMeshOptions").count("TilePath"), c.type == Type::I3S);
       EXPECT_TRUE(fs::exists(folder / c.file)) << c.file;
-      EXPECT_EQ(fs::exists(folder / "Cesium/index.html"), c.type == Type::Cesium && frame == Frame::Ecef);
+      EXPECT_EQ(fs::exists(folder / "Cesium/index.html"),
+                c.type == Type::Cesium && frame == Frame::Ecef);
     }
   }
 }
@@ -118,11 +125,14 @@ TEST_F(Submission, RanksTilesFromTheCentreAndRemembersTheirJobs) {
   EXPECT_EQ(CountJobs(), tiles.size() - 1);
   EXPECT_FALSE(tiles[1]->GetJobId());
   for (const std::size_t rank : {std::size_t{0}, std::size_t{2}, tiles.size() - 1}) {
-    EXPECT_THAT(concat(*tiles[rank]->GetJobId()),
-                HasSubstr(concat("Survey_R", formatString("_%05zu_", rank), tiles[rank]->GetName())));
+    EXPECT_THAT(
+        concat(*tiles[rank]->GetJobId()),
+        HasSubstr(concat("Survey_R", formatString("_%05zu_", rank), tiles[rank]->GetName())));
   }
   Reopen();
-  const auto* stored = master::findNamed(R().GetProductions().at(0)->tiles, tiles[0]->GetName());
+  const master::TileList& list = R().GetProductions().at(0)->tiles;
+  const auto* stored =
+      master::findNamed(std::vector(list.begin(), list.end()), tiles[0]->GetName());
   EXPECT_EQ(stored->GetJobId().value(), *tiles[0]->GetJobId());
   EXPECT_TRUE(fs::exists(stored->GetJobFeedbackPath()));
 }
