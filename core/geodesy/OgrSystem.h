@@ -8,8 +8,6 @@ class OGRSpatialReference;
 
 namespace quiltmere::core {
 
-constexpr char kEcefDefinition[] = "EPSG:4978";
-
 /// A reference system as GDAL understands it. GDAL's own object is not safe even for concurrent
 /// reads, so all that is asked of it is asked once, and threads may share this one.
 class OgrSystem {

@@ -121,6 +121,13 @@ boost::optional<Eigen::Matrix3d> SRSTransformation::GetRotation(
   return Eigen::Matrix3d(u * vTransposed);
 }
 
+RefPtr<SRSTransformation> makeTransformation(const std::string& sourceDefinition,
+                                             const std::string& targetDefinition) {
+  const RefPtr<SpatialReference> source = SpatialReference::Create(L"", sourceDefinition);
+  const RefPtr<SpatialReference> target = SpatialReference::Create(L"", targetDefinition);
+  return SRSTransformation::Create(source.get(), target.get());
+}
+
 quiltmereSDK::BoundingBox3D transformBox(const quiltmereSDK::BoundingBox3D& box,
                                          const SRSTransformation* transformation) {
   quiltmereSDK::BoundingBox3D result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include <Eigen/Core>
@@ -82,6 +83,11 @@ class SRSTransformation : public Referenced {
   const OgrOperation* operation_ = nullptr;
   boost::optional<Pose> postStep_;
 };
+
+/// The transformation between the systems that two definitions name. Null when either is not
+/// understood, or no conversion between them is known.
+RefPtr<SRSTransformation> makeTransformation(const std::string& sourceDefinition,
+                                             const std::string& targetDefinition);
 
 /// The box around the eight transformed corners of `box`. Corners that cannot be converted are left
 /// out, so the result is invalid when all fail, or when `box` is. A null transformation keeps the

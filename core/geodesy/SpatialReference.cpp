@@ -20,15 +20,10 @@ const std::string& enuUnit() {
   return kName;
 }
 
-boost::optional<Pose> parseEnuDefinition(const std::string& definition) {
-  const ClassicLocaleScope classicLocale;
-  double latitude = 0;
-  double longitude = 0;
-  if (std::sscanf(definition.c_str(), "ENU:%lf,%lf", &latitude, &longitude) != 2 ||
-      !std::isfinite(latitude) || !std::isfinite(longitude)) {
-    return boost::none;
-  }
-  return WGS84Ellipsoid().ENUToECEFFrame(toRadians(latitude), toRadians(longitude));
+boost::optional<Pose> enuFrameOf(const std::string& definition) {
+  const auto place = parseENUDefinition(definition);
+  if (!place) return boost::none;
+  return WGS84Ellipsoid().ENUToECEFFrame(toRadians(place->x()), toRadians(place->y()));
 }
 
 const SpatialReference* ecefReference() { return SpatialReferenceManager::Instance()->GetECEF(); }
@@ -45,6 +40,16 @@ boost::optional<Eigen::Vector3d> convert(const Eigen::Vector3d& point,
 
 }  // namespace
 
+boost::optional<Eigen::Vector2d> parseENUDefinition(const std::string& definition) {
+  const ClassicLocaleScope classicLocale;
+  Eigen::Vector2d place;
+  if (std::sscanf(definition.c_str(), "ENU:%lf,%lf", &place.x(), &place.y()) != 2 ||
+      !place.allFinite()) {
+    return boost::none;
+  }
+  return place;
+}
+
 SpatialReference::SpatialReference(std::wstring name, const std::string& definition)
     : name_(std::move(name)), givenDefinition_(definition), definition_(definition) {}
 
@@ -58,7 +63,7 @@ SpatialReference* SpatialReference::Create(const std::wstring& name,
 }
 
 bool SpatialReference::Initialize() {
-  enuToEcef_ = parseEnuDefinition(definition_);
+  enuToEcef_ = enuFrameOf(definition_);
   if (enuToEcef_) return true;
   if (IsUnknown()) definition_ = UnknownSRWKT();
   ogrSystem_ = OgrSystem::Parse(IsUnknown() ? kEcefDefinition : definition_);

@@ -15,6 +15,14 @@ namespace quiltmere::core {
 
 class OgrSystem;
 
+/// Earth-centred, earth-fixed coordinates on WGS84.
+constexpr char kEcefDefinition[] = "EPSG:4978";
+/// Longitude and latitude in degrees, and the height above the ellipsoid.
+constexpr char kWgs84Definition[] = "WGS84";
+
+/// The latitude and the longitude in the definition of an ENU frame; none for other definitions.
+boost::optional<Eigen::Vector2d> parseENUDefinition(const std::string& definition);
+
 /// A coordinate reference system. It never changes, and any number of threads may use it.
 ///
 /// Its definition is one of:

@@ -46,7 +46,9 @@ SpatialReference* SpatialReferenceManager::GetECEF() {
   return GetOrCreate(kEcefDefinition, L"EPSG:4978");
 }
 
-SpatialReference* SpatialReferenceManager::GetWGS84() { return GetOrCreate("WGS84", L"EPSG:4326"); }
+SpatialReference* SpatialReferenceManager::GetWGS84() {
+  return GetOrCreate(kWgs84Definition, L"EPSG:4326");
+}
 
 std::vector<const SpatialReference*> SpatialReferenceManager::GetReferences() const {
   const std::lock_guard lock(registryMutex_);

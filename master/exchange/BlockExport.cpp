@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "core/geodesy/OgrSystem.h"
 #include "core/geodesy/SRSTransformation.h"
+#include "core/geodesy/SpatialReference.h"
 #include "core/geodesy/SpatialReferenceManager.h"
 #include "foundation/Containers.h"
 #include "foundation/Guard.h"

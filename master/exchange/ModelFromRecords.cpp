@@ -1,8 +1,8 @@
 #include "master/exchange/ModelFromRecords.h"
 
 #include "core/geodesy/Angles.h"
-#include "core/geodesy/OgrSystem.h"
 #include "core/geodesy/Rotations.h"
+#include "core/geodesy/SpatialReference.h"
 #include "core/geodesy/SpatialReferenceManager.h"
 #include "foundation/platform/FileSystem.h"
 #include "foundation/text/Log.h"

@@ -35,10 +35,7 @@ const SensorTrajectory* firstConverted(const SensorTrajectories& trajectories) {
 /// A trajectory is converted whole or not at all.
 void convertTrajectories(SensorTrajectories& trajectories, const std::string& inputSrs,
                          const std::string& cloudSrs) {
-  const RefPtr<core::SpatialReference> input = core::SpatialReference::Create(L"", inputSrs);
-  const RefPtr<core::SpatialReference> target = core::SpatialReference::Create(L"", cloudSrs);
-  const RefPtr<core::SRSTransformation> cloudFromInput =
-      core::SRSTransformation::Create(input.get(), target.get());
+  const auto cloudFromInput = core::makeTransformation(inputSrs, cloudSrs);
   if (!cloudFromInput || cloudFromInput->HasUnKnown()) return;
 
   const auto isFinite = [](const Eigen::Vector3d& position) { return position.allFinite(); };

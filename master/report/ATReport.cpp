@@ -1,7 +1,7 @@
 #include "master/report/ATReport.h"
 
 #include "core/camera/Calibration.h"
-#include "core/geodesy/OgrSystem.h"
+#include "core/camera/TrackPoint.h"
 #include "core/geodesy/SRSTransformation.h"
 #include "core/geodesy/WGS84Ellipsoid.h"
 #include "foundation/platform/FileSystem.h"
@@ -18,29 +18,25 @@
 namespace quiltmere::master {
 namespace {
 
-using core::SpatialReference;
 using core::SRSTransformation;
 
 constexpr std::chrono::seconds kCopyTimeout{120};
 
 void logStep(const char* step) { logToClog(LogLevel::Info, step); }
 
-RefPtr<SRSTransformation> transformation(const std::string& from, const std::string& to) {
-  const RefPtr<SpatialReference> source = SpatialReference::Create(L"", from);
-  const RefPtr<SpatialReference> target = SpatialReference::Create(L"", to);
-  return SRSTransformation::Create(source.get(), target.get());
-}
-
 quiltmereSDK::BoundingBox3D ComputeROI(AeroTriangulation& block,
                                        const core::Calibration& calibration) {
+  const std::vector<Eigen::Vector3d> points = core::positionsOf(calibration.tracks);
   if (!block.IsGeographic())
-    return trackBox(calibration.tracks, Eigen::Vector3d::Ones(), nullptr, false);
+    return computeTrackBoundingBox(points, Eigen::Vector3d::Ones(), nullptr, nullptr, nullptr,
+                                   false);
 
   Eigen::Vector2d origin;
   if (!block.GetENUOrigin(origin)) return {};
   const std::string utm = core::getUtmEpsgCode(origin[0], origin[1]);
-  const auto utmFromEcef = transformation(core::kEcefDefinition, utm);
-  const auto utmFromEnu = transformation(core::makeENUDefinition(origin[0], origin[1]), utm);
+  const auto utmFromEcef = core::makeTransformation(core::kEcefDefinition, utm);
+  const auto utmFromEnu =
+      core::makeTransformation(core::makeENUDefinition(origin[0], origin[1]), utm);
   const RefPtr<SRSTransformation> enuFromUtm = utmFromEnu ? utmFromEnu->Reverse() : nullptr;
   if (!utmFromEcef || !enuFromUtm) return {};
 
@@ -50,8 +46,8 @@ quiltmereSDK::BoundingBox3D ComputeROI(AeroTriangulation& block,
                                      enuFromUtm->GetZScale(originInUtm).value_or(1));
   boost::optional<double> finest, resolution, coarsest;
   block.GetResolutionRange(finest, resolution, coarsest);
-  return trackBox(calibration.tracks, resolution.value_or(0) / metresPerUnit, utmFromEcef.get(),
-                  true);
+  return computeTrackBoundingBox(points, resolution.value_or(0) / metresPerUnit, utmFromEcef.get(),
+                                 nullptr, nullptr, true);
 }
 
 std::optional<CoverageImages> ComputeSceneCoverage(AeroTriangulation& block,
@@ -61,8 +57,8 @@ std::optional<CoverageImages> ComputeSceneCoverage(AeroTriangulation& block,
   if (block.IsGeographic()) {
     Eigen::Vector2d origin;
     if (!block.GetENUOrigin(origin)) return std::nullopt;
-    enuFromEcef =
-        transformation(core::kEcefDefinition, core::makeENUDefinition(origin[0], origin[1]));
+    enuFromEcef = core::makeTransformation(core::kEcefDefinition,
+                                           core::makeENUDefinition(origin[0], origin[1]));
     if (!enuFromEcef) return std::nullopt;
   }
   const auto grid = makeGroundGrid(calibration, enuFromEcef.get());

@@ -1,11 +1,13 @@
 #include "master/report/CoverageGrid.h"
 
 #include "core/camera/Calibration.h"
+#include "core/camera/TrackPoint.h"
 #include "core/geodesy/SRSTransformation.h"
 #include "foundation/Parallel.h"
 #include "foundation/Statistics.h"
 #include "foundation/text/Log.h"
 #include "master/report/HeightHoles.h"
+#include "master/tiling/TrackBoundingBox.h"
 
 namespace quiltmere::master {
 namespace {
@@ -17,17 +19,12 @@ constexpr double kLongestSide = 1024;
 constexpr double kHeightQuantile = 0.6;
 constexpr std::size_t kFewestPhotosOfGround = 3;
 constexpr std::size_t kFewestHeights = 2;
-constexpr std::size_t kTracksPerTask = 4096;
 
 std::vector<Vector3d> levelPositions(const core::Calibration& calibration,
                                      const core::SRSTransformation* levelFromBlock) {
-  std::vector<Vector3d> positions(calibration.tracks.size());
-  const auto move = [&](std::size_t i) {
-    const Vector3d& position = calibration.tracks[i].position;
-    positions[i] = levelFromBlock ? levelFromBlock->Transform(position) : position;
-  };
-  parallelFor(positions.size(), move, kTracksPerTask);
-  return positions;
+  std::vector<Vector3d> positions = core::positionsOf(calibration.tracks);
+  if (!levelFromBlock) return positions;
+  return transformInParallel(std::move(positions), *levelFromBlock);
 }
 
 /// A point counts in its own cell and in the three to the right and below. It is filed once, one
