@@ -1,8 +1,6 @@
 #include "master/tiling/TrackMemory.h"
 
 #include <algorithm>
-#include <atomic>
-#include <deque>
 
 #include "core/camera/ViewPositions.h"
 #include "foundation/Parallel.h"
@@ -13,32 +11,32 @@ namespace {
 constexpr int kCellPixels = 128;
 constexpr double kMemoryPerSample = 1.75 * 1.95 / (1 << 20);
 
-template <class IsBetter>
-void improve(std::atomic<int>& best, int value, const IsBetter& isBetter) {
-  int current = best.load(std::memory_order_relaxed);
-  while (isBetter(value, current) && !best.compare_exchange_weak(current, value)) {
-  }
-}
+/// Each part of the tracks gets coverages of its own, since threads that share them spend their
+/// time on each other's cache lines.
+constexpr std::size_t kTrackParts = 8;
 
 /// The part of an image that points cover: in each column of coarse cells, all from the topmost
-/// point to the lowest. Any number of threads may add points.
+/// point to the lowest.
 class Coverage {
  public:
-  explicit Coverage(const core::ImageRect& window)
-      : size_(window.width, window.height),
-        rowCount_(std::max(1, window.height / kCellPixels)),
-        columns_(std::max(1, window.width / kCellPixels)),
-        cellSize_(size_.x() / columns_.size(), size_.y() / rowCount_) {
-    for (Column& column : columns_) column.top = rowCount_;
+  explicit Coverage(const core::CameraView& view) {
+    const int rowCount = std::max(1, view.rect.height / kCellPixels);
+    const int columnCount = std::max(1, view.rect.width / kCellPixels);
+    columns_.assign(columnCount, {rowCount, 0});
+    cellSize_ = {1.0 * view.rect.width / columnCount, 1.0 * view.rect.height / rowCount};
   }
 
   /// For a pixel inside the image.
   void Add(const Eigen::Vector2d& pixel) {
-    Column& column = columns_[static_cast<std::size_t>(pixel.x() / cellSize_.x())];
     const int row = static_cast<int>(pixel.y() / cellSize_.y());
-    improve(column.top, row, std::less<>());
-    improve(column.bottom, row + 1, std::greater<>());
-    pointCount_.fetch_add(1, std::memory_order_relaxed);
+    columns_[static_cast<std::size_t>(pixel.x() / cellSize_.x())].Extend({row, row + 1});
+    ++pointCount_;
+  }
+
+  /// For other points of the same image.
+  void Add(const Coverage& other) {
+    for (std::size_t i = 0; i < columns_.size(); ++i) columns_[i].Extend(other.columns_[i]);
+    pointCount_ += other.pointCount_;
   }
 
   double GetPixelsPerPoint() const {
@@ -49,30 +47,48 @@ class Coverage {
 
  private:
   struct Column {
-    std::atomic<int> top{0};
-    std::atomic<int> bottom{0};
+    void Extend(const Column& other) {
+      top = std::min(top, other.top);
+      bottom = std::max(bottom, other.bottom);
+    }
+
+    int top;
+    int bottom;
   };
 
-  Eigen::Vector2d size_;
-  int rowCount_;
   std::vector<Column> columns_;
   Eigen::Vector2d cellSize_;
-  std::atomic<std::uint32_t> pointCount_{0};
+  std::size_t pointCount_ = 0;
 };
 
-/// Calls `visit(track, view, pixel)` wherever a track is visible in a view that observes it. All
-/// calls for one track come from one thread.
+/// Calls `visit(view, pixel)` for each view that observes the track and sees it.
 template <class Visit>
-void forEachSighting(const core::ViewPositions& views, const std::vector<core::TrackPoint>& tracks,
+void forEachSighting(const core::ViewPositions& views, const core::TrackPoint& track,
                      const Visit& visit) {
-  const auto visitTrack = [&](std::size_t track) {
-    views.ForEach(tracks[track].observations, [&](int position, const core::CameraView& view) {
-      double depth = 0;
-      const Eigen::Vector2d pixel = view.projection.Project(tracks[track].position, depth);
-      if (isInView(view, pixel, depth)) visit(track, position, pixel);
-    });
-  };
-  parallelFor(tracks.size(), visitTrack, core::kTrackGrain);
+  views.ForEach(track.observations, [&](int position, const core::CameraView& view) {
+    double depth = 0;
+    const Eigen::Vector2d pixel = view.projection.Project(track.position, depth);
+    if (isInView(view, pixel, depth)) visit(position, pixel);
+  });
+}
+
+std::vector<Coverage> measureCoverages(const core::CameraViews& views,
+                                       const core::ViewPositions& positions,
+                                       const std::vector<core::TrackPoint>& tracks) {
+  std::vector<std::vector<Coverage>> parts(kTrackParts);
+  parallelFor(kTrackParts, [&](std::size_t part) {
+    parts[part] = std::vector<Coverage>(views.begin(), views.end());
+    const std::size_t end = tracks.size() * (part + 1) / kTrackParts;
+    for (std::size_t track = tracks.size() * part / kTrackParts; track < end; ++track) {
+      forEachSighting(positions, tracks[track], [&](int view, const Eigen::Vector2d& pixel) {
+        parts[part][view].Add(pixel);
+      });
+    }
+  });
+  for (std::size_t part = 1; part < kTrackParts; ++part) {
+    for (std::size_t view = 0; view < views.size(); ++view) parts[0][view].Add(parts[part][view]);
+  }
+  return std::move(parts[0]);
 }
 
 }  // namespace
@@ -80,21 +96,19 @@ void forEachSighting(const core::ViewPositions& views, const std::vector<core::T
 std::vector<float> computeTrackMemory(const core::CameraViews& views,
                                       const std::vector<core::TrackPoint>& tracks, int pixelStep) {
   const core::ViewPositions positions(views);
-  std::deque<Coverage> coverages;
-  for (const core::CameraView& view : views) coverages.emplace_back(view.rect);
-  forEachSighting(positions, tracks, [&](std::size_t, int view, const Eigen::Vector2d& pixel) {
-    coverages[view].Add(pixel);
-  });
-
   std::vector<float> shares;
-  for (const Coverage& coverage : coverages) {
+  for (const Coverage& coverage : measureCoverages(views, positions, tracks)) {
     const double samples = coverage.GetPixelsPerPoint() / (pixelStep * pixelStep);
     shares.push_back(static_cast<float>(samples * kMemoryPerSample));
   }
+
   std::vector<float> memory(tracks.size());
-  forEachSighting(positions, tracks, [&](std::size_t track, int view, const Eigen::Vector2d&) {
-    memory[track] = std::max(memory[track], shares[view]);
-  });
+  const auto takeLargestShare = [&](std::size_t track) {
+    forEachSighting(positions, tracks[track], [&](int view, const Eigen::Vector2d&) {
+      memory[track] = std::max(memory[track], shares[view]);
+    });
+  };
+  parallelFor(tracks.size(), takeLargestShare, core::kTrackGrain);
   return memory;
 }
 
