@@ -10,7 +10,7 @@ namespace {
 
 std::string run(const std::string& program, const std::string& command, const fs::path& argument) {
   return outputOf("'" QUILTMERE_PROGRAMS_DIR "/" + program + "' " + command + " '" +
-                  argument.string() + "'");
+                  argument.string() + "' 2>&1");
 }
 
 template <class T>

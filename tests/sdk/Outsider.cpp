@@ -30,7 +30,9 @@ RefPtr<core::Calibration> buildSurvey() {
   SyntheticSurvey survey;
   survey.frame = SyntheticSurvey::Frame::Ecef;
   survey.imageWidth = kWidth;
-  return survey.Build();
+  RefPtr<core::Calibration> truth = survey.Build();
+  truth->ComputeViewDepthRanges();
+  return truth;
 }
 
 /// Writes "photos/IMG_00000.jpg" and so on, and "points.xml".

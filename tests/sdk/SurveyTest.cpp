@@ -53,6 +53,22 @@ class Survey : public ClientFixture {
     EXPECT_THAT(readBytes(folder / "report.html"), HasSubstr("</html>"));
   }
 
+  void Divide() {
+    const auto reconstruction = hold(Reconstruction::Create(L"Town", block.get()));
+    ASSERT_TRUE(block->AddReconstruction(reconstruction.get()));
+    EXPECT_EQ(reconstruction->GetSpatialReference(), "EPSG:32632");
+    // Four squares that meet below the middle of the survey.
+    const Eigen::Vector3d middle(342370, 4984896, 300);
+    reconstruction->SetBoundingBox({middle.array() - 49, middle.array() + 49});
+    reconstruction->SetTilingMode(Reconstruction::TilingMode::PlanarGrid);
+    reconstruction->SetOriginMode(Reconstruction::OriginMode::Custom);
+    reconstruction->SetOrigin(middle);
+    reconstruction->SetTileSize(50);
+    EXPECT_EQ(reconstruction->GetNumberTiles(), 4u);
+    ASSERT_TRUE(reconstruction->Save());
+    reconstructionDir = reconstruction->GetReconstructionPath();
+  }
+
   void ImportFromElsewhere() {
     Outsider("block", input);
     Outsider("scans", input);
@@ -64,6 +80,7 @@ class Survey : public ClientFixture {
   }
 
   const SmartPtr<AeroTriangulation> block = MakeBlock();
+  fs::path reconstructionDir;
 };
 
 TEST_F(Survey, IsAllThereWhenAnotherProcessOpensIt) {
@@ -71,6 +88,7 @@ TEST_F(Survey, IsAllThereWhenAnotherProcessOpensIt) {
   ASSERT_NO_FATAL_FAILURE(Adjust());
   ExpectTheTruth();
   Export();
+  Divide();
   ImportFromElsewhere();
   ASSERT_TRUE(project->Save());
 
@@ -78,6 +96,13 @@ TEST_F(Survey, IsAllThereWhenAnotherProcessOpensIt) {
               AllOf(HasSubstr("block Block: 24 photos, 24 posed, 2000 tracks, completed\n"),
                     HasSubstr("block North: 24 photos, 24 posed, 2000 tracks\n"),
                     HasSubstr("3 clouds, 532 points\n")));
+
+  // No call fetches a loaded block's reconstruction, but removing it shows that it was there.
+  Reopen();
+  EXPECT_TRUE(fs::exists(reconstructionDir));
+  EXPECT_FALSE(hold(project->GetAT(L"Block"))->RemoveReconstruction(L"town"));
+  EXPECT_TRUE(hold(project->GetAT(L"Block"))->RemoveReconstruction(L"Town"));
+  EXPECT_FALSE(fs::exists(reconstructionDir));
 }
 
 }  // namespace
