@@ -7,11 +7,18 @@ present=$(dpkg-query --show --showformat='${db:Status-Status} ${Package}, ${Prov
   sed -n 's/^installed //p' | tr ',' '\n' | awk '{ print $1 }')
 mapfile -t missing < <(grep -vE '^(#|$)' "$(dirname "$0")/packages.txt" |
   grep -vxFf <(grep . <<<"$present"))
-((${#missing[@]})) || exit 0
+if ((${#missing[@]})); then
+  as_root=()
+  ((EUID == 0)) || as_root=(sudo)
+  echo "Installing ${missing[*]}"
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 
-as_root=()
-((EUID == 0)) || as_root=(sudo)
-echo "Installing ${missing[*]}"
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The tests judge our files with readers written by others, pinned in tests/node's lock file.
+readers=$(dirname "$0")/../tests/node
+if [[ ! -f $readers/node_modules/.package-lock.json ||
+  $readers/package-lock.json -nt $readers/node_modules/.package-lock.json ]]; then
+  (cd "$readers" && npm ci --no-audit --no-fund --loglevel=error)
+fi
