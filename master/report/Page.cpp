@@ -23,7 +23,9 @@ std::string escapeHtml(std::wstring_view text) { return escapeHtml(toUTF8(text))
 std::string label(const std::wstring& key) { return escapeHtml(translate(key)); }
 
 std::string figure(std::optional<double> value) {
-  return value && std::isfinite(*value) ? concat(*value) : "--";
+  if (!value || !std::isfinite(*value)) return "--";
+  // A coefficient that came out as -0 reads as a sign error.
+  return concat(*value == 0 ? 0.0 : *value);
 }
 
 std::string optionalFigure(std::optional<double> value) {

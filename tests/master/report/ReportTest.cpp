@@ -144,7 +144,8 @@ TEST_F(Report, ThePageSummarisesAGeographicBlockInMetresAndEscapesItsTexts) {
   for (int i = 0; i < 6; ++i) group.GetPhotos()[i]->SetPose({});
   const std::string page = MakePage();
 
-  EXPECT_THAT(page, Not(testing::AnyOf(HasSubstr("<i>"), HasSubstr("###"), HasSubstr("nan"))));
+  EXPECT_THAT(page, Not(testing::AnyOf(HasSubstr("<i>"), HasSubstr("###"), HasSubstr("nan"),
+                                       HasSubstr(">-0<"))));
   EXPECT_THAT(cellsAfter(page, "Project:"), ElementsAre("&lt;i&gt;A&amp;B"));
   EXPECT_THAT(cellsAfter(page, "&lt;i&gt;.jpg"),
               ElementsAre("&lt;i&gt;", "&lt;i&gt; &lt;i&gt;", "", "", ""));

@@ -178,6 +178,12 @@ TEST_F(Submission, SucceedsWithoutItsViewerAndWithoutSavingTheBlock) {
 
   EXPECT_TRUE(production->SubmitProductionJob());
   EXPECT_THAT(log_.Text(), testing::AllOf(HasSubstr("Create Dir Failed"), HasSubstr("not saved")));
+
+  fs::remove(output_ / "Cesium");
+  fs::create_directories(output_ / "Cesium/index.html/occupied");
+  EXPECT_TRUE(production->SubmitProductionJob());
+  EXPECT_THAT(log_.Text(), HasSubstr("Cannot create index.html"));
+  EXPECT_FALSE(fs::exists(output_ / "Cesium/quiltmere.js"));
 }
 
 }  // namespace
