@@ -87,7 +87,11 @@ TEST(ExportedEngines, AreFoundListedCommandedAndDropped) {
 
   EXPECT_TRUE(manager->PauseSync(id));
   EXPECT_TRUE(manager->SetJobDirSync(id, L"/other"));
-  EXPECT_FALSE(manager->SetCacheDirSync(id, L"/cache", std::uint64_t{1} << 31));
+  {
+    quiltmere::test::LogCapture log;
+    EXPECT_FALSE(manager->SetCacheDirSync(id, L"/cache", std::uint64_t{1} << 31));
+    EXPECT_THAT(log.Text(), HasSubstr("2147483648"));
+  }
   EXPECT_TRUE(manager->SetCacheDirSync(id, L"/cache", info->GetCacheDirSize()));
   EXPECT_TRUE(manager->SetCapabilitySync(id, info->GetCapabilities()));
   EXPECT_TRUE(manager->ResumeSync(id));
