@@ -46,7 +46,9 @@ bool EngineManager::SetJobDirSync(const std::string& identify, const std::wstrin
 bool EngineManager::SetCacheDirSync(const std::string& identify, const std::wstring& cacheDir,
                                     std::uint64_t size) {
   const auto sizeOnWire = static_cast<std::int32_t>(size);
-  if (sizeOnWire != static_cast<std::int64_t>(size)) return false;
+  if (sizeOnWire != static_cast<std::int64_t>(size)) {
+    return quiltmere::fail("cache folder size does not fit the engines' 32 bits:", size);
+  }
   return guarded([&] { return manager_->SetCacheDirSync(identify, {cacheDir, sizeOnWire}); });
 }
 

@@ -39,7 +39,8 @@ class QUILTMERE_API EngineManager {
   /// Gives an engine the queue folder to serve, as a path on its own computer.
   bool SetJobDirSync(const std::string& identify, const std::wstring& jobDir);
   /// Gives an engine its cache folder and that folder's size limit. A size above 2,147,483,647 is
-  /// refused, unless it is a negative limit as EngineInfo::GetCacheDirSize gives it.
+  /// refused with an ERROR line, unless it is a negative limit as EngineInfo::GetCacheDirSize gives
+  /// it.
   bool SetCacheDirSync(const std::string& identify, const std::wstring& cacheDir,
                        std::uint64_t size);
   /// Tells an engine which kinds of task to take.

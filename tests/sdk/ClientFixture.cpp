@@ -13,21 +13,9 @@ std::string run(const std::string& program, const std::string& command, const fs
                   argument.string() + "' 2>&1");
 }
 
-template <class T>
-std::string bytesOf(T value) {
-  return std::string(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
 }  // namespace
 
 std::wstring wide(const fs::path& path) { return convertUTF8toUTF16(path.string()); }
-
-std::string makePackage(const std::string& systems, const std::string& document,
-                        const std::string& result) {
-  return bytesOf<std::int32_t>(0) + bytesOf<std::int32_t>(systems.size()) +
-         bytesOf<std::int64_t>(document.size()) + bytesOf<std::int64_t>(result.size()) +
-         bytesOf<std::int64_t>(0) + systems + document + result;
-}
 
 ClientFixture::ClientFixture() {
   project->SetName(L"Survey");
@@ -43,9 +31,13 @@ std::string ClientFixture::Outsider(const std::string& command, const fs::path& 
   return run("sdk_outsider", command, argument);
 }
 
+std::string ClientFixture::Client(const std::string& command, const fs::path& argument) {
+  return run("sdk_client", command, argument);
+}
+
 std::string ClientFixture::ShowInNewProcess() {
   project.reset();
-  return run("sdk_client", "show", ProjectFile());
+  return Client("show", ProjectFile());
 }
 
 SmartPtr<AeroTriangulation> ClientFixture::MakeBlock() {

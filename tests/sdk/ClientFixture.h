@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <quiltmereSDK/quiltmereSDK.h>
 
+#include "tests/sdk/PackageBytes.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
@@ -37,6 +38,8 @@ class ClientFixture : public testing::Test {
 
   /// Runs a command of Outsider.cpp, and gives what it printed.
   static std::string Outsider(const std::string& command, const fs::path& argument);
+  /// Runs a command of client/main.cpp, and gives what it printed.
+  static std::string Client(const std::string& command, const fs::path& argument);
   /// Closes the project, and gives what a client in another process finds in it.
   std::string ShowInNewProcess();
 
@@ -59,9 +62,5 @@ class ClientFixture : public testing::Test {
   LogCapture log;
   SmartPtr<Project> project = Project::Create();
 };
-
-/// The bytes of a block package with these sections.
-std::string makePackage(const std::string& systems, const std::string& document,
-                        const std::string& result);
 
 }  // namespace quiltmere::test

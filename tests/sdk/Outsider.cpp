@@ -15,6 +15,8 @@
 #include "master/exchange/ImportExportProjectCC.h"
 #include "master/project/Project.h"
 #include "master/reconstruction/Reconstruction.h"
+#include "tests/sdk/PackageBytes.h"
+#include "tests/support/Samples.h"
 #include "tests/support/ScanFiles.h"
 #include "tests/support/SurveyProject.h"
 #include "tests/support/TempFolder.h"
@@ -70,8 +72,11 @@ bool writePhotos(const Path& folder) {
   return savePropertyTree(folder / "points.xml", document, Storage::Plain);
 }
 
-/// Writes "red.las" with 30 red points, and "plain.e57" with two that have no colour.
+/// Writes "red.las" with 30 red points, "plain.e57" with two that have no colour, and
+/// "chunked.laz" with 500.
 bool writeScans(const Path& folder) {
+  writeBytes(folder / "chunked.laz",
+             readBytes(sourceFolder() / "tests/core/scanformats/fixtures/chunked-v2-format1.laz"));
   std::vector<LasRecord> line;
   for (std::uint16_t x = 0; x < 30; ++x) line.push_back({{1.0 * x, 6, 8}, 0, x, {0xffff, 0, 0}});
   writeBytes(folder / "red.las", makeLas(2, line));
@@ -80,8 +85,9 @@ bool writeScans(const Path& folder) {
   return true;
 }
 
-/// Writes a completed block as "block.xml", and as the sections of a package: "systems", "result",
-/// "document" (named "North") and "escaping-document" (named "../../Escape").
+/// Writes a completed block as "block.xml", as the package "north.at", and as the sections of a
+/// package: "systems", "result", "document" (named "North") and "escaping-document" (named
+/// "../../Escape").
 bool writeBlock(const Path& folder) {
   const RefPtr<master::Project> project = master::Project::Create();
   project->SetProjectDir(folder / "origin");
@@ -94,6 +100,9 @@ bool writeBlock(const Path& folder) {
   Tree systems;
   addTreeValue(systems, "SpatialReferences", *core::SpatialReferenceManager::Instance());
   writeBytes(folder / "systems", formatXml(systems));
+  writeBytes(folder / "north.at",
+             makePackage(readBytes(folder / "systems"), readBytes(folder / "document"),
+                         readBytes(folder / "result")));
 
   Tree document;
   addTreeValue(document, "AeroTriangulation", *block);

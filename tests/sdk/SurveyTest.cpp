@@ -1,27 +1,24 @@
 #include "tests/sdk/ClientFixture.h"
-#include "tests/support/Samples.h"
 
 namespace quiltmere::test {
 namespace {
 
-/// One survey from photos to tiles, through exported calls alone.
+/// One survey from photos to tiles, made by the client program through exported calls alone, and
+/// then checked against the truth of the synthetic survey.
 class Survey : public ClientFixture {
  protected:
-  void AddControlPoints() {
-    std::vector<SmartPtr<ControlPoint>> points;
-    ASSERT_TRUE(hold(block->GetControlPointsManager())
-                    ->ParseControlPoints(wide(input / "points.xml"), points));
-    for (const auto& point : points) ASSERT_TRUE(block->AddControlPoint(point.get()));
-    block->SetPositioningType(PositioningType::Geographic);
-    block->SetAtOptions(hold(ATOptions::Create(block.get())).get());
-  }
-
-  void Adjust() {
-    ASSERT_TRUE(block->SumbitATJob());
+  void Run() {
+    for (const char* made : {"photos", "block", "scans"}) Outsider(made, input);
+    Client("begin-survey", folder.Path());
     EXPECT_THAT(Outsider("finish-job", queue),
                 HasSubstr("AdjustFromControlPoint: 1 cameras, 24 views, 5 control points"));
-    double percent = 0;
-    ASSERT_EQ(block->GetATJobStatus(percent), JobStatus::Completed);
+    const std::string finished = Client("finish-survey", folder.Path());
+    EXPECT_THAT(finished, HasSubstr("reconstruction in EPSG:32632, 4 tiles\n"));
+    const auto start = finished.find("folder ") + 7;
+    reconstructionDir = finished.substr(start, finished.find('\n', start) - start);
+    Reopen();
+    block = project->GetAT(L"Block");
+    ASSERT_TRUE(block);
   }
 
   void ExpectTheTruth() {
@@ -53,44 +50,14 @@ class Survey : public ClientFixture {
     EXPECT_THAT(readBytes(folder / "report.html"), HasSubstr("</html>"));
   }
 
-  void Divide() {
-    const auto reconstruction = hold(Reconstruction::Create(L"Town", block.get()));
-    ASSERT_TRUE(block->AddReconstruction(reconstruction.get()));
-    EXPECT_EQ(reconstruction->GetSpatialReference(), "EPSG:32632");
-    // Four squares that meet below the middle of the survey.
-    const Eigen::Vector3d middle(342370, 4984896, 300);
-    reconstruction->SetBoundingBox({middle.array() - 49, middle.array() + 49});
-    reconstruction->SetTilingMode(Reconstruction::TilingMode::PlanarGrid);
-    reconstruction->SetOriginMode(Reconstruction::OriginMode::Custom);
-    reconstruction->SetOrigin(middle);
-    reconstruction->SetTileSize(50);
-    EXPECT_EQ(reconstruction->GetNumberTiles(), 4u);
-    ASSERT_TRUE(reconstruction->Save());
-    reconstructionDir = reconstruction->GetReconstructionPath();
-  }
-
-  void ImportFromElsewhere() {
-    Outsider("block", input);
-    Outsider("scans", input);
-    writeBytes(input / "north.at", Package());
-    ASSERT_TRUE(project->ImportAT(input / "north.at"));
-    const fs::path laz = sourceFolder() / "tests/core/scanformats/fixtures/chunked-v2-format1.laz";
-    ASSERT_TRUE(hold(project->GetPointClouds())
-                    ->Import({input / "red.las", input / "plain.e57", laz}, boost::none, ""));
-  }
-
-  const SmartPtr<AeroTriangulation> block = MakeBlock();
+  SmartPtr<AeroTriangulation> block;
   fs::path reconstructionDir;
 };
 
 TEST_F(Survey, IsAllThereWhenAnotherProcessOpensIt) {
-  ASSERT_NO_FATAL_FAILURE(AddControlPoints());
-  ASSERT_NO_FATAL_FAILURE(Adjust());
+  ASSERT_NO_FATAL_FAILURE(Run());
   ExpectTheTruth();
   Export();
-  Divide();
-  ImportFromElsewhere();
-  ASSERT_TRUE(project->Save());
 
   EXPECT_THAT(ShowInNewProcess(),
               AllOf(HasSubstr("block Block: 24 photos, 24 posed, 2000 tracks, completed\n"),

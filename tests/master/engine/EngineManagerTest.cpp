@@ -109,6 +109,14 @@ TEST_F(Engines, BadDatagramsAndBadEnginesDoNotHoldUpAGoodOne) {
       eventually([&] { return log.Text().find("Request JobDir failed") != std::string::npos; }));
   EXPECT_EQ(manager.GetEngines().size(), 2U);
   EXPECT_THAT(unannounced.TakeMessages(), testing::IsEmpty());
+
+  // Its reply claims 2 GB, which ends the connection, so the greedy engine is asked again and
+  // again.
+  int greedyConnections = 0;
+  EXPECT_TRUE(passUntil([&] {
+    for (const auto& message : greedy.TakeMessages()) greedyConnections += message.code == 0;
+    return greedyConnections > 2;
+  }));
 }
 
 TEST_F(Engines, AnEngineThatFallsSilentIsListedFor61Seconds) {

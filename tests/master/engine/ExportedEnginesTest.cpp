@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <fstream>
 
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include "tests/master/engine/ScriptedEngine.h"
+#include "tests/support/LogCapture.h"
 
 namespace quiltmereSDK {
 namespace {
@@ -17,12 +19,28 @@ using testing::HasSubstr;
 
 constexpr std::uint16_t kDiscoveryPort = 25557;
 
+bool writeFile(const char* file, const std::string& text) {
+  return !!(std::ofstream(file) << text);
+}
+
+/// A network namespace of its own, with a user namespace where that takes one. The process must
+/// still have a single thread.
+bool enterOwnNetwork() {
+  if (unshare(CLONE_NEWNET) == 0) return true;
+  const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
+  return unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0 && writeFile("/proc/self/setgroups", "deny") &&
+         writeFile("/proc/self/uid_map", "0 " + uid + " 1") &&
+         writeFile("/proc/self/gid_map", "0 " + gid + " 1");
+}
+
 /// Takes the discovery port without sharing it, and sees the manager fail.
 void expectFailureWhileThePortIsTaken() {
   const int squatter = socket(AF_INET, SOCK_DGRAM, 0);
   const sockaddr_in address{AF_INET, htons(kDiscoveryPort), {}, {}};
   ASSERT_EQ(bind(squatter, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  quiltmere::test::LogCapture log;
   EXPECT_EQ(EngineManager::Instance(), nullptr);
+  EXPECT_THAT(log.Text(), testing::StartsWith("[ERROR]"));
   close(squatter);
 }
 
@@ -30,7 +48,7 @@ void expectFailureWhileThePortIsTaken() {
 // with the manager's threads running, is part of it.
 TEST(ExportedEngines, AreFoundListedCommandedAndDropped) {
   // In a network of its own the test can use real multicast; elsewhere it keeps to loopback.
-  const bool ownNetwork = unshare(CLONE_NEWNET) == 0;
+  const bool ownNetwork = enterOwnNetwork();
   if (ownNetwork) {
     ASSERT_EQ(std::system("ip link set lo up multicast on"), 0);
     expectFailureWhileThePortIsTaken();
@@ -69,7 +87,11 @@ TEST(ExportedEngines, AreFoundListedCommandedAndDropped) {
 
   EXPECT_TRUE(manager->PauseSync(id));
   EXPECT_TRUE(manager->SetJobDirSync(id, L"/other"));
-  EXPECT_FALSE(manager->SetCacheDirSync(id, L"/cache", std::uint64_t{1} << 31));
+  {
+    quiltmere::test::LogCapture log;
+    EXPECT_FALSE(manager->SetCacheDirSync(id, L"/cache", std::uint64_t{1} << 31));
+    EXPECT_THAT(log.Text(), HasSubstr("2147483648"));
+  }
   EXPECT_TRUE(manager->SetCacheDirSync(id, L"/cache", info->GetCacheDirSize()));
   EXPECT_TRUE(manager->SetCapabilitySync(id, info->GetCapabilities()));
   EXPECT_TRUE(manager->ResumeSync(id));

@@ -1,4 +1,8 @@
-// A client that knows only the installed interface: it makes a project, or tells what one holds.
+// A client that knows only the installed interface. It makes a project, tells what one holds, or
+// runs a survey from photos to tiles in two steps, between which an engine adjusts the block.
+//
+// A survey's folder holds "input" (the photos, "points.xml", "north.at" and the scans), and gets
+// "queue" and "project/Survey.prj".
 
 #include <cstdlib>
 #include <iostream>
@@ -6,14 +10,23 @@
 #include <quiltmereSDK/quiltmereSDK.h>
 
 using namespace quiltmereSDK;
+namespace fs = boost::filesystem;
 
 namespace {
 
-bool create(Project& project, const boost::filesystem::path& file) {
+bool create(Project& project, const fs::path& file) {
   project.SetName(convertUTF8toUTF16(file.stem().string()));
   project.SetProjectDir(file.parent_path());
   const SmartPtr<AeroTriangulation> block = project.CreateAT(L"First");
   return block && project.Save();
+}
+
+bool open(Project& project, const fs::path& file) {
+  if (std::wstring reason; !project.Load(file, reason)) {
+    std::cout << "cannot open: " << convertUTF16toUTF8(reason) << '\n';
+    return false;
+  }
+  return true;
 }
 
 void showBlock(AeroTriangulation& block) {
@@ -31,11 +44,8 @@ void showBlock(AeroTriangulation& block) {
             << (completed ? ", completed\n" : "\n");
 }
 
-bool show(Project& project, const boost::filesystem::path& file) {
-  if (std::wstring reason; !project.Load(file, reason)) {
-    std::cout << "cannot open: " << convertUTF16toUTF8(reason) << '\n';
-    return false;
-  }
+bool show(Project& project, const fs::path& file) {
+  if (!open(project, file)) return false;
   for (const std::wstring& name : project.GetATNames()) {
     showBlock(*SmartPtr<AeroTriangulation>(project.GetAT(name)));
   }
@@ -44,14 +54,84 @@ bool show(Project& project, const boost::filesystem::path& file) {
   return clouds->LoadPoints();
 }
 
+fs::path surveyFile(const fs::path& folder) { return folder / "project" / "Survey.prj"; }
+
+bool addControlPoints(AeroTriangulation& block, const fs::path& document) {
+  const SmartPtr<ControlPointsManager> manager = block.GetControlPointsManager();
+  std::vector<SmartPtr<ControlPoint>> points;
+  if (!manager || !manager->ParseControlPoints(convertUTF8toUTF16(document.string()), points)) {
+    return false;
+  }
+  for (const auto& point : points) {
+    if (!block.AddControlPoint(point.get())) return false;
+  }
+  return true;
+}
+
+/// Makes the project, with a block of the photos and the control points, and submits its AT job.
+bool beginSurvey(Project& project, const fs::path& folder) {
+  const fs::path input = folder / "input";
+  project.SetName(L"Survey");
+  project.SetProjectDir(surveyFile(folder).parent_path());
+  project.SetJobDir(folder / "queue");
+  const SmartPtr<PhotoGroups> photos = project.GetPhotoGroups();
+  photos->AddPhotoByDir(input);
+  const SmartPtr<AeroTriangulation> block = project.CreateAT(L"Block");
+  if (!block || !addControlPoints(*block, input / "points.xml")) return false;
+  block->SetPositioningType(PositioningType::Geographic);
+  block->SetAtOptions(SmartPtr<ATOptions>(ATOptions::Create(block.get())).get());
+  return block->SumbitATJob() && project.Save();
+}
+
+/// Four tiles of 50 m that meet below the middle of the survey.
+bool divide(AeroTriangulation& block) {
+  const SmartPtr<Reconstruction> reconstruction = Reconstruction::Create(L"Town", &block);
+  if (!reconstruction || !block.AddReconstruction(reconstruction.get())) return false;
+  const Eigen::Vector3d middle(342370, 4984896, 300);
+  reconstruction->SetBoundingBox({middle.array() - 49, middle.array() + 49});
+  reconstruction->SetTilingMode(Reconstruction::TilingMode::PlanarGrid);
+  reconstruction->SetOriginMode(Reconstruction::OriginMode::Custom);
+  reconstruction->SetOrigin(middle);
+  reconstruction->SetTileSize(50);
+  // Dividing logs lines of its own.
+  const std::uint64_t tiles = reconstruction->GetNumberTiles();
+  const bool saved = reconstruction->Save();
+  std::cout << "reconstruction in " << reconstruction->GetSpatialReference() << ", " << tiles
+            << " tiles\nfolder " << reconstruction->GetReconstructionPath().string() << '\n';
+  return saved;
+}
+
+/// Takes the adjusted block in, imports a block and scans made elsewhere, and divides the block.
+bool finishSurvey(Project& project, const fs::path& folder) {
+  const fs::path input = folder / "input";
+  if (!open(project, surveyFile(folder))) return false;
+  const SmartPtr<AeroTriangulation> block = project.GetAT(L"Block");
+  double percent = 0;
+  if (!block || block->GetATJobStatus(percent) != JobStatus::Completed) return false;
+  const SmartPtr<PointClouds> clouds = project.GetPointClouds();
+  return project.ImportAT(input / "north.at") &&
+         clouds->Import({input / "red.las", input / "plain.e57", input / "chunked.laz"},
+                        boost::none, "") &&
+         divide(*block) && project.Save();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: client create|show FILE.prj\n";
-    return EXIT_FAILURE;
+  using Command = bool (*)(Project&, const fs::path&);
+  const struct {
+    const char* name;
+    Command run;
+  } commands[] = {{"create", create},
+                  {"show", show},
+                  {"begin-survey", beginSurvey},
+                  {"finish-survey", finishSurvey}};
+  for (const auto& command : commands) {
+    if (argc == 3 && argv[1] == std::string(command.name)) {
+      const SmartPtr<Project> project = Project::Create();
+      return command.run(*project, argv[2]) ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
   }
-  const SmartPtr<Project> project = Project::Create();
-  const auto command = argv[1] == std::string("create") ? create : show;
-  return command(*project, argv[2]) ? EXIT_SUCCESS : EXIT_FAILURE;
+  std::cerr << "usage: client create|show FILE.prj, or client begin-survey|finish-survey FOLDER\n";
+  return EXIT_FAILURE;
 }

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# install.sh BUILD_DIR [CMAKE_OPTION...]: a client outside the tree builds against an installed
-# prefix and runs, with the default password and with one of its own.
+# install.sh BUILD_DIR OUTSIDER [CMAKE_OPTION...]: a client outside the tree builds against an
+# installed prefix and runs, with the default password and with one of its own. With the default,
+# it also runs a whole survey, in which OUTSIDER makes the input and plays the engine.
 set -euo pipefail
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$(dirname "$0")/../client" "$work/source"
 cmake --install "$1" --prefix "$work/elsewhere" >/dev/null
-shift
+outsider=$2
+shift 2
 options=("$@")
 cd "$work"
 export LOCALAPPDATA=$work/user
@@ -31,6 +33,16 @@ build_and_run() {
 
 build_and_run default/Survey.prj
 grep -F "$prefix" <<<"$(ldd build/client | grep libquiltmereSDK.so.1)"
+
+survey="$work/a survey 测量"
+for made in photos block scans; do "$outsider" $made "$survey/input"; done
+build/client begin-survey "$survey"
+"$outsider" finish-job "$survey/queue"
+grep -F 'reconstruction in EPSG:32632, 4 tiles' <<<"$(build/client finish-survey "$survey")"
+shown=$(build/client show "$survey/project/Survey.prj")
+grep -F 'block Block: 24 photos, 24 posed, 2000 tracks, completed' <<<"$shown"
+grep -F 'block North: 24 photos, 24 posed, 2000 tracks' <<<"$shown"
+grep -F '3 clouds, 532 points' <<<"$shown"
 
 export QUILTMERE_CONTAINER_PASSWORD=another
 cp -r "$prefix/share/quiltmere/runtime" runtime
