@@ -1,4 +1,7 @@
+#include <functional>
 #include <list>
+
+#include <boost/filesystem/operations.hpp>
 
 #include "tests/mvs/webtiles/WebFixture.h"
 #include "tests/support/ChildProcess.h"
@@ -63,6 +66,79 @@ TEST_P(EveryWebWriter, RefusesTooFewImagesAndAFullDisk) {
                writer->WriteNode(root, &mesh, sample.textures) &&
                writer->EndNode(root, sample.textures));
   EXPECT_EQ(writer->WrittenFiles().size(), before);
+}
+
+/// The formats whose tiles meet in a root index.
+class MergingWebWriter : public WebFormatFixture {
+ protected:
+  /// Writes the sample as the tile of that name, in its own folder, and enters it in the root
+  /// index once `beforeEntering` has run.
+  bool WriteTile(
+      const std::wstring& name, const std::function<void()>& beforeEntering = [] {}) {
+    settings.tileName = name;
+    writer = MakeWriter();
+    const Path own = web.format == LodFormat::GlobalCesium ? tileFolder : folder / normalized(name);
+    if (!writer || !sample.WriteNodes(*writer, own, name)) return false;
+    beforeEntering();
+    return writer->EndTree(&sample.tree);
+  }
+
+  static Path normalized(std::wstring name) {
+    std::replace(name.begin(), name.end(), L' ', L'_');
+    return toPath(name);
+  }
+
+  /// The links of the root index, from the folder of the root index.
+  std::vector<Path> RootLinks() {
+    if (web.format == LodFormat::S3M) return Read(rootIndex).links;
+    std::vector<Path> links;
+    for (const Path& link : Read(rootIndex).links) {
+      if (link.extension() == ".json") links.push_back(link);
+    }
+    return links;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, MergingWebWriter,
+                         testing::Values(kWebFormats[0], kWebFormats[2], kWebFormats[4]),
+                         webFormatName);
+
+TEST_P(MergingWebWriter, LosesNoTileAmongSeveralProcesses) {
+  SKIP_WITHOUT_NODE();
+  std::list<test::ChildProcess> processes;
+  for (int i = 0; i < 4; ++i) {
+    processes.emplace_back([&, i] {
+      const std::wstring name = L"瓦 " + std::to_wstring(i);
+      return WriteTile(name + L'a') && WriteTile(name + L'b') && WriteTile(name + L'a');
+    });
+  }
+  for (auto& process : processes) EXPECT_TRUE(process.Succeeded());
+  const std::vector<Path> links = RootLinks();
+  EXPECT_EQ(links.size(), 8U);
+  const char* link = web.format == LodFormat::GlobalCesium ? "瓦_3b.json"
+                     : web.format == LodFormat::S3M        ? "瓦_3b/瓦_3b.s3mb"
+                                                           : "瓦_3b/瓦_3b.json";
+  EXPECT_THAT(links, testing::Contains(Path(link)));
+  if (web.format == LodFormat::GlobalCesium) {
+    // Each run publishes its own copies of the content, and no copy takes the place of another.
+    std::size_t published = 0;
+    for (const auto& entry : boost::filesystem::recursive_directory_iterator(folder.Path())) {
+      published += entry.path().extension() == ".b3dm";
+    }
+    EXPECT_EQ(published, 12 * sample.nodes.size());
+  }
+}
+
+TEST_P(MergingWebWriter, LeavesTheRootAsItWasAfterAFailure) {
+  ASSERT_TRUE(WriteTile(L"First"));
+  const std::string before = test::readBytes(rootIndex);
+  std::optional<test::FileSizeLimit> limit;
+  EXPECT_FALSE(WriteTile(L"Second", [&] { limit.emplace(before.size()); }));
+  limit.reset();
+  EXPECT_EQ(test::readBytes(rootIndex), before);
+  test::writeBytes(rootIndex, "{\"root\": [");
+  EXPECT_FALSE(WriteTile(L"Second"));
+  EXPECT_EQ(test::readBytes(rootIndex), "{\"root\": [");
 }
 
 }  // namespace

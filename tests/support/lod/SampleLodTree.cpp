@@ -110,6 +110,11 @@ Eigen::Vector3d SampleLodTree::ToOutput(const Eigen::Vector3d& enu, const std::s
 
 bool SampleLodTree::Write(mvs::LodMeshWriter& writer, const Path& folder,
                           const std::wstring& tileName) const {
+  return WriteNodes(writer, folder, tileName) && writer.EndTree(&tree);
+}
+
+bool SampleLodTree::WriteNodes(mvs::LodMeshWriter& writer, const Path& folder,
+                               const std::wstring& tileName) const {
   writer.SetOutputFolder(folder);
   writer.SetTileName(tileName);
   if (!writer.BeginTree(&tree)) return false;
@@ -120,7 +125,7 @@ bool SampleLodTree::Write(mvs::LodMeshWriter& writer, const Path& folder,
       return false;
     }
   }
-  return writer.EndTree(&tree);
+  return true;
 }
 
 }  // namespace quiltmere::test

@@ -40,6 +40,9 @@ class SampleLodTree {
   /// Drives the writer from `BeginTree` to `EndTree`, with copies of the meshes.
   bool Write(mvs::LodMeshWriter& writer, const Path& folder,
              const std::wstring& tileName = L"Tile") const;
+  /// The same without `EndTree`.
+  bool WriteNodes(mvs::LodMeshWriter& writer, const Path& folder,
+                  const std::wstring& tileName = L"Tile") const;
 
   Node& Root() { return nodes.back(); }
 
