@@ -2,6 +2,7 @@
 #include <list>
 
 #include <boost/filesystem/operations.hpp>
+#include <rapidjson/document.h>
 
 #include "tests/mvs/webtiles/WebFixture.h"
 #include "tests/support/ChildProcess.h"
@@ -58,6 +59,12 @@ TEST_P(EveryWebWriter, RefusesTooFewImagesAndAFullDisk) {
                writer->WriteNode(root, &mesh, test::makeTextures(1)) &&
                writer->EndNode(root, test::makeTextures(1)));
   EXPECT_THAT(log.Take(), HasSubstr("2 textures but 1 images"));
+
+  if (web.format != LodFormat::S3M) {
+    // JPEG has no room for so wide a picture.
+    const Textures wide{RgbImage(4, 4), RgbImage(70000, 1)};
+    EXPECT_FALSE(writer->WriteNode(root, &mesh, wide));
+  }
 
   mesh = test::makeGridMesh(sample.tree.BoundingBox(), 40, 2);
   const std::size_t before = writer->WrittenFiles().size();
@@ -129,7 +136,38 @@ TEST_P(MergingWebWriter, LosesNoTileAmongSeveralProcesses) {
   }
 }
 
+TEST_P(MergingWebWriter, EntersATileWhoseNodesWereNotWritten) {
+  settings.meshENUOrigin.reset();
+  settings.treeSRS = settings.outputSRS = "";
+  settings.origin = {1500, -1200, 400};
+  boost::filesystem::create_directories(tileFolder);
+  writer = MakeWriter();
+  ASSERT_TRUE(writer->EndTree(&sample.tree)) << log.Text();
+  // The centre of the root's own box, as a point.
+  rapidjson::Document root;
+  root.Parse(test::readBytes(rootIndex).c_str());
+  if (web.format == LodFormat::S3M) {
+    const auto& box = root["tiles"][0]["boundingbox"];
+    for (const auto& corner : {box["min"].GetObject(), box["max"].GetObject()}) {
+      EXPECT_EQ(Eigen::Vector3d(corner["x"].GetDouble(), corner["y"].GetDouble(),
+                                corner["z"].GetDouble()),
+                Eigen::Vector3d(20, 20, 2));
+    }
+  } else {
+    const auto& sphere = root["root"]["children"][0]["boundingVolume"]["sphere"];
+    EXPECT_EQ(Eigen::Vector4d(sphere[0].GetDouble(), sphere[1].GetDouble(), sphere[2].GetDouble(),
+                              sphere[3].GetDouble()),
+              Eigen::Vector4d(1520, -1180, 402, 0));
+  }
+}
+
 TEST_P(MergingWebWriter, LeavesTheRootAsItWasAfterAFailure) {
+  // Larger than anything else the tile writes, so that only entering the tile fails.
+  const std::string padding(50000, 'x');
+  test::writeBytes(rootIndex, web.format == LodFormat::S3M
+                                  ? concat(R"({"tiles":[],"padding":")", padding, "\"}")
+                                  : concat(R"({"asset":{"version":"1.0"},"padding":")", padding,
+                                           R"(","root":{"children":[]}})"));
   ASSERT_TRUE(WriteTile(L"First"));
   const std::string before = test::readBytes(rootIndex);
   std::optional<test::FileSizeLimit> limit;
