@@ -27,14 +27,20 @@ class I3SWriter : public WebFixture {
     return readJson(NodeFolder(id) / "3dNodeIndexDocument.json");
   }
 
-  /// The texture coordinates of a geometry buffer, as its layout has them.
-  std::vector<Eigen::Vector2f> TexCoords(const std::string& id) const {
+  /// An attribute of a geometry buffer, as the layout has them: positions, normals, then
+  /// texture coordinates, after a count of corners and one of features.
+  template <class Value>
+  std::vector<Value> Attribute(const std::string& id, int number) const {
     const std::string buffer = test::readBytes(NodeFolder(id) / "geometries/0.bin");
     std::uint32_t corners = 0;
     std::memcpy(&corners, buffer.data(), sizeof corners);
-    std::vector<Eigen::Vector2f> uvs(corners);
-    std::memcpy(static_cast<void*>(uvs.data()), &buffer[8 + 24 * corners], 8 * corners);
-    return uvs;
+    std::vector<Value> values(corners);
+    std::memcpy(static_cast<void*>(values.data()), &buffer[8 + 12 * number * corners],
+                sizeof(Value) * corners);
+    return values;
+  }
+  std::vector<Eigen::Vector2f> TexCoords(const std::string& id) const {
+    return Attribute<Eigen::Vector2f>(id, 2);
   }
 };
 
@@ -83,6 +89,19 @@ TEST_F(I3SWriter, PacksSeveralTexturesIntoOne) {
     const int channel = faceTexture[corner / 3] == 0 ? 0 : 1;
     EXPECT_GT(pixel[channel], 200) << corner;
     EXPECT_LT(pixel[1 - channel], 60) << corner;
+  }
+}
+
+TEST_F(I3SWriter, TakesNormalsFromMetresEvenForGeographicOutput) {
+  for (const char* system : {"EPSG:32632", "EPSG:4326"}) {
+    settings.outputSRS = system;
+    writer = MakeWriter();
+    ASSERT_TRUE(sample.Write(*writer, tileFolder));
+    // The sheet rises by a tenth of its way east.
+    const Eigen::Vector3f expected = Eigen::Vector3f(-0.1F, 0, 1).normalized();
+    for (const Eigen::Vector3f& normal : Attribute<Eigen::Vector3f>("", 1)) {
+      ASSERT_LT((normal - expected).norm(), 0.01) << system << ": " << normal.transpose();
+    }
   }
 }
 
