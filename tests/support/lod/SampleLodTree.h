@@ -46,6 +46,10 @@ class SampleLodTree {
 
   Node& Root() { return nodes.back(); }
 
+  /// Takes away one mesh's texture coordinates, crops another, gives a third a face without a
+  /// texture and a corner without coordinates, and a fourth no images, with three images in all.
+  void VaryMeshes();
+
   mvs::LodTree tree;
   /// Children before their parent.
   std::vector<Node> nodes;
