@@ -166,6 +166,8 @@ TEST_P(MergingWebWriter, LeavesTheRootAsItWasAfterAFailure) {
   std::optional<test::FileSizeLimit> limit;
   EXPECT_FALSE(WriteTile(L"Second", [&] { limit.emplace(before.size()); }));
   limit.reset();
+  const LodTree empty;
+  EXPECT_FALSE(MakeWriter()->EndTree(&empty));
   EXPECT_EQ(test::readBytes(rootIndex), before);
   test::writeBytes(rootIndex, "{\"root\": [");
   EXPECT_FALSE(WriteTile(L"Second"));
