@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 
 #include "mvs/lodmesh/cesium/GeographicCell.h"
+#include "mvs/lodmesh/cesium/GridPublisher.h"
 #include "tests/mvs/webtiles/WebFixture.h"
 
 namespace quiltmere::mvs {
@@ -111,6 +112,29 @@ TEST_F(GlobalTilesWriter, WritesGltf1AfterABareHeader) {
   const std::string gltf = WriteAlone(sample.Root().mesh, 28);
   EXPECT_EQ(gltf.substr(0, 4), "glTF");
   EXPECT_EQ(wordAt(gltf, 4), 1U);
+}
+
+TEST_F(GlobalTilesWriter, RefusesALinkToContentThatWasNotWritten) {
+  sample.nodes.erase(sample.nodes.begin());
+  ASSERT_FALSE(WriteSample());
+  EXPECT_THAT(log.Take(), testing::HasSubstr("content was not written: 18/"));
+  EXPECT_EQ(test::readBytes(rootIndex).find("Tile.json"), std::string::npos);
+}
+
+TEST(GridPublisher, GivesTwoColumnsThatShareDigitsNamesOfTheirOwn) {
+  const test::TempFolder folder;
+  // Number 2001 of column 1 and number 1 of column 12 would both be 12001.
+  test::writeBytes(folder / "scene/10/5/12000.b3dm", "");
+  Path first = folder / "data/10/5/1Afirst.b3dm", second = folder / "data/10/5/12Asecond.b3dm";
+  test::writeBytes(first, "first");
+  test::writeBytes(second, "second");
+  GridPublisher publisher(folder / "data", folder / "scene");
+  ASSERT_TRUE(publisher.PublishContent(first, {10, 5, 1}));
+  ASSERT_TRUE(publisher.PublishContent(second, {10, 5, 12}));
+  EXPECT_EQ(first.filename(), "12001.b3dm");
+  EXPECT_EQ(second.filename(), "12002.b3dm");
+  EXPECT_EQ(test::readBytes(folder / "scene/10/5/12001.b3dm"), "first");
+  EXPECT_EQ(test::readBytes(folder / "scene/10/5/12002.b3dm"), "second");
 }
 
 TEST(GeographicCell, CountsFromTheEquatorAndThePrimeMeridian) {

@@ -92,6 +92,15 @@ TEST_F(I3SWriter, PacksSeveralTexturesIntoOne) {
   }
 }
 
+TEST_F(I3SWriter, RefusesAPackTooLargeForJpeg) {
+  PublishI3SLayer();
+  writer = MakeWriter();
+  ASSERT_TRUE(writer->BeginTree(&sample.tree));
+  MVSMesh mesh = sample.Root().mesh;
+  EXPECT_FALSE(writer->WriteNode(sample.tree.Root(), &mesh, {RgbImage(70000, 1), RgbImage(4, 4)}));
+  EXPECT_THAT(log.Take(), HasSubstr("too large for JPEG"));
+}
+
 TEST_F(I3SWriter, TakesNormalsFromMetresEvenForGeographicOutput) {
   for (const char* system : {"EPSG:32632", "EPSG:4326"}) {
     settings.outputSRS = system;
