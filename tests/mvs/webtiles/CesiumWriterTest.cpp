@@ -101,6 +101,19 @@ TEST_F(TilesWriter, KeepsTheShadersOfGltf1) {
     EXPECT_EQ(views.HasMember("bufferView_imgage_0"), c.textures > 0);
     EXPECT_EQ(text.find(R"("mimeType":"image\/jpeg")") != std::string::npos, c.textures > 0);
   }
+
+  // Faces without a texture in a textured node are drawn by a technique of their own.
+  MVSMesh mixed = test::makeGridMesh(sample.tree.BoundingBox(), 2, 1);
+  mixed.FindUVMap(MVSMesh::DefaultUVMapName())->faceTexture[0] = kNoTexture;
+  const std::string gltf = WriteAlone(mixed);
+  const auto json = parse(gltf.substr(20, wordAt(gltf, 12)));
+  EXPECT_STREQ(json["materials"]["material"]["technique"].GetString(), "technique_color");
+  EXPECT_STREQ(json["techniques"]["technique_color"]["program"].GetString(), "program_color");
+  EXPECT_STREQ(json["programs"]["program_color"]["vertexShader"].GetString(), "vertexShader_color");
+  const auto& views = json["bufferViews"];
+  EXPECT_EQ(views["bufferView_vertexShader_color"]["byteLength"].GetUint(), 241U);
+  EXPECT_EQ(views["bufferView_fragmentShader_color"]["byteLength"].GetUint(), 182U);
+  EXPECT_EQ(views["bufferView_vertexShader"]["byteLength"].GetUint(), 214U);
 }
 
 class GlobalTilesWriter : public TilesWriter {
