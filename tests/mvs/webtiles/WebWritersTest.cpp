@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, MergingWebWriter,
                          webFormatName);
 
 TEST_P(MergingWebWriter, LosesNoTileAmongSeveralProcesses) {
-  SKIP_WITHOUT_NODE();
+  if (web.format != LodFormat::S3M) SKIP_WITHOUT_NODE();
   std::list<test::ChildProcess> processes;
   for (int i = 0; i < 4; ++i) {
     processes.emplace_back([&, i] {
