@@ -34,14 +34,7 @@ TEST_P(EveryWriter, WritesTheWholeTreeWhereProjPutsIt) {
 }
 
 TEST_P(EveryWriter, KeepsUntexturedCroppedAndPartlyMappedMeshes) {
-  sample.textures = test::makeTextures(3);
-  sample.nodes[0].mesh.RemoveAllUVMaps();
-  sample.nodes[1].mesh.CropByPlane(0, 1, 0, -sample.nodes[1].node->box.GetCenter().y() - 1);
-  auto& map = *sample.nodes[2].mesh.FindUVMap("uv_mapping0");
-  map.textures.resize(3);
-  map.faceTexture[5] = kNoTexture;
-  map.uvIndex[sample.nodes[2].mesh.Surface().Corners(0)[1]] = kNoUV;
-  sample.nodes[3].mesh.FindUVMap("uv_mapping0")->textures.clear();
+  sample.VaryMeshes();
 
   writer = MakeWriter();
   ASSERT_TRUE(sample.Write(*writer, tileFolder)) << log.Text();

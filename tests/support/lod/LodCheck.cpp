@@ -11,20 +11,43 @@ namespace {
 
 constexpr double kMillimetre = 0.001;
 
-std::vector<Eigen::Vector3d> cornersReachedFrom(std::vector<Path> waiting,
+void expectInside(const Path& file, const std::vector<Eigen::Vector3d>& corners,
+                  const std::vector<LodSphere>& spheres) {
+  for (const LodSphere& sphere : spheres) {
+    double farthest = 0;
+    for (const Eigen::Vector3d& corner : corners) {
+      farthest = std::max(farthest, (corner - sphere.centre).norm());
+    }
+    // The corners may have been stored as floats.
+    EXPECT_LE(farthest, sphere.radius * (1 + 1e-6) + kMillimetre)
+        << file << " leaves a sphere around " << sphere.centre.transpose();
+  }
+}
+
+std::vector<Eigen::Vector3d> cornersReachedFrom(const std::vector<Path>& roots,
                                                 const LodFileReader& read) {
   std::vector<Eigen::Vector3d> corners;
   std::set<Path> seen;
+  std::vector<std::pair<Path, std::vector<LodSphere>>> waiting;
+  for (const Path& root : roots) waiting.emplace_back(root, std::vector<LodSphere>());
   while (!waiting.empty()) {
-    const Path file = waiting.back().lexically_normal();
+    const Path file = waiting.back().first.lexically_normal();
+    const std::vector<LodSphere> spheres = std::move(waiting.back().second);
     waiting.pop_back();
     if (!isFile(file) || !seen.insert(file).second) {
       ADD_FAILURE() << file << " is missing, or is linked twice";
       continue;
     }
     const LodFileContent content = read(file);
+    expectInside(file, content.corners, spheres);
     corners.insert(corners.end(), content.corners.begin(), content.corners.end());
-    for (const Path& link : content.links) waiting.push_back(file.parent_path() / link);
+    for (const Path& link : content.links) {
+      std::vector<LodSphere> inside = spheres;
+      if (const auto own = content.bounds.find(link); own != content.bounds.end()) {
+        inside.insert(inside.end(), own->second.begin(), own->second.end());
+      }
+      waiting.emplace_back(file.parent_path() / link, std::move(inside));
+    }
   }
   return corners;
 }

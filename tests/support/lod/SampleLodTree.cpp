@@ -85,6 +85,17 @@ void SampleLodTree::Grow(mvs::LodNode* node, int levelsBelow) {
   nodes.push_back({node, makeGridMesh(node->box, kCellsPerNode, kTextureCount)});
 }
 
+void SampleLodTree::VaryMeshes() {
+  textures = makeTextures(3);
+  nodes[0].mesh.RemoveAllUVMaps();
+  nodes[1].mesh.CropByPlane(0, 1, 0, -nodes[1].node->box.GetCenter().y() - 1);
+  auto& map = *nodes[2].mesh.FindUVMap(mvs::MVSMesh::DefaultUVMapName());
+  map.textures.resize(3);
+  map.faceTexture[5] = mvs::kNoTexture;
+  map.uvIndex[nodes[2].mesh.Surface().Corners(0)[1]] = mvs::kNoUV;
+  nodes[3].mesh.FindUVMap(mvs::MVSMesh::DefaultUVMapName())->textures.clear();
+}
+
 mvs::LodMeshWriterSettings SampleLodTree::Settings(mvs::LodFormat format,
                                                    const std::string& outputSRS) {
   mvs::LodMeshWriterSettings settings;
@@ -110,6 +121,11 @@ Eigen::Vector3d SampleLodTree::ToOutput(const Eigen::Vector3d& enu, const std::s
 
 bool SampleLodTree::Write(mvs::LodMeshWriter& writer, const Path& folder,
                           const std::wstring& tileName) const {
+  return WriteNodes(writer, folder, tileName) && writer.EndTree(&tree);
+}
+
+bool SampleLodTree::WriteNodes(mvs::LodMeshWriter& writer, const Path& folder,
+                               const std::wstring& tileName) const {
   writer.SetOutputFolder(folder);
   writer.SetTileName(tileName);
   if (!writer.BeginTree(&tree)) return false;
@@ -120,7 +136,7 @@ bool SampleLodTree::Write(mvs::LodMeshWriter& writer, const Path& folder,
       return false;
     }
   }
-  return writer.EndTree(&tree);
+  return true;
 }
 
 }  // namespace quiltmere::test

@@ -40,8 +40,15 @@ class SampleLodTree {
   /// Drives the writer from `BeginTree` to `EndTree`, with copies of the meshes.
   bool Write(mvs::LodMeshWriter& writer, const Path& folder,
              const std::wstring& tileName = L"Tile") const;
+  /// The same without `EndTree`.
+  bool WriteNodes(mvs::LodMeshWriter& writer, const Path& folder,
+                  const std::wstring& tileName = L"Tile") const;
 
   Node& Root() { return nodes.back(); }
+
+  /// Takes away one mesh's texture coordinates, crops another, gives a third a face without a
+  /// texture and a corner without coordinates, and a fourth no images, with three images in all.
+  void VaryMeshes();
 
   mvs::LodTree tree;
   /// Children before their parent.
