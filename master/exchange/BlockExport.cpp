@@ -10,6 +10,7 @@
 #include "master/exchange/DocumentWriter.h"
 #include "master/exchange/RecordsFromModel.h"
 #include "master/exchange/Undistortion.h"
+#include "master/photo/ImageOrientation.h"
 #include "master/photo/PhotoGroups.h"
 #include "master/project/AeroTriangulation.h"
 #include "master/project/ControlPoint.h"
@@ -242,6 +243,14 @@ bool ImportExportProjectCC::ExportPhotoGroups(const Path& file, const std::wstri
   return writeFile(file, "open file for export PhotoGroup XML failed", [&](std::ostream& stream) {
     return !(stream << formatDocument(document)).fail();
   });
+}
+
+std::string ImportExportProjectCC::GetOrientationName(int code) {
+  return std::string(imageOrientationName(static_cast<ImageOrientation>(code)));
+}
+
+Eigen::Matrix3d ImportExportProjectCC::GetOrientationRotation(int code) {
+  return orientationMatrix(static_cast<ImageOrientation>(code));
 }
 
 }  // namespace quiltmere::master

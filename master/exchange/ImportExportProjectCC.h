@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <Eigen/Core>
 #include <quiltmereSDK/ImageOrientation.h>
 
 #include "General/Common/RefPtr.h"
@@ -73,6 +74,13 @@ class ImportExportProjectCC final : public ImportExportProject {
 
   /// The block that an import fills, or null when it would make one.
   static AeroTriangulation* GetImportedAT(const Project* project);
+
+  /// The "CameraOrientation" text of an image orientation code; a code outside 1 to 7 gives
+  /// "XRightYDown".
+  static std::string GetOrientationName(int code);
+  /// The rotation whose rows are the camera axes of that orientation, with determinant +1; a code
+  /// outside 1 to 7 gives the identity. An export applies it to every rotation it writes.
+  static Eigen::Matrix3d GetOrientationRotation(int code);
 
  private:
   ImportExportProjectCC() = default;

@@ -56,7 +56,8 @@ BlocksExchange::Photogroup makeGroupRecord(const PhotoGroup& group,
   } else {
     record.FocalLengthPixels = group.GetFocalLength();
   }
-  record.CameraOrientation = std::string(imageOrientationName(options.OrientationCode));
+  record.CameraOrientation =
+      ImportExportProjectCC::GetOrientationName(static_cast<int>(options.OrientationCode));
   record.AspectRatio = group.GetAspect();
   record.Skew = group.GetSkew();
   record.PrincipalPoint = group.GetPrincipalPoint();
@@ -98,7 +99,9 @@ BlocksExchange::ControlPoint makeControlPointRecord(const ControlPoint& point,
 
 void setRotation(BlocksExchange::Pose& pose, const Eigen::Matrix3d& rotation,
                  const ATExportOptions& options) {
-  const Eigen::Matrix3d written = orientationMatrix(options.OrientationCode) * rotation;
+  const Eigen::Matrix3d written =
+      ImportExportProjectCC::GetOrientationRotation(static_cast<int>(options.OrientationCode)) *
+      rotation;
   const auto setAngles = [&](auto convention, auto& first, auto& second, auto& third) {
     Eigen::Vector3d radians;
     convention(written, radians[0], radians[1], radians[2]);

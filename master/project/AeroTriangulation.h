@@ -238,10 +238,16 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   static std::uint64_t Fingerprint(const Tree& document);
   bool HasChanged() const;
   ResultInfo WriteDocument(const Tree& document);
-  std::uint64_t SurveyStampOf(const Tree& document) const;
-  void NoteStored(const Tree& document);
-  /// Expires the tiling data that do not go with this document, and gives the folders of the rest.
-  std::vector<Path> ExpireTilingCaches(const Tree& document);
+  /// What tells one document of the block from another: all of it, and what the tiling uses.
+  struct DocumentStamps {
+    std::uint64_t fingerprint;
+    std::uint64_t survey;
+  };
+  DocumentStamps StampsOf(const Tree& document) const;
+  void NoteStored(const DocumentStamps& stamps);
+  /// Expires the tiling data that do not go with this survey stamp, and gives the folders of the
+  /// rest.
+  std::vector<Path> ExpireTilingCaches(std::uint64_t stamp);
   bool UpdateTileData();
   bool SaveResultCalibration();
   /// The block's paths have changed: what it has read must be written at the new place.

@@ -46,8 +46,7 @@ bool AeroTriangulation::UpdateTileData() {
   return updated;
 }
 
-std::vector<Path> AeroTriangulation::ExpireTilingCaches(const Tree& document) {
-  const std::uint64_t stamp = SurveyStampOf(document);
+std::vector<Path> AeroTriangulation::ExpireTilingCaches(std::uint64_t stamp) {
   std::vector<Path> current;
   for (const auto& reconstruction : reconstructions_) {
     const Path folder = reconstruction->GetReconstructionPath();

@@ -50,23 +50,33 @@ std::uint64_t AeroTriangulation::Fingerprint(const Tree& document) {
   return hash;
 }
 
-std::uint64_t AeroTriangulation::SurveyStampOf(const Tree& document) const {
+AeroTriangulation::DocumentStamps AeroTriangulation::StampsOf(const Tree& document) const {
+  // One walk gives both figures: the document is as large as the block, and this runs on every
+  // load and save. The fingerprint comes out as `Fingerprint` gives it.
+  const std::hash<std::string> hashText;
   const Tree& root = *findChild(document, kRootKey);
-  std::uint64_t stamp = revision_;
+  std::uint64_t rootPrint = hashText(root.data());
+  std::uint64_t survey = revision_;
   for (const auto& [key, child] : root) {
-    if (key == Reconstruction::kElementName || isIncidental(root, key, child)) continue;
-    mixInto(stamp, Fingerprint(child));
+    if (isIncidental(root, key, child)) continue;
+    const std::uint64_t childPrint = Fingerprint(child);
+    mixInto(rootPrint, hashText(key));
+    mixInto(rootPrint, childPrint);
+    if (key != Reconstruction::kElementName) mixInto(survey, childPrint);
   }
-  return stamp;
+  std::uint64_t print = hashText(document.data());
+  mixInto(print, hashText(kRootKey));
+  mixInto(print, rootPrint);
+  return {print, survey};
 }
 
 std::uint64_t AeroTriangulation::GetSurveyStamp() const {
-  return SurveyStampOf(Loaded().MakeDocument());
+  return StampsOf(Loaded().MakeDocument()).survey;
 }
 
-void AeroTriangulation::NoteStored(const Tree& document) {
-  fingerprint_ = Fingerprint(document);
-  savedSurveyStamp_ = SurveyStampOf(document);
+void AeroTriangulation::NoteStored(const DocumentStamps& stamps) {
+  fingerprint_ = stamps.fingerprint;
+  savedSurveyStamp_ = stamps.survey;
 }
 
 Tree AeroTriangulation::MakeDocument() const {
@@ -108,13 +118,13 @@ ResultInfo AeroTriangulation::Load() {
   if (!result.Succeeded()) return result;
   // The name decides where the block is written, so the document's own must not replace it.
   name_ = name;
-  NoteStored(MakeDocument());
+  NoteStored(StampsOf(MakeDocument()));
   return result;
 }
 
 ResultInfo AeroTriangulation::LoadFromFile(const Path& file) {
   const ResultInfo result = ReadDocument(file);
-  if (result.Succeeded()) NoteStored(MakeDocument());
+  if (result.Succeeded()) NoteStored(StampsOf(MakeDocument()));
   return result;
 }
 
@@ -147,20 +157,21 @@ ResultInfo AeroTriangulation::Save() {
   // The document must hold the tiles that go with its settings, so stale ones are divided first.
   const bool tileDataSaved = UpdateTileData();
   Tree document = MakeDocument();
-  if (!modified_ && Fingerprint(document) != fingerprint_) {
+  const DocumentStamps stamps = StampsOf(document);
+  if (!modified_ && stamps.fingerprint != fingerprint_) {
     MarkModified();
     findChild(*findChild(document, kRootKey), kModifiedTimeKey)->data() =
         formatIsoTime(lastModifiedTime_);
   }
 
-  const std::vector<Path> currentCaches = ExpireTilingCaches(document);
+  const std::vector<Path> currentCaches = ExpireTilingCaches(stamps.survey);
   if (modified_) {
     if (ResultInfo result = WriteDocument(document); !result.Succeeded()) return result;
   }
   if (!SaveResultCalibration()) return failure(ResultInfo::kWriteFailed, kWriteFailedText);
   for (const Path& folder : currentCaches) TilingCache::Validate(folder, GetATFilePath());
   if (!tileDataSaved) return failure(ResultInfo::kWriteFailed, kWriteFailedText);
-  NoteStored(document);
+  NoteStored(stamps);
   modified_ = false;
   moved_ = false;
   return {};

@@ -5,6 +5,7 @@
 #include "foundation/image/RgbImage.h"
 #include "foundation/storage/TreeFile.h"
 #include "foundation/text/TreeVectors.h"
+#include "master/photo/ImageOrientation.h"
 #include "tests/master/exchange/ExchangeFixture.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/SurveyProject.h"
@@ -205,6 +206,26 @@ TEST_F(Export, PhotoGroupsCarryTheirRecordedPosesInOneSystem) {
   EXPECT_LT((vectorAt(pose, "Metadata.Center") - Vector3d(7, 45, 100)).norm(), 1e-5);
   EXPECT_NEAR(pose.get<double>("Metadata.Rotation.Pitch"), -80, 1e-9);
   EXPECT_EQ(photos.at(2)->count("Pose"), 0U);
+}
+
+TEST(Orientations, AreTurnsWithTheirNamesAndUnknownCodesAreTheFirst) {
+  for (const int code : {-1, 0, 8}) {
+    EXPECT_EQ(ImportExportProjectCC::GetOrientationName(code), "XRightYDown");
+    EXPECT_EQ(ImportExportProjectCC::GetOrientationRotation(code), Matrix3d::Identity());
+  }
+  // XUpYRight and XDownYLeft undo each other; every other orientation undoes itself.
+  const int inverse[] = {0, 1, 2, 3, 4, 7, 6, 5};
+  for (int code = 1; code <= 7; ++code) {
+    const std::string name = ImportExportProjectCC::GetOrientationName(code);
+    EXPECT_EQ(findImageOrientation(name), ImageOrientation(code)) << name;
+    const Matrix3d rotation = ImportExportProjectCC::GetOrientationRotation(code);
+    EXPECT_EQ(rotation * ImportExportProjectCC::GetOrientationRotation(inverse[code]),
+              Matrix3d::Identity())
+        << name;
+    EXPECT_EQ(rotation.determinant(), 1) << name;
+  }
+  EXPECT_EQ(ImportExportProjectCC::GetOrientationRotation(4),
+            Matrix3d({{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}}));
 }
 
 TEST_F(Export, UndistortedCopiesMoveAMarkToItsPinholePosition) {
