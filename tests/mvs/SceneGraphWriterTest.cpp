@@ -52,6 +52,20 @@ TEST_F(OsgbWriter, EmbedsTexturesAndSwitchesBySize) {
   }
 }
 
+TEST_F(OsgbWriter, SavesTheNodeEvenWhenAnImageIsGone) {
+  writer = MakeWriter();
+  auto& [root, mesh] = sample.Root();
+  ASSERT_TRUE(writer->BeginNode(root, sample.textures));
+  ASSERT_TRUE(writer->WriteNode(root, &mesh, sample.textures));
+  removeFile(tileFolder / "Tile_0001.jpg");
+  EXPECT_TRUE(writer->EndNode(root, sample.textures));
+  const std::string logged = log.Text();
+  EXPECT_THAT(logged, HasSubstr("file not exists:"));
+  EXPECT_THAT(logged, HasSubstr("file missing:"));
+  EXPECT_THAT(test::namesIn(tileFolder), ElementsAre("Tile.osgb"));
+  EXPECT_THAT(writer->WrittenFiles(), ElementsAre(tileFolder / "Tile.osgb"));
+}
+
 class PlacedWriter : public FormatFixture {};
 
 INSTANTIATE_TEST_SUITE_P(Formats, PlacedWriter, testing::Values(LodFormat::FBX, LodFormat::DAE));

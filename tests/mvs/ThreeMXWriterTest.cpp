@@ -56,6 +56,21 @@ TEST_F(ThreeMXWriter, SplitsALargeMeshAndKeepsEachTriangleOnce) {
   EXPECT_EQ(centroids.size(), 2U * kCells * kCells);
 }
 
+TEST_F(ThreeMXWriter, RefusesGeometryThatOpenCtmCannotStore) {
+  // OpenCTM keeps single-precision values and refuses any that is not finite.
+  for (const bool farVertex : {false, true}) {
+    MVSMesh mesh = test::makeGridMesh({{0, 0, 0}, {4, 4, 0}}, 2, 1);
+    if (farVertex) {
+      mesh.SetPoint(0, {1e39, 0, 0});
+    } else {
+      mesh.FindUVMap("uv_mapping0")->uvs[0].x() = NAN;
+    }
+    EXPECT_EQ(WriteAlone(mesh, test::makeTextures(1)), "");
+    EXPECT_THAT(log.Take(), HasSubstr("OpenCTM failed"));
+    EXPECT_FALSE(isFile(tileFolder / "Tile.3mxb"));
+  }
+}
+
 TEST_F(ThreeMXWriter, EscapesFileNames) {
   ASSERT_TRUE(sample.Write(*MakeWriter(), tileFolder, L"a\"b"));
   EXPECT_EQ(Read(tileFolder / "a\"b.3mxb").links.at(0), "a\"b_0017.3mxb");
