@@ -117,7 +117,8 @@ TEST_F(ThreeMXWriter, LeavesTheRootAsItWasAfterAFailure) {
   EXPECT_EQ(test::readBytes(rootIndex), before);
 
   for (const std::string& damaged :
-       {"4" + before.substr(1), before.substr(0, 40), "3MXBO\xff\xff\xff\xff" + before.substr(9)}) {
+       {"4" + before.substr(1), before.substr(0, 40), "3MXBO\xff\xff\xff\xff" + before.substr(9),
+        before.substr(0, 9) + '[' + before.substr(10)}) {
     test::writeBytes(rootIndex, damaged);
     log.Take();
     EXPECT_FALSE(Merge(L"Second"));
