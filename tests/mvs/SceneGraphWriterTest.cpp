@@ -13,6 +13,17 @@ namespace {
 using testing::ElementsAre;
 using testing::HasSubstr;
 
+/// Writes the sample's root node, and removes its second image before the node file is saved.
+bool writeRootLosingAnImage(LodMeshWriter& writer, test::SampleLodTree& sample,
+                            const Path& folder) {
+  auto& [root, mesh] = sample.Root();
+  if (!writer.BeginNode(root, sample.textures) || !writer.WriteNode(root, &mesh, sample.textures)) {
+    return false;
+  }
+  removeFile(folder / "Tile_0001.jpg");
+  return writer.EndNode(root, sample.textures);
+}
+
 class OsgbWriter : public WriterFixture {
  protected:
   OsgbWriter() : WriterFixture(LodFormat::OSGB) {}
@@ -50,6 +61,16 @@ TEST_F(OsgbWriter, EmbedsTexturesAndSwitchesBySize) {
       EXPECT_EQ(texture->getFilter(osg::Texture::MIN_FILTER) == osg::Texture::LINEAR, lod == inner);
     }
   }
+}
+
+TEST_F(OsgbWriter, SavesTheNodeEvenWhenAnImageIsGone) {
+  writer = MakeWriter();
+  EXPECT_TRUE(writeRootLosingAnImage(*writer, sample, tileFolder));
+  const std::string logged = log.Text();
+  EXPECT_THAT(logged, HasSubstr("file not exists:"));
+  EXPECT_THAT(logged, HasSubstr("file missing:"));
+  EXPECT_THAT(test::namesIn(tileFolder), ElementsAre("Tile.osgb"));
+  EXPECT_THAT(writer->WrittenFiles(), ElementsAre(tileFolder / "Tile.osgb"));
 }
 
 class PlacedWriter : public FormatFixture {};
@@ -109,11 +130,7 @@ TEST_P(PlacedWriter, KeepsEveryBitOfAFarTranslation) {
 
 TEST_P(PlacedWriter, WritesNothingWhenAnImageIsGone) {
   writer = MakeWriter();
-  auto& [root, mesh] = sample.Root();
-  ASSERT_TRUE(writer->BeginNode(root, sample.textures));
-  ASSERT_TRUE(writer->WriteNode(root, &mesh, sample.textures));
-  removeFile(tileFolder / "Tile_0001.jpg");
-  EXPECT_FALSE(writer->EndNode(root, sample.textures));
+  EXPECT_FALSE(writeRootLosingAnImage(*writer, sample, tileFolder));
   EXPECT_THAT(log.Text(), HasSubstr("missing images"));
   EXPECT_THAT(test::namesIn(tileFolder), ElementsAre("Tile_0000.jpg"));
 }

@@ -56,6 +56,21 @@ TEST_F(ThreeMXWriter, SplitsALargeMeshAndKeepsEachTriangleOnce) {
   EXPECT_EQ(centroids.size(), 2U * kCells * kCells);
 }
 
+TEST_F(ThreeMXWriter, RefusesGeometryThatOpenCtmCannotStore) {
+  // OpenCTM keeps single-precision values and refuses any that is not finite.
+  for (const bool farVertex : {false, true}) {
+    MVSMesh mesh = test::makeGridMesh({{0, 0, 0}, {4, 4, 0}}, 2, 1);
+    if (farVertex) {
+      mesh.SetPoint(0, {1e39, 0, 0});
+    } else {
+      mesh.FindUVMap("uv_mapping0")->uvs[0].x() = NAN;
+    }
+    EXPECT_EQ(WriteAlone(mesh, test::makeTextures(1)), "");
+    EXPECT_THAT(log.Take(), HasSubstr("OpenCTM failed"));
+    EXPECT_FALSE(isFile(tileFolder / "Tile.3mxb"));
+  }
+}
+
 TEST_F(ThreeMXWriter, EscapesFileNames) {
   ASSERT_TRUE(sample.Write(*MakeWriter(), tileFolder, L"a\"b"));
   EXPECT_EQ(Read(tileFolder / "a\"b.3mxb").links.at(0), "a\"b_0017.3mxb");
@@ -102,7 +117,8 @@ TEST_F(ThreeMXWriter, LeavesTheRootAsItWasAfterAFailure) {
   EXPECT_EQ(test::readBytes(rootIndex), before);
 
   for (const std::string& damaged :
-       {"4" + before.substr(1), before.substr(0, 40), "3MXBO\xff\xff\xff\xff" + before.substr(9)}) {
+       {"4" + before.substr(1), before.substr(0, 40), "3MXBO\xff\xff\xff\xff" + before.substr(9),
+        before.substr(0, 9) + '[' + before.substr(10)}) {
     test::writeBytes(rootIndex, damaged);
     log.Take();
     EXPECT_FALSE(Merge(L"Second"));

@@ -10,6 +10,7 @@
 #include "foundation/storage/FileUtilities.h"
 #include "foundation/storage/OFStream.h"
 #include "foundation/text/TreeText.h"
+#include "mvs/lodmesh/JsonDocument.h"
 
 namespace quiltmere::mvs {
 namespace {
@@ -84,9 +85,9 @@ std::optional<Tree> readSceneHeader(std::string_view rootFile) {
     return std::nullopt;
   }
   const std::string text = reader.ReadText(reader.Read<std::uint32_t>());
-  auto header = reader.Ok() ? parseJson(text) : std::nullopt;
-  if (!header) logError("the 3MXB header is cut short or is not JSON");
-  return header;
+  if (reader.Ok()) return parseJsonDocument(text);
+  logError("the 3MXB header is cut short");
+  return std::nullopt;
 }
 
 Tree tileEntry(const std::string& name, const BoundingBox3D& box) {
