@@ -60,16 +60,35 @@ cmake -S "$root/examples/survey" -B "$root/build/$preset/survey" -G Ninja -DCMAK
   -DCMAKE_PREFIX_PATH="$prefix" --log-level=WARNING >/dev/null
 cmake --build "$root/build/$preset/survey" >/dev/null
 
-pids=()
-stop_engines() {
-  ((${#pids[@]})) || return 0
-  kill -TERM "${pids[@]}" 2>/dev/null || true
-  wait "${pids[@]}" 2>/dev/null || true
-  pids=()
+# Each child runs in a process group of its own, so that the script alone answers an interrupt,
+# and takes them all down with it.
+set -m
+pids=() survey=''
+running() {
+  local pid
+  for pid in "$@"; do
+    [[ $(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null || echo Z) == Z ]] || echo "$pid"
+  done
 }
-trap stop_engines EXIT
-trap 'stop_engines; exit 130' INT
-trap 'stop_engines; exit 143' TERM
+stop_children() {
+  set +m
+  [[ -z $survey ]] || kill -TERM -- "-$survey" 2>/dev/null || true
+  # An engine that has only just been started may not listen yet: it is told again, and in the end
+  # made to stop.
+  local tries left=()
+  for ((tries = 0; tries < 100; ++tries)); do
+    mapfile -t left < <(running "${pids[@]}")
+    ((${#left[@]})) || break
+    kill -TERM "${left[@]}" 2>/dev/null || true
+    sleep 0.1
+  done
+  ((${#left[@]} == 0)) || kill -KILL "${left[@]}" 2>/dev/null || true
+  wait 2>/dev/null || true
+  pids=() survey=''
+}
+trap stop_children EXIT
+trap 'stop_children; exit 130' INT
+trap 'stop_children; exit 143' TERM
 
 echo "== running $engines engines on $out/queue"
 mkdir -p "$out/queue"
@@ -81,13 +100,18 @@ done
 echo "== surveying"
 # The library's own log lines, on both streams, go to the file only.
 without_log_lines() { grep --line-buffered -Ev '^(\[[A-Z]+\])?[0-9]{4}-[A-Z][a-z]{2}-[0-9]{2} '; }
-set +e
-"$root/build/$preset/survey/survey" "$out" "$format" ${block:+"$block"} \
-  2> >(tee -a "$out/survey.log" | without_log_lines >&2) | tee -a "$out/survey.log" |
-  without_log_lines
-status=${PIPESTATUS[0]}
-set -e
-stop_engines
+run_survey() {
+  "$root/build/$preset/survey/survey" "$out" "$format" ${block:+"$block"} \
+    2> >(tee -a "$out/survey.log" | without_log_lines >&2) | tee -a "$out/survey.log" |
+    without_log_lines
+  return "${PIPESTATUS[0]}"
+}
+run_survey &
+survey=$!
+status=0
+wait "$survey" || status=$?
+survey=''
+stop_children
 if ((status != 0)); then
   echo "demo: the survey did not complete; the engines' logs are $out/engine-*.log" >&2
   exit "$status"
