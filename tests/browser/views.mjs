@@ -77,8 +77,13 @@ async function checkViewer() {
     failures.push(`the model is drawn at ${JSON.stringify(centre)}, not at ${JSON.stringify(place)}`);
   const share = await modelShare(page);
   if (share < 0.2) failures.push(`only ${(100 * share).toFixed(1)} % of the middle shows the model`);
-  await page.evaluate(() => { cesium_viewer.navigationHelpButton.viewModel.showInstructions = false; });
-  await page.screenshot({ path: join(pictures, 'viewer.png') });
+  // For a small picture: without the help, and without the stars, which do not compress.
+  await page.evaluate(() => {
+    cesium_viewer.navigationHelpButton.viewModel.showInstructions = false;
+    cesium_viewer.scene.skyBox.show = false;
+  });
+  await page.waitForTimeout(500);
+  await page.screenshot({ path: join(pictures, 'viewer.png'), clip: { x: 160, y: 100, width: 480, height: 300 } });
   console.log(`viewer: model at ${centre.latitude}, ${centre.longitude}; ${(100 * share).toFixed(1)} % of the middle`);
   server.close();
 }
@@ -93,7 +98,6 @@ async function checkReport() {
     if (!pictures_.some((picture) => picture.src === needed)) failures.push(`the report lacks ${needed}`);
   }
   for (const picture of pictures_.filter((picture) => !picture.shown)) failures.push(`the report does not show ${picture.src}`);
-  await page.locator('#coverage').scrollIntoViewIfNeeded();
   await page.screenshot({ path: join(pictures, 'report.png') });
   console.log(`report: ${pictures_.length} pictures`);
   server.close();
