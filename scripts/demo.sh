@@ -51,14 +51,22 @@ fi
 mkdir -p "$out"
 out=$(realpath "$out")
 
-echo "== building"
-CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)} "$root/scripts/build.sh" "$preset" \
-  quiltmereSDK quiltmere-encipher quiltmere_runtime quiltmere-engine >/dev/null
+echo "== building (the first time, this installs packages and compiles for some minutes)"
+# Called as a condition, where a failure would not stop it: each step must lead to the next.
+build() {
+  CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)} "$root/scripts/build.sh" \
+    "$preset" quiltmereSDK quiltmere-encipher quiltmere_runtime quiltmere-engine &&
+    cmake --install "$root/build/$preset" --prefix "$prefix" &&
+    cmake -S "$root/examples/survey" -B "$root/build/$preset/survey" -G Ninja \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" --log-level=WARNING &&
+    cmake --build "$root/build/$preset/survey"
+}
 prefix=$root/build/$preset/demo-prefix
-cmake --install "$root/build/$preset" --prefix "$prefix" >/dev/null
-cmake -S "$root/examples/survey" -B "$root/build/$preset/survey" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$prefix" --log-level=WARNING >/dev/null
-cmake --build "$root/build/$preset/survey" >/dev/null
+if ! build >"$out/build.log" 2>&1; then
+  tail -20 "$out/build.log" >&2
+  echo "demo: the build failed; all it said is in $out/build.log" >&2
+  exit 1
+fi
 
 # Each child runs in a process group of its own, so that the script alone answers an interrupt,
 # and takes them all down with it.
