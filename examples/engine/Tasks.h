@@ -16,6 +16,9 @@ struct Outcome {
   std::wstring message;
 };
 
+/// Why an orthophoto or a surface model fails.
+inline constexpr wchar_t kNoRasters[] = L"this engine makes no orthophotos or surface models";
+
 /// Tells the queue how far the task has come, in percent.
 using Progress = std::function<void(float)>;
 

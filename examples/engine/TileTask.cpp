@@ -117,9 +117,8 @@ Outcome runTile(const job::PoppedTask& pop, const Progress& progress) {
     return Outcome::Failed(L"the task does not say which tile to make, or where");
   }
   const LodFormat format = order.settings.formatCode;
-  if (format == LodFormat::LAS || format == LodFormat::FastOrthoMosaic) {
-    return Outcome::Failed(L"this engine makes meshes only, not format " + formatName(format));
-  }
+  if (format == LodFormat::LAS) return Outcome::Failed(L"this engine makes no point clouds");
+  if (format == LodFormat::FastOrthoMosaic) return Outcome::Failed(kNoRasters);
   const auto points = readTiePoints(order);
   if (!points) return Outcome::Failed(L"cannot read the tie points of the block");
 

@@ -38,7 +38,7 @@ Outcome run(job::FileJobTaskManager& queue, const job::PoppedTask& pop) {
         queue.UpdateTaskProgress(pop.jobId, pop.taskId, {}, percent);
       });
     default:
-      return Outcome::Failed(L"this engine makes no orthophotos or surface models");
+      return Outcome::Failed(kNoRasters);
   }
 }
 

@@ -51,7 +51,7 @@ XML
 expect 1 'has no tie points' --block "$work/untied.xml" "$work/untied"
 
 # The engines make meshes only: each tile of a point cloud fails, and says why.
-expect 1 'this engine makes meshes only' --format LAS "$work/las"
+expect 1 'this engine makes no point clouds' --format LAS "$work/las"
 if pgrep -f -- "$work/" >/dev/null; then
   echo "an engine outlived the demo"
   exit 1
