@@ -58,7 +58,8 @@ JobStatus follow(const std::string& what, Poll poll) {
 /// Imports the block, and has it adjusted unless it comes with its tie points already adjusted.
 SmartPtr<AeroTriangulation> importBlock(Project& project, const fs::path& file, bool adjust) {
   if (!project.ImportAT(file)) return failWith("cannot import " + file.string()), nullptr;
-  SmartPtr<AeroTriangulation> block = project.GetAT(project.GetATNames().back());
+  // The content joins the first block, which the import makes in a new project.
+  SmartPtr<AeroTriangulation> block = project.GetAT(project.GetATNames().front());
   std::vector<CalibrationPoint> tiePoints;
   if (!block->GetTracks(tiePoints) || tiePoints.empty()) {
     failWith(file.string() + " has no tie points, so nothing can be reconstructed from it");
