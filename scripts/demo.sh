@@ -106,8 +106,9 @@ for ((i = 0; i < engines; ++i)); do
 done
 
 echo "== surveying"
-# The library's own log lines, on both streams, go to the file only.
-without_log_lines() { grep --line-buffered -Ev '^(\[[A-Z]+\])?[0-9]{4}-[A-Z][a-z]{2}-[0-9]{2} '; }
+# The library's own log lines, on both streams, go to the file; only its warnings and errors,
+# which tell why something failed, are shown too.
+without_log_lines() { grep --line-buffered -Ev '^(\[(INFO|DEBUG)\])?[0-9]{4}-[A-Z][a-z]{2}-[0-9]{2} '; }
 run_survey() {
   "$root/build/$preset/survey/survey" "$out" "$format" ${block:+"$block"} \
     2> >(tee -a "$out/survey.log" | without_log_lines >&2) | tee -a "$out/survey.log" |

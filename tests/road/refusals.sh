@@ -49,6 +49,9 @@ cat >"$work/untied.xml" <<'XML'
 </BlocksExchange>
 XML
 expect 1 'has no tie points' --block "$work/untied.xml" "$work/untied"
+# One that is cut short: the parser's own words come through.
+head -c 600 "$work/untied.xml" >"$work/cut.xml"
+expect 1 'Parse Failed' --block "$work/cut.xml" "$work/cut"
 
 # The engines make meshes only: each tile of a point cloud fails, and says why.
 expect 1 'this engine makes no point clouds' --format LAS "$work/las"
