@@ -12,12 +12,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 formats=(OSGB CESIUM FBX OBJ CESIUM_GLOBAL I3S S3M DAE 3MX LAS)
 
 usage() {
-  echo "usage: scripts/demo.sh [--block FILE.xml] [--format NAME] [--engines N] [OUT]" >&2
-  echo "formats: ${formats[*]}" >&2
-  exit 2
+  echo "usage: scripts/demo.sh [--block FILE.xml] [--format NAME] [--engines N] [OUT]"
+  echo "formats: ${formats[*]}"
 }
 refuse() {
   echo "demo: $1" >&2
+  usage >&2
   exit 2
 }
 
@@ -28,7 +28,7 @@ while (($#)); do
     --block) block=$2 && shift 2 ;;
     --format) format=$2 && shift 2 ;;
     --engines) engines=$2 && shift 2 ;;
-    -h | --help) usage ;;
+    -h | --help) usage && exit 0 ;;
     -*) refuse "unknown option $1" ;;
     *) [[ -z $out ]] || refuse "only one output folder, please: $out or $1" && out=$1 && shift ;;
   esac
