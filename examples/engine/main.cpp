@@ -1,0 +1,92 @@
+// quiltmere-engine: a stand-in for the processing engines, which are programs of their own and not
+// part of Quiltmere. It takes tasks from a shared-folder queue as they do, but does no
+// photogrammetry: it hands a block back with the poses and points it was given, and makes each
+// tile of a production a coarse surface through the block's tie points. It serves to try the whole
+// road from photos to a viewer on one computer, and as an example of the queue's runner side.
+//
+// usage: quiltmere-engine QUEUE-FOLDER [PORT]
+// It runs until it is interrupted or terminated. PORT (default 10101) tells apart the engines that
+// share a computer.
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "examples/engine/MachineFile.h"
+#include "examples/engine/Tasks.h"
+#include "foundation/text/Log.h"
+#include "foundation/text/Numbers.h"
+#include "job/FileJobTaskManager.h"
+
+namespace quiltmere::engine {
+namespace {
+
+constexpr std::chrono::milliseconds kIdlePause(200);
+constexpr int kEndTaskTries = 10;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int) { stopRequested = 1; }
+
+Outcome run(job::FileJobTaskManager& queue, const job::PoppedTask& pop) {
+  switch (pop.task->GetType()) {
+    case job::TaskType::AeroTriangulation:
+      return runAerotriangulation(pop);
+    case job::TaskType::Production:
+      return runTile(pop, [&](float percent) {
+        queue.UpdateTaskProgress(pop.jobId, pop.taskId, {}, percent);
+      });
+    default:
+      return Outcome::Failed(kNoRasters);
+  }
+}
+
+/// Claims one task and carries it out. False when there was none.
+bool takeTask(job::FileJobTaskManager& queue, std::int32_t port) {
+  job::PoppedTask pop;
+  const std::vector<job::TaskType> kinds = {job::TaskType::AeroTriangulation,
+                                            job::TaskType::Production, job::TaskType::Raster};
+  if (!queue.PopTask(pop, kinds, port)) return false;
+  // Another engine may have started it after all.
+  if (!queue.StartTask(pop.jobId, pop.taskId, L"", {})) return true;
+
+  const Outcome outcome = run(queue, pop);
+  job::FeedbackUpdate update;
+  update.message = outcome.message;
+  const auto result = outcome.completed ? job::TaskResult::Completed : job::TaskResult::Failed;
+  std::cout << concat(outcome.completed ? "completed " : "failed ", pop.jobId, " ", outcome.message,
+                      "\n")
+            << std::flush;
+  queue.EndTask(pop.jobId, pop.taskId, result, update, outcome.completed ? 100 : 0, nullptr,
+                !outcome.completed, kEndTaskTries);
+  return true;
+}
+
+int serve(const Path& queueFolder, std::int32_t port) {
+  const RefPtr<job::Connection> connection =
+      job::Connection::Create({{job::Connection::kJobQueueDir, toWide(queueFolder)}});
+  const RefPtr<job::FileJobTaskManager> queue = job::FileJobTaskManager::Create(connection.get());
+  if (!queue) return EXIT_FAILURE;
+  MachineFile machine(queue->GetLayout(), port);
+  while (!stopRequested) {
+    if (!machine.KeepFresh()) return EXIT_FAILURE;
+    if (!takeTask(*queue, port)) std::this_thread::sleep_for(kIdlePause);
+  }
+  return EXIT_SUCCESS;
+}
+
+}  // namespace
+}  // namespace quiltmere::engine
+
+int main(int argc, char** argv) {
+  using namespace quiltmere;
+  const auto port = argc == 3 ? parseNumber<std::int32_t>(argv[2]) : job::kDefaultRunnerPort;
+  if (argc < 2 || argc > 3 || !port) {
+    std::cerr << "usage: quiltmere-engine QUEUE-FOLDER [PORT]\n";
+    return EXIT_FAILURE;
+  }
+  std::signal(SIGINT, engine::requestStop);
+  std::signal(SIGTERM, engine::requestStop);
+  return engine::serve(Path(argv[1]), *port);
+}
