@@ -6,7 +6,7 @@
 # target_sources.
 function(quiltmere_add_layer name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;PUBLIC;PRIVATE")
-  add_library(quiltmere_${name} STATIC ${arg_SOURCES} ${PROJECT_SOURCE_DIR}/sdk/Library.cpp)
+  add_library(quiltmere_${name} STATIC ${arg_SOURCES})
   target_link_libraries(quiltmere_${name} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
 endfunction()
 

@@ -32,6 +32,41 @@ void writeTaskFeedbacks(Tree& node, const TaskFeedbacks& feedbacks) {
   }
 }
 
+/// The children of "Property", which is written only when there are some.
+struct PropertyForm {
+  void Read(const Tree& node, Tree& property) const { readPtreeValue(node, "Property", property); }
+  void Write(Tree& node, const Tree& property) const {
+    if (!property.empty()) writePtreeValue(node, "Property", property);
+  }
+};
+
+/// "TaskFeedbacks", in the order of the task IDs.
+struct TaskFeedbacksForm {
+  void Read(const Tree& node, TaskFeedbacks& feedbacks) const {
+    feedbacks = readTaskFeedbacks(node);
+  }
+  void Write(Tree& node, const TaskFeedbacks& feedbacks) const {
+    writeTaskFeedbacks(node, feedbacks);
+  }
+};
+
+template <class Fields, class Self>
+void listTaskFields(Fields fields, Self& feedback) {
+  fields("Percent", feedback.percent);
+  fields("Status", feedback.status);
+}
+
+template <class Fields, class Self>
+void listRecordFields(Fields fields, Self& record) {
+  fields("Percent", record.percent);
+  fields("Status", record.status);
+  fields("Message", record.message);
+  fields.Spread(PropertyForm(), record.property);
+  fields.Spread(TaskFeedbacksForm(), record.taskFeedbacks);
+  fields("RunHost", record.runHost);
+  fields("LastUpdateTime", record.lastUpdateTime);
+}
+
 }  // namespace
 
 void JobFeedbackRecord::SetMessage(const std::wstring& text) {
@@ -51,38 +86,26 @@ void JobFeedbackRecord::Reset() {
   property.clear();
 }
 
+// A status that is missing or no number reads as none.
+
 bool readTree(const Tree& node, TaskFeedback& feedback) {
   feedback.status = kNoStatus;
-  readPtreeValue(node, "Percent", feedback.percent);
-  readPtreeValue(node, "Status", feedback.status);
+  listTaskFields(FieldReader(node), feedback);
   return true;
 }
 
 void writeTree(Tree& node, const TaskFeedback& feedback) {
-  writePtreeValue(node, "Percent", feedback.percent);
-  writePtreeValue(node, "Status", feedback.status);
+  listTaskFields(FieldWriter(node), feedback);
 }
 
 bool readTree(const Tree& node, JobFeedbackRecord& record) {
   record.status = kNoStatus;
-  readPtreeValue(node, "Percent", record.percent);
-  readPtreeValue(node, "Status", record.status);
-  readPtreeValue(node, "Message", record.message);
-  readPtreeValue(node, "Property", record.property);
-  record.taskFeedbacks = readTaskFeedbacks(node);
-  readPtreeValue(node, "RunHost", record.runHost);
-  readPtreeValue(node, "LastUpdateTime", record.lastUpdateTime);
+  listRecordFields(FieldReader(node), record);
   return true;
 }
 
 void writeTree(Tree& node, const JobFeedbackRecord& record) {
-  writePtreeValue(node, "Percent", record.percent);
-  writePtreeValue(node, "Status", record.status);
-  writePtreeValue(node, "Message", record.message);
-  if (!record.property.empty()) writePtreeValue(node, "Property", record.property);
-  writeTaskFeedbacks(node, record.taskFeedbacks);
-  writePtreeValue(node, "RunHost", record.runHost);
-  writePtreeValue(node, "LastUpdateTime", record.lastUpdateTime);
+  listRecordFields(FieldWriter(node), record);
 }
 
 }  // namespace quiltmere::job

@@ -133,6 +133,10 @@ std::error_code renamePath(const Path& from, const Path& to) {
   return errorOf(std::rename(from.c_str(), to.c_str()));
 }
 
+std::error_code linkPath(const Path& from, const Path& to) {
+  return errorOf(link(from.c_str(), to.c_str()));
+}
+
 std::error_code syncPath(const Path& path) {
   File file;
   if (const auto error = file.Open(path, File::Access::Read)) return error;

@@ -45,6 +45,9 @@ Path absolutePath(const Path& path);
 std::error_code makeFolder(const Path& path);
 /// Replaces `to` in one step: at no moment is it absent or partly written.
 std::error_code renamePath(const Path& from, const Path& to);
+/// Gives the file `from` the second name `to`, which must not exist yet. Of several callers exactly
+/// one succeeds. Some file systems have no second names.
+std::error_code linkPath(const Path& from, const Path& to);
 /// Waits until a file's content, or a folder's list of names, is on the disk.
 std::error_code syncPath(const Path& path);
 

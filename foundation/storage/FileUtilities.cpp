@@ -42,14 +42,33 @@ std::error_code copyContent(const Path& source, const Path& target) {
   return error ? error : to.Close();
 }
 
+/// Puts a finished file under the name `target` unless another process has taken that name, even
+/// in the moment before.
+std::error_code placeNew(const Path& finished, const Path& target) {
+  if (const auto error = syncPath(finished)) return error;
+  const std::error_code error = linkPath(finished, target);
+  if (error == std::errc::operation_not_permitted || error == std::errc::operation_not_supported ||
+      error == std::errc::function_not_supported) {
+    // The file system has no second names: only a test just before the rename is left.
+    if (pathExists(target)) return std::make_error_code(std::errc::file_exists);
+    return renameDurably(finished, target);
+  }
+  if (!error) syncPath(absolutePath(target).parent_path());
+  return error;
+}
+
 std::error_code copyWhole(const Path& source, const Path& target, IfExists ifExists) {
   if (ifExists == IfExists::Fail && pathExists(target)) {
     return std::make_error_code(std::errc::file_exists);
   }
   const Path unfinished = target.parent_path() / (makeUuid() + ".tmp");
   std::error_code error = copyContent(source, unfinished);
-  if (!error) error = renameDurably(unfinished, target);
-  if (error) removeFile(unfinished);
+  if (!error) {
+    error = ifExists == IfExists::Fail ? placeNew(unfinished, target)
+                                       : renameDurably(unfinished, target);
+  }
+  // After a rename the name is gone already; after a second name it must go.
+  removeFile(unfinished);
   return error;
 }
 

@@ -14,8 +14,9 @@ namespace quiltmere {
 
 enum class IfExists { Replace, Fail };
 
-/// Copies a file, retrying while it is busy. The target appears whole or not at all. A busy file
-/// and a zero time-out fail without a log line.
+/// Copies a file, retrying while it is busy. The target appears whole or not at all; with
+/// `IfExists::Fail`, a target that exists, or comes to exist meanwhile, is left as it is. A busy
+/// file and a zero time-out fail without a log line.
 bool copyFileWithRetry(const Path& source, const Path& target, IfExists ifExists, Timeout timeout);
 
 /// Puts `source` in the place of `target` in one step, retrying as `copyFileWithRetry` does. After
