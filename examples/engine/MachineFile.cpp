@@ -1,5 +1,6 @@
 #include "examples/engine/MachineFile.h"
 
+#include "foundation/Guard.h"
 #include "foundation/Identity.h"
 #include "foundation/platform/FileSystem.h"
 #include "foundation/platform/Host.h"
@@ -7,26 +8,37 @@
 #include "foundation/text/Log.h"
 
 namespace quiltmere::engine {
-namespace {
 
-// Well below the hour after which other runners hand this one's tasks out again.
-constexpr std::chrono::seconds kRefreshPeriod(10);
+MachineFile::MachineFile(const job::QueueLayout& queue, std::int32_t port,
+                         std::chrono::milliseconds period)
+    : file_(queue.MachineFilePath(getMachineID(), getLocalHostName(), port)), period_(period) {
+  // Written before the first task is claimed, so that no other runner takes it back at once.
+  fresh_ = Write();
+  thread_ = std::thread([this] {
+    if (!guarded([this] { return KeepFresh(), true; })) fresh_ = false;
+  });
+}
 
-}  // namespace
+MachineFile::~MachineFile() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  stopped_.notify_all();
+  thread_.join();
+  removeFile(file_);
+}
 
-MachineFile::MachineFile(const job::QueueLayout& queue, std::int32_t port)
-    : file_(queue.MachineFilePath(getMachineID(), getLocalHostName(), port)),
-      written_(std::chrono::steady_clock::now() - kRefreshPeriod) {}
-
-MachineFile::~MachineFile() { removeFile(file_); }
-
-bool MachineFile::KeepFresh() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now - written_ < kRefreshPeriod) return true;
+bool MachineFile::Write() {
   // Only the time of the last write is read, never the content.
-  if (!replaceFile(file_, getLocalHostName())) return fail("cannot write the machine file ", file_);
-  written_ = now;
-  return true;
+  return replaceFile(file_, getLocalHostName()) || fail("cannot write the machine file ", file_);
+}
+
+void MachineFile::KeepFresh() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (fresh_ && !stopped_.wait_for(lock, period_, [this] { return stopping_; })) {
+    fresh_ = Write();
+  }
 }
 
 }  // namespace quiltmere::engine

@@ -1,27 +1,40 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "job/QueueLayout.h"
 
 namespace quiltmere::engine {
 
-/// The file in the queue's nodes folder by which the other runners know that this one is alive. It
-/// is written when made, rewritten by `KeepFresh`, and removed when the engine stops.
+/// The file in the queue's nodes folder by which the other runners know that this one is alive.
+/// A thread of its own rewrites it every `period`, however long a task takes, until this object is
+/// destroyed; then the file is removed.
 class MachineFile {
  public:
-  MachineFile(const job::QueueLayout& queue, std::int32_t port);
+  MachineFile(const job::QueueLayout& queue, std::int32_t port, std::chrono::milliseconds period);
   ~MachineFile();
   MachineFile(const MachineFile&) = delete;
   MachineFile& operator=(const MachineFile&) = delete;
 
-  /// Rewrites the file when it is older than a few seconds. False when it cannot be written.
-  bool KeepFresh();
+  /// False once the file could not be written.
+  bool IsFresh() const { return fresh_; }
 
  private:
+  bool Write();
+  void KeepFresh();
+
   Path file_;
-  std::chrono::steady_clock::time_point written_;
+  std::chrono::milliseconds period_;
+  std::atomic<bool> fresh_{true};
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 }  // namespace quiltmere::engine

@@ -4,10 +4,13 @@
 // tile of a production a coarse surface through the block's tie points. It serves to try the whole
 // road from photos to a viewer on one computer, and as an example of the queue's runner side.
 //
-// usage: quiltmere-engine QUEUE-FOLDER [PORT]
+// usage: quiltmere-engine QUEUE-FOLDER [PORT [OFFLINE-SECONDS]]
 // It runs until it is interrupted or terminated. PORT (default 10101) tells apart the engines that
-// share a computer.
+// share a computer. OFFLINE-SECONDS (default 3600) is how far another engine's machine file may lag
+// behind this one's before the tasks that it was running are taken back; all engines of a queue
+// should be given the same.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -24,6 +27,10 @@ namespace {
 
 constexpr std::chrono::milliseconds kIdlePause(200);
 constexpr int kEndTaskTries = 10;
+/// The machine file is rewritten this many times within the time after which it would count as
+/// offline, and at least every few seconds.
+constexpr int kRefreshesWithinOffline = 4;
+constexpr std::chrono::milliseconds kLongestRefreshPeriod(10'000);
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -63,14 +70,19 @@ bool takeTask(job::FileJobTaskManager& queue, std::int32_t port) {
   return true;
 }
 
-int serve(const Path& queueFolder, std::int32_t port) {
+int serve(const Path& queueFolder, std::int32_t port, std::chrono::seconds offline) {
   const RefPtr<job::Connection> connection =
       job::Connection::Create({{job::Connection::kJobQueueDir, toWide(queueFolder)}});
-  const RefPtr<job::FileJobTaskManager> queue = job::FileJobTaskManager::Create(connection.get());
+  job::QueueTiming timing;
+  timing.offlineThreshold = offline;
+  const RefPtr<job::FileJobTaskManager> queue =
+      job::FileJobTaskManager::Create(connection.get(), timing);
   if (!queue) return EXIT_FAILURE;
-  MachineFile machine(queue->GetLayout(), port);
+  const auto refreshPeriod =
+      std::min<std::chrono::milliseconds>(offline / kRefreshesWithinOffline, kLongestRefreshPeriod);
+  const MachineFile machine(queue->GetLayout(), port, refreshPeriod);
   while (!stopRequested) {
-    if (!machine.KeepFresh()) return EXIT_FAILURE;
+    if (!machine.IsFresh()) return EXIT_FAILURE;
     if (!takeTask(*queue, port)) std::this_thread::sleep_for(kIdlePause);
   }
   return EXIT_SUCCESS;
@@ -81,12 +93,14 @@ int serve(const Path& queueFolder, std::int32_t port) {
 
 int main(int argc, char** argv) {
   using namespace quiltmere;
-  const auto port = argc == 3 ? parseNumber<std::int32_t>(argv[2]) : job::kDefaultRunnerPort;
-  if (argc < 2 || argc > 3 || !port) {
-    std::cerr << "usage: quiltmere-engine QUEUE-FOLDER [PORT]\n";
+  const auto port = argc >= 3 ? parseNumber<std::int32_t>(argv[2]) : job::kDefaultRunnerPort;
+  const auto offline =
+      argc >= 4 ? parseNumber<std::int64_t>(argv[3]) : job::QueueTiming().offlineThreshold.count();
+  if (argc < 2 || argc > 4 || !port || !offline || *offline < 1) {
+    std::cerr << "usage: quiltmere-engine QUEUE-FOLDER [PORT [OFFLINE-SECONDS]]\n";
     return EXIT_FAILURE;
   }
   std::signal(SIGINT, engine::requestStop);
   std::signal(SIGTERM, engine::requestStop);
-  return engine::serve(Path(argv[1]), *port);
+  return engine::serve(Path(argv[1]), *port, std::chrono::seconds(*offline));
 }
