@@ -168,9 +168,10 @@ ResultInfo Project::Open(const Path& file, std::wstring& message) {
 
 ResultInfo Project::Save() {
   if (ResultInfo result = LockForSaving(); !result.Succeeded()) return result;
-  // The project's document must not name a block before the block's own lies under that name.
+  // The project's document must not name a block before the block's own lies under that name:
+  // one that has moved, or that has never been written.
   for (const auto& block : blocks_) {
-    if (!block->moved_) continue;
+    if (!block->moved_ && !(block->IsLoaded() && isAbsent(block->GetATFilePath()))) continue;
     if (ResultInfo result = block->Save(); !result.Succeeded()) return result;
   }
   if (ResultInfo result = WriteDocument(); !result.Succeeded()) return result;
