@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/platform/FileFaults.h"
 #include "foundation/platform/Posix.h"
 
 namespace quiltmere {
@@ -32,12 +33,17 @@ std::error_code File::Open(const Path& path, Access access) {
                     : access == Access::Replace ? O_WRONLY | O_CREAT | O_TRUNC
                                                 : O_RDWR | O_CREAT;
   Close();
+  if (const auto fault = injectedFileFault()) return fault;
   descriptor_ = TEMP_FAILURE_RETRY(open(path.c_str(), flags | O_CLOEXEC, kLeaveRightsToUmask));
   return errorOf(descriptor_);
 }
 
 std::error_code File::Close() {
-  return IsOpen() ? errorOf(close(std::exchange(descriptor_, -1))) : std::error_code();
+  if (!IsOpen()) return {};
+  // Even a failed close lets go of the descriptor.
+  const std::error_code fault = injectedFileFault();
+  const std::error_code error = errorOf(close(std::exchange(descriptor_, -1)));
+  return fault ? fault : error;
 }
 
 std::error_code File::Read(char* buffer, std::size_t capacity, std::size_t& count) {
@@ -47,6 +53,7 @@ std::error_code File::Read(char* buffer, std::size_t capacity, std::size_t& coun
 }
 
 std::error_code File::Write(std::string_view bytes) {
+  if (const auto fault = injectedFileFault()) return fault;
   while (!bytes.empty()) {
     const ssize_t written = TEMP_FAILURE_RETRY(write(descriptor_, bytes.data(), bytes.size()));
     if (written < 0) return errorOf(written);
@@ -55,9 +62,13 @@ std::error_code File::Write(std::string_view bytes) {
   return {};
 }
 
-std::error_code File::Truncate() { return errorOf(TEMP_FAILURE_RETRY(ftruncate(descriptor_, 0))); }
+std::error_code File::Truncate() {
+  if (const auto fault = injectedFileFault()) return fault;
+  return errorOf(TEMP_FAILURE_RETRY(ftruncate(descriptor_, 0)));
+}
 
 std::error_code File::Sync() {
+  if (const auto fault = injectedFileFault()) return fault;
   const std::error_code error = errorOf(TEMP_FAILURE_RETRY(fsync(descriptor_)));
   // Some shares cannot flush a folder, and devices have nothing to flush.
   return error == std::errc::invalid_argument ? std::error_code() : error;

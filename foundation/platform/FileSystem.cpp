@@ -12,6 +12,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "foundation/platform/FileFaults.h"
 #include "foundation/platform/Posix.h"
 #include "foundation/text/Text.h"
 
@@ -87,6 +88,7 @@ std::optional<FileTime> lastWriteTime(const Path& path) {
 }
 
 std::error_code setLastWriteTime(const Path& path, FileTime time) {
+  if (const auto fault = injectedFileFault()) return fault;
   const auto seconds = std::chrono::floor<std::chrono::seconds>(time);
   const timespec accessAndWrite[] = {
       {0, UTIME_OMIT},
@@ -125,11 +127,13 @@ Path absolutePath(const Path& path) {
 }
 
 std::error_code makeFolder(const Path& path) {
+  if (const auto fault = injectedFileFault()) return fault;
   constexpr mode_t kLeaveRightsToUmask = 0777;
   return errorOf(mkdir(path.c_str(), kLeaveRightsToUmask));
 }
 
 std::error_code renamePath(const Path& from, const Path& to) {
+  if (const auto fault = injectedFileFault()) return fault;
   return errorOf(std::rename(from.c_str(), to.c_str()));
 }
 
@@ -144,14 +148,17 @@ std::error_code syncPath(const Path& path) {
 }
 
 std::error_code removeFile(const Path& path) {
+  if (const auto fault = injectedFileFault()) return fault;
   return unlessMissing(errorOf(unlink(path.c_str())));
 }
 
 std::error_code removeEmptyFolder(const Path& path) {
+  if (const auto fault = injectedFileFault()) return fault;
   return unlessMissing(errorOf(rmdir(path.c_str())));
 }
 
 std::error_code removeAll(const Path& path) {
+  if (const auto fault = injectedFileFault()) return fault;
   boost::system::error_code error;
   fs::remove_all(path, error);
   return {error.value(), std::generic_category()};

@@ -2,6 +2,7 @@
 
 #include "foundation/Guard.h"
 #include "foundation/Identity.h"
+#include "foundation/platform/FileFaults.h"
 #include "foundation/platform/FileSystem.h"
 #include "foundation/platform/Host.h"
 #include "foundation/storage/FileUtilities.h"
@@ -20,7 +21,11 @@ OFStream::OFStream(const Path& path, std::ios::openmode mode) : localPath_(path)
     createParentDirectories(localPath_);
   }
   imbue(std::locale::classic());
-  open(localPath_.c_str(), mode);
+  if (injectedFileFault()) {
+    setstate(std::ios::failbit);
+  } else {
+    open(localPath_.c_str(), mode);
+  }
 }
 
 OFStream::~OFStream() {
@@ -30,6 +35,13 @@ OFStream::~OFStream() {
 bool OFStream::Close() {
   if (closed_) return !fail();
   closed_ = true;
+  if (is_open()) {
+    // The buffer reaches the file as the stream closes, so both its last write and the close
+    // itself can fail here.
+    const bool writeFails = static_cast<bool>(injectedFileFault());
+    const bool closeFails = static_cast<bool>(injectedFileFault());
+    if (writeFails || closeFails) setstate(std::ios::failbit);
+  }
   close();
   if (fail()) {
     logError("write file failed:", localPath_);

@@ -62,11 +62,11 @@ std::optional<RefPtr<core::SRSTransformation>> ProductionScope::Transformation(
   return std::nullopt;
 }
 
-void ProductionScope::SaveBlock() const {
+bool ProductionScope::SaveBlock() const {
   block.MarkModified();
   const ResultInfo result = block.Save();
-  if (!result.Succeeded())
-    logError("the jobs are submitted, but their block is not saved:", result.message);
+  return result.Succeeded() ||
+         fail("the jobs are submitted, but their block is not saved:", result.message);
 }
 
 std::string dataTypeToString(DataType type) {

@@ -106,8 +106,7 @@ bool SubmitDOMDSM(master::Production& production) {
     logDebug("Finish Create Raster Task");
     return false;
   }
-  scope->SaveBlock();
-  return true;
+  return scope->SaveBlock();
 }
 
 }  // namespace quiltmere::production

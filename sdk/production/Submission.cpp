@@ -94,8 +94,7 @@ bool submitMeshProduction(master::Production& production, const job::FileJobTask
     return false;
   }
   logDebug("end submit recon job");
-  scope->SaveBlock();
-  return true;
+  return scope->SaveBlock();
 }
 
 }  // namespace quiltmere::production
