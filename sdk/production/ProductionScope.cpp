@@ -62,11 +62,11 @@ std::optional<RefPtr<core::SRSTransformation>> ProductionScope::Transformation(
   return std::nullopt;
 }
 
-bool ProductionScope::SaveBlock() const {
+void ProductionScope::SaveBlock() const {
   block.MarkModified();
   const ResultInfo result = block.Save();
-  return result.Succeeded() ||
-         fail("the jobs are submitted, but their block is not saved:", result.message);
+  if (!result.Succeeded())
+    logError("the jobs are submitted, but their block is not saved:", result.message);
 }
 
 std::string dataTypeToString(DataType type) {

@@ -47,9 +47,9 @@ struct ProductionScope {
     return dynamic_cast<Option*>(production.option.get());
   }
 
-  /// Saves the block, so that its tiles' jobs are remembered. The jobs are out by then: after a
-  /// failure only this process knows them, until the block is saved.
-  bool SaveBlock() const;
+  /// Saves the block, so that its tiles' jobs are remembered. The jobs are out by then, so a
+  /// failure is only logged.
+  void SaveBlock() const;
 
   master::Production& production;
   master::Reconstruction& reconstruction;

@@ -106,7 +106,8 @@ bool SubmitDOMDSM(master::Production& production) {
     logDebug("Finish Create Raster Task");
     return false;
   }
-  return scope->SaveBlock();
+  scope->SaveBlock();
+  return true;
 }
 
 }  // namespace quiltmere::production

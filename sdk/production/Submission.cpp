@@ -94,7 +94,8 @@ bool submitMeshProduction(master::Production& production, const job::FileJobTask
     return false;
   }
   logDebug("end submit recon job");
-  return scope->SaveBlock();
+  scope->SaveBlock();
+  return true;
 }
 
 }  // namespace quiltmere::production

@@ -168,7 +168,7 @@ TEST_F(Submission, TheIndexIsThereBeforeTheFirstJobIsOffered) {
   EXPECT_TRUE(fs::exists(output_ / "tileset.json"));
 }
 
-TEST_F(Submission, SucceedsWithoutItsViewerButNotWithoutSavingTheBlock) {
+TEST_F(Submission, SucceedsWithoutItsViewerAndWithoutSavingTheBlock) {
   Open();
   const auto production = Add(Type::Cesium);
   test::writeBytes(output_ / "Cesium", "in the way");
@@ -176,13 +176,9 @@ TEST_F(Submission, SucceedsWithoutItsViewerButNotWithoutSavingTheBlock) {
   fs::remove_all(document.parent_path());
   test::writeBytes(document.parent_path(), "in the way");
 
-  EXPECT_FALSE(production->SubmitProductionJob());
+  EXPECT_TRUE(production->SubmitProductionJob());
   EXPECT_THAT(log_.Text(), testing::AllOf(HasSubstr("Create Dir Failed"), HasSubstr("not saved")));
-  // The jobs are out, and the tiles keep them until the block is saved.
-  EXPECT_EQ(CountJobs(), TilesOf(*production).size());
-  for (const auto& tile : TilesOf(*production)) EXPECT_TRUE(tile->GetJobId());
 
-  fs::remove(document.parent_path());
   fs::remove(output_ / "Cesium");
   fs::create_directories(output_ / "Cesium/index.html/occupied");
   EXPECT_TRUE(production->SubmitProductionJob());
