@@ -1,0 +1,48 @@
+#include <stdexcept>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "foundation/storage/Container.h"
+#include "tests/faults/DamagedReaders.h"
+#include "tests/support/TempFolder.h"
+
+namespace quiltmere::test {
+
+ReaderBench::ReaderBench(const DamagedReader& reader, const Path& folder)
+    : reader_(reader), folder_(folder), file_(reader.setUp(folder)) {
+  for (const auto& entry : boost::filesystem::recursive_directory_iterator(folder_)) {
+    if (entry.status().type() == boost::filesystem::regular_file)
+      files_[entry.path()] = readBytes(entry.path());
+  }
+  if (!files_.count(file_)) throw std::runtime_error(reader.name + " made no file to damage");
+  if (reader.wrapping == Wrapping::Bare) {
+    content_ = SoundFile();
+  } else if (const auto content = decipher(SoundFile().substr(reader.clearBytes))) {
+    content_ = *content;
+  } else {
+    throw std::runtime_error(reader.name + " made a file that is not enciphered");
+  }
+}
+
+void ReaderBench::Restore() const {
+  for (const auto& entry : boost::filesystem::directory_iterator(folder_))
+    boost::filesystem::remove_all(entry.path());
+  for (const auto& [file, bytes] : files_) writeBytes(file, bytes);
+}
+
+bool ReaderBench::ReadContent(std::string_view content) {
+  if (reader_.wrapping == Wrapping::Bare) return ReadFile(content);
+  const auto container = encipher(content);
+  if (!container) throw std::runtime_error("the container refuses the content");
+  return ReadFile(SoundFile().substr(0, reader_.clearBytes) + *container);
+}
+
+bool ReaderBench::ReadFile(std::string_view bytes) {
+  Restore();
+  std::string damaged(bytes);
+  if (reader_.reseal) reader_.reseal(damaged);
+  writeBytes(file_, damaged);
+  return reader_.read(file_);
+}
+
+}  // namespace quiltmere::test
