@@ -56,6 +56,8 @@ namespace {
 constexpr std::size_t kChangedCopies = 160;
 /// The longest that one damaged read may take before the reader is taken to hang.
 constexpr std::chrono::seconds kReadDeadline{60};
+/// The same for a case that a fuzzer found, whose read was slow.
+constexpr std::chrono::seconds kFoundCaseDeadline{3};
 
 /// Names the read in progress, and ends the program when one takes too long.
 class Watchdog {
@@ -70,10 +72,10 @@ class Watchdog {
     thread_.join();
   }
 
-  void Start(std::string read) {
+  void Start(std::string read, std::chrono::seconds deadline = kReadDeadline) {
     const std::lock_guard<std::mutex> lock(mutex_);
     read_ = std::move(read);
-    deadline_ = std::chrono::steady_clock::now() + kReadDeadline;
+    deadline_ = std::chrono::steady_clock::now() + deadline;
     changed_.notify_all();
   }
 
@@ -120,6 +122,10 @@ TEST_P(DamagedInput, IsRefusedOrReadWithoutHarm) {
 
   watchdog.Start(reader.name + ", sound");
   ASSERT_TRUE(bench.ReadContent(bench.SoundContent())) << log.Text();
+  for (std::size_t i = 0; i < reader.foundCases.size(); ++i) {
+    watchdog.Start(concat(reader.name, ", found case ", i), kFoundCaseDeadline);
+    bench.ReadContent(reader.foundCases[i]);
+  }
 
   const auto damageAll = [&](const std::string& sound, const char* kind, auto read) {
     const std::vector<std::string> copies = damagedCopies(sound, seed, kChangedCopies);

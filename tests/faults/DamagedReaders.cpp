@@ -68,7 +68,7 @@ RefPtr<Project> newProject(const Path& folder) {
 
 /// A small survey block "Survey" with a divided reconstruction "R", saved in `folder`.
 RefPtr<Project> saveSurveyProject(const Path& folder) {
-  const RefPtr<Project> project = newProject(folder);
+  RefPtr<Project> project = newProject(folder);
   SyntheticSurvey survey;
   survey.photosPerStrip = 3;
   survey.strips = 2;
@@ -172,7 +172,7 @@ Path writeFeedback(const Path& folder) {
   record.SetMessage(L"正在 running");
   record.taskFeedbacks["t"] = {40, job::Status(2)};
   record.runHost = L"host";
-  const Path file = folder / "job.fb";
+  Path file = folder / "job.fb";
   if (!job::writeFeedbackFile(file, record, LockType::FileLock))
     throw std::runtime_error("no feedback file");
   return file;
@@ -186,7 +186,7 @@ Path writeCalibration(const Path& folder) {
   survey.strips = 2;
   survey.trackCount = 40;
   survey.controlPointCount = 3;
-  const Path file = folder / "CR.bin";
+  Path file = folder / "CR.bin";
   boost::filesystem::create_directories(folder);
   if (!survey.Build()->Save(toWide(file))) throw std::runtime_error("no calibration");
   return file;
@@ -213,7 +213,7 @@ bool readWholePly(const Path& file) {
     int count = 0;
     if (!ply.SetupElementRead(e, &count)) return false;
     for (const PlyProperty& property : elements[e].properties) ply.SetupProperty(property);
-    for (int item = 0; item < count; ++item) {
+    for (int item = 0; item < count && !elements[e].properties.empty(); ++item) {
       for (const PlyProperty& property : elements[e].properties) {
         if (!ply.ReadProperty(property, values)) return false;
       }
@@ -285,7 +285,7 @@ bool loadImageFile(const Path& file) {
 }
 
 Path writePhoto(const Path& folder) {
-  const Path file = writeImage(folder / "photo.jpg");
+  Path file = writeImage(folder / "photo.jpg");
   const auto image = Exiv2::ImageFactory::open(file.string());
   image->readMetadata();
   Exiv2::ExifData& exif = image->exifData();
@@ -364,7 +364,7 @@ Path writeE57(const Path& folder) {
 
 Path exportBlock(const Path& folder) {
   const RefPtr<Project> project = saveSurveyProject(folder / "source");
-  const Path file = folder / "block.xml";
+  Path file = folder / "block.xml";
   master::ATExportOptions options;
   options.ExportTiePoints = true;
   options.ExportPoseMetadata = true;
@@ -532,7 +532,7 @@ std::vector<DamagedReader> makeTable() {
        loadJob, Wrapping::Enciphered},
       {"job, compressed",
        [](const Path& folder) {
-         const Path file = folder / "a.work";
+         Path file = folder / "a.work";
          if (!job::Job::SaveZippedPropertyTree(file, parseXml(kJobDocument).value(),
                                                Storage::Enciphered))
            throw std::runtime_error("no job file");
@@ -578,7 +578,7 @@ std::vector<DamagedReader> makeTable() {
        Wrapping::Enciphered},
       {"tracks",
        [](const Path& folder) {
-         const Path file = folder / "tracks.bin";
+         Path file = folder / "tracks.bin";
          if (!core::writeTracks(someTracks(), file, core::TracksFileForm::Enciphered))
            throw std::runtime_error("no tracks");
          return file;
@@ -590,7 +590,7 @@ std::vector<DamagedReader> makeTable() {
        Wrapping::Enciphered},
       {"tracks, compressed",
        [](const Path& folder) {
-         const Path file = folder / "tracks.bin";
+         Path file = folder / "tracks.bin";
          if (!core::writeTracks(someTracks(), file, core::TracksFileForm::Compressed))
            throw std::runtime_error("no tracks");
          return file;
@@ -621,7 +621,14 @@ std::vector<DamagedReader> makeTable() {
       {"PLY, ASCII", [](const Path& folder) { return writeFile(folder / "a.ply", kAsciiPly); },
        readWholePly},
       {"PLY, binary", writeTracksPlyFile, readWholePly},
-      {"PLY tracks", writeTracksPlyFile, readTracksPlyFile},
+      {"PLY tracks",
+       writeTracksPlyFile,
+       readTracksPlyFile,
+       Wrapping::Bare,
+       {},
+       0,
+       {"ply\nformat ascii 1.0\nelement face 2147483647\nelement vertex 1\nproperty float x\n"
+        "property float y\nproperty float z\nend_header\n1 2 3\n"}},
       {"LAS",
        [](const Path& folder) {
          std::vector<LasRecord> records(20);

@@ -30,6 +30,8 @@ struct DamagedReader {
   std::function<void(std::string& bytes)> reseal = {};
   /// How many bytes of an enciphered file come before the container, in the clear.
   std::size_t clearBytes = 0;
+  /// Contents that once harmed the reader, as a fuzzer found them.
+  std::vector<std::string> foundCases = {};
 };
 
 /// For test names.
