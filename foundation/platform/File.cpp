@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "foundation/platform/Posix.h"
+#include "foundation/platform/WriteFaults.h"
 
 namespace quiltmere {
 
@@ -32,6 +33,9 @@ std::error_code File::Open(const Path& path, Access access) {
                     : access == Access::Replace ? O_WRONLY | O_CREAT | O_TRUNC
                                                 : O_RDWR | O_CREAT;
   Close();
+  if (access != Access::Read) {
+    if (auto error = countWrite()) return error;
+  }
   descriptor_ = TEMP_FAILURE_RETRY(open(path.c_str(), flags | O_CLOEXEC, kLeaveRightsToUmask));
   return errorOf(descriptor_);
 }
@@ -47,6 +51,7 @@ std::error_code File::Read(char* buffer, std::size_t capacity, std::size_t& coun
 }
 
 std::error_code File::Write(std::string_view bytes) {
+  if (auto error = countWrite()) return error;
   while (!bytes.empty()) {
     const ssize_t written = TEMP_FAILURE_RETRY(write(descriptor_, bytes.data(), bytes.size()));
     if (written < 0) return errorOf(written);
@@ -55,9 +60,13 @@ std::error_code File::Write(std::string_view bytes) {
   return {};
 }
 
-std::error_code File::Truncate() { return errorOf(TEMP_FAILURE_RETRY(ftruncate(descriptor_, 0))); }
+std::error_code File::Truncate() {
+  if (auto error = countWrite()) return error;
+  return errorOf(TEMP_FAILURE_RETRY(ftruncate(descriptor_, 0)));
+}
 
 std::error_code File::Sync() {
+  if (auto error = countWrite()) return error;
   const std::error_code error = errorOf(TEMP_FAILURE_RETRY(fsync(descriptor_)));
   // Some shares cannot flush a folder, and devices have nothing to flush.
   return error == std::errc::invalid_argument ? std::error_code() : error;

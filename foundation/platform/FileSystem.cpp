@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "foundation/platform/Posix.h"
+#include "foundation/platform/WriteFaults.h"
 #include "foundation/text/Text.h"
 
 namespace quiltmere {
@@ -126,10 +127,12 @@ Path absolutePath(const Path& path) {
 
 std::error_code makeFolder(const Path& path) {
   constexpr mode_t kLeaveRightsToUmask = 0777;
+  if (auto error = countWrite()) return error;
   return errorOf(mkdir(path.c_str(), kLeaveRightsToUmask));
 }
 
 std::error_code renamePath(const Path& from, const Path& to) {
+  if (auto error = countWrite()) return error;
   return errorOf(std::rename(from.c_str(), to.c_str()));
 }
 
@@ -140,14 +143,17 @@ std::error_code syncPath(const Path& path) {
 }
 
 std::error_code removeFile(const Path& path) {
+  if (auto error = countWrite()) return error;
   return unlessMissing(errorOf(unlink(path.c_str())));
 }
 
 std::error_code removeEmptyFolder(const Path& path) {
+  if (auto error = countWrite()) return error;
   return unlessMissing(errorOf(rmdir(path.c_str())));
 }
 
 std::error_code removeAll(const Path& path) {
+  if (auto error = countWrite()) return error;
   boost::system::error_code error;
   fs::remove_all(path, error);
   return {error.value(), std::generic_category()};

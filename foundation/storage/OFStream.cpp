@@ -4,6 +4,7 @@
 #include "foundation/Identity.h"
 #include "foundation/platform/FileSystem.h"
 #include "foundation/platform/Host.h"
+#include "foundation/platform/WriteFaults.h"
 #include "foundation/storage/FileUtilities.h"
 
 namespace quiltmere {
@@ -20,7 +21,11 @@ OFStream::OFStream(const Path& path, std::ios::openmode mode) : localPath_(path)
     createParentDirectories(localPath_);
   }
   imbue(std::locale::classic());
-  open(localPath_.c_str(), mode);
+  if (countWrite()) {
+    setstate(std::ios::failbit);
+  } else {
+    open(localPath_.c_str(), mode);
+  }
 }
 
 OFStream::~OFStream() {
@@ -31,6 +36,8 @@ bool OFStream::Close() {
   if (closed_) return !fail();
   closed_ = true;
   close();
+  // The bytes may have reached the disk only now.
+  if (countWrite()) setstate(std::ios::failbit);
   if (fail()) {
     logError("write file failed:", localPath_);
   } else if (!networkTarget_.empty() && !DeliverPrivateCopy()) {
