@@ -143,12 +143,7 @@ TEST_P(DamagedInput, IsRefusedOrReadWithoutHarm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReader, DamagedInput, testing::ValuesIn(damagedReaders()),
-                         [](const testing::TestParamInfo<DamagedReader>& info) {
-                           std::string name;
-                           for (const char c : info.param.name)
-                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+                         [](const auto& info) { return testNameOf(info.param.name); });
 
 }  // namespace
 }  // namespace quiltmere::test

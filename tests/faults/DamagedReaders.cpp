@@ -36,6 +36,7 @@
 #include "mvs/lodmesh/threemx/ThreeMXFile.h"
 #include "sdk/BlockPackage.h"
 #include "sdk/ControlPointDocument.h"
+#include "tests/faults/FaultSupport.h"
 #include "tests/support/Samples.h"
 #include "tests/support/ScanFiles.h"
 #include "tests/support/SurveyProject.h"
@@ -56,14 +57,6 @@ bool survives(Function&& function) {
     // A reader that lets an exception out has failed the caller, who expects false.
     throw std::logic_error(std::string("a reader threw: ") + error.what());
   }
-}
-
-RefPtr<Project> newProject(const Path& folder) {
-  RefPtr<Project> project = Project::Create();
-  project->SetLockTimeout(Timeout::zero());
-  project->SetName(L"site");
-  project->SetProjectDir(folder);
-  return project;
 }
 
 /// A small survey block "Survey" with a divided reconstruction "R", saved in `folder`.
@@ -103,6 +96,14 @@ Path findFile(const Path& folder, const std::string& name) {
     if (entry.path().filename() == name) return entry.path();
   }
   throw std::runtime_error("no file " + name);
+}
+
+/// Sets up the survey project and names one of its files.
+std::function<Path(const Path&)> surveyFile(const std::string& name) {
+  return [name](const Path& folder) {
+    saveSurveyProject(folder);
+    return findFile(folder, name);
+  };
 }
 
 bool loadProject(const Path& file) {
@@ -507,6 +508,20 @@ bool readEngineReplies(const Path& file) {
   return read;
 }
 
+DamagedReader tracksRow(const char* name, core::TracksFileForm form, Wrapping wrapping) {
+  return {name,
+          [form](const Path& folder) {
+            Path file = folder / "tracks.bin";
+            if (!core::writeTracks(someTracks(), file, form)) throw std::runtime_error("no tracks");
+            return file;
+          },
+          [form](const Path& file) {
+            std::vector<core::TrackPoint> tracks;
+            return core::readTracks(tracks, file, form);
+          },
+          wrapping};
+}
+
 std::vector<DamagedReader> makeTable() {
   using Kind = mvs::JsonSceneIndex::Kind;
   std::vector<DamagedReader> table = {
@@ -556,67 +571,24 @@ std::vector<DamagedReader> makeTable() {
        },
        [](const Path& file) { return !parseLogFile(file).empty(); }, Wrapping::Enciphered},
       {"calibration", writeCalibration, loadCalibration, Wrapping::Enciphered},
-      {"camera views",
-       [](const Path& folder) {
-         saveSurveyProject(folder);
-         return findFile(folder, "camera.bin");
-       },
+      {"camera views", surveyFile("camera.bin"),
        [](const Path& file) {
          core::CameraViews views;
          return core::readCameraViews(views, file);
        },
        Wrapping::Enciphered},
-      {"view graph",
-       [](const Path& folder) {
-         saveSurveyProject(folder);
-         return findFile(folder, "matchpairs.bin");
-       },
+      {"view graph", surveyFile("matchpairs.bin"),
        [](const Path& file) {
          core::GraphCameras graph;
          return core::readGraphCameras(graph, file);
        },
        Wrapping::Enciphered},
-      {"tracks",
-       [](const Path& folder) {
-         Path file = folder / "tracks.bin";
-         if (!core::writeTracks(someTracks(), file, core::TracksFileForm::Enciphered))
-           throw std::runtime_error("no tracks");
-         return file;
-       },
-       [](const Path& file) {
-         std::vector<core::TrackPoint> tracks;
-         return core::readTracks(tracks, file, core::TracksFileForm::Enciphered);
-       },
+      tracksRow("tracks", core::TracksFileForm::Enciphered, Wrapping::Enciphered),
+      tracksRow("tracks, compressed", core::TracksFileForm::Compressed, Wrapping::Bare),
+      {"tiling data, cameraViews.bin", surveyFile("cameraViews.bin"), readTilingData,
        Wrapping::Enciphered},
-      {"tracks, compressed",
-       [](const Path& folder) {
-         Path file = folder / "tracks.bin";
-         if (!core::writeTracks(someTracks(), file, core::TracksFileForm::Compressed))
-           throw std::runtime_error("no tracks");
-         return file;
-       },
-       [](const Path& file) {
-         std::vector<core::TrackPoint> tracks;
-         return core::readTracks(tracks, file, core::TracksFileForm::Compressed);
-       }},
-      {"tiling data, cameraViews.bin",
-       [](const Path& folder) {
-         saveSurveyProject(folder);
-         return findFile(folder, "cameraViews.bin");
-       },
-       readTilingData, Wrapping::Enciphered},
-      {"tiling data, tracks.bin",
-       [](const Path& folder) {
-         saveSurveyProject(folder);
-         return findFile(folder, "tracks.bin");
-       },
-       readTilingData, Wrapping::Enciphered},
-      {"tiling data, pairs.bin",
-       [](const Path& folder) {
-         saveSurveyProject(folder);
-         return findFile(folder, "pairs.bin");
-       },
-       readTilingData, Wrapping::Enciphered},
+      {"tiling data, tracks.bin", surveyFile("tracks.bin"), readTilingData, Wrapping::Enciphered},
+      {"tiling data, pairs.bin", surveyFile("pairs.bin"), readTilingData, Wrapping::Enciphered},
       {"scan file", writeScanFile, loadScanFile},
       {"PLY, ASCII", [](const Path& folder) { return writeFile(folder / "a.ply", kAsciiPly); },
        readWholePly},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/platform/Path.h"
+#include "tests/faults/FaultSupport.h"
 
 // Every reader of bytes that come from outside the process, as a table that a test and a fuzzer
 // share. A reader may refuse what it is given; it must not crash, hang, leak or claim a huge amount
@@ -49,7 +50,7 @@ class ReaderBench {
   /// The sound content of the damaged file: within the container for an enciphered one.
   const std::string& SoundContent() const { return content_; }
   /// The sound file as it lies on disk.
-  const std::string& SoundFile() const { return files_.at(file_); }
+  const std::string& SoundFile() const { return files_.BytesOf(file_); }
 
   /// Reads this content, enciphered where the file is.
   bool ReadContent(std::string_view content);
@@ -57,12 +58,9 @@ class ReaderBench {
   bool ReadFile(std::string_view bytes);
 
  private:
-  void Restore() const;
-
   const DamagedReader& reader_;
-  Path folder_;
   Path file_;
-  std::map<Path, std::string> files_;
+  FolderSnapshot files_;
   std::string content_;
 };
 

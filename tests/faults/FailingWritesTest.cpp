@@ -1,8 +1,6 @@
 #include <functional>
-#include <map>
 #include <set>
 
-#include <boost/filesystem/operations.hpp>
 #include <gmock/gmock.h>
 
 #include "foundation/platform/WriteFaults.h"
@@ -11,6 +9,7 @@
 #include "master/project/AeroTriangulation.h"
 #include "master/project/Project.h"
 #include "mvs/lodmesh/JsonSceneIndex.h"
+#include "tests/faults/FaultSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
@@ -21,26 +20,6 @@ using master::Project;
 
 /// Enough for any of these calls: the loop ends when a call gets through untouched.
 constexpr std::uint64_t kMostChanges = 400;
-
-/// The files below a folder, to be put back before each try.
-class FolderSnapshot {
- public:
-  explicit FolderSnapshot(Path folder) : folder_(std::move(folder)) {
-    for (const auto& entry : boost::filesystem::recursive_directory_iterator(folder_)) {
-      if (entry.status().type() == boost::filesystem::regular_file)
-        files_[entry.path()] = readBytes(entry.path());
-    }
-  }
-  void Restore() const {
-    for (const auto& entry : boost::filesystem::directory_iterator(folder_))
-      boost::filesystem::remove_all(entry.path());
-    for (const auto& [file, bytes] : files_) writeBytes(file, bytes);
-  }
-
- private:
-  Path folder_;
-  std::map<Path, std::string> files_;
-};
 
 /// One call that changes files, and what can be seen of its outcome.
 struct FailingWrite {
@@ -55,14 +34,6 @@ struct FailingWrite {
 
 /// For test names.
 void PrintTo(const FailingWrite& write, std::ostream* out) { *out << write.name; }
-
-RefPtr<Project> newProject(const Path& folder) {
-  RefPtr<Project> project = Project::Create();
-  project->SetLockTimeout(Timeout::zero());
-  project->SetName(L"site");
-  project->SetProjectDir(folder);
-  return project;
-}
 
 RefPtr<Project> openProject(const Path& folder) {
   RefPtr<Project> project = Project::Create();
@@ -172,12 +143,7 @@ TEST_P(FailingWrites, LeaveTheOldStateOrTheNew) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCall, FailingWrites, testing::ValuesIn(kWrites),
-                         [](const testing::TestParamInfo<FailingWrite>& info) {
-                           std::string name;
-                           for (const char c : info.param.name)
-                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+                         [](const auto& info) { return testNameOf(info.param.name); });
 
 }  // namespace
 }  // namespace quiltmere::test

@@ -1,7 +1,5 @@
 #include <stdexcept>
 
-#include <boost/filesystem/operations.hpp>
-
 #include "foundation/storage/Container.h"
 #include "tests/faults/DamagedReaders.h"
 #include "tests/support/TempFolder.h"
@@ -9,12 +7,8 @@
 namespace quiltmere::test {
 
 ReaderBench::ReaderBench(const DamagedReader& reader, const Path& folder)
-    : reader_(reader), folder_(folder), file_(reader.setUp(folder)) {
-  for (const auto& entry : boost::filesystem::recursive_directory_iterator(folder_)) {
-    if (entry.status().type() == boost::filesystem::regular_file)
-      files_[entry.path()] = readBytes(entry.path());
-  }
-  if (!files_.count(file_)) throw std::runtime_error(reader.name + " made no file to damage");
+    : reader_(reader), file_(reader.setUp(folder)), files_(folder) {
+  if (!files_.Holds(file_)) throw std::runtime_error(reader.name + " made no file to damage");
   if (reader.wrapping == Wrapping::Bare) {
     content_ = SoundFile();
   } else if (const auto content = decipher(SoundFile().substr(reader.clearBytes))) {
@@ -22,12 +16,6 @@ ReaderBench::ReaderBench(const DamagedReader& reader, const Path& folder)
   } else {
     throw std::runtime_error(reader.name + " made a file that is not enciphered");
   }
-}
-
-void ReaderBench::Restore() const {
-  for (const auto& entry : boost::filesystem::directory_iterator(folder_))
-    boost::filesystem::remove_all(entry.path());
-  for (const auto& [file, bytes] : files_) writeBytes(file, bytes);
 }
 
 bool ReaderBench::ReadContent(std::string_view content) {
@@ -38,7 +26,7 @@ bool ReaderBench::ReadContent(std::string_view content) {
 }
 
 bool ReaderBench::ReadFile(std::string_view bytes) {
-  Restore();
+  files_.Restore();
   std::string damaged(bytes);
   if (reader_.reseal) reader_.reseal(damaged);
   writeBytes(file_, damaged);
