@@ -1,5 +1,6 @@
 #include <boost/filesystem/operations.hpp>
 
+#include "foundation/platform/WriteFaults.h"
 #include "tests/sdk/production/ProductionFixture.h"
 
 namespace quiltmere::production {
@@ -184,6 +185,51 @@ TEST_F(Submission, SucceedsWithoutItsViewerAndWithoutSavingTheBlock) {
   EXPECT_TRUE(production->SubmitProductionJob());
   EXPECT_THAT(log_.Text(), HasSubstr("Cannot create index.html"));
   EXPECT_FALSE(fs::exists(output_ / "Cesium/quiltmere.js"));
+}
+
+TEST_F(Submission, AFailingDiskLeavesNoJobThatItsTileDoesNotKnow) {
+  Open();
+  Add(Type::OSGB);
+  ASSERT_TRUE(project_->Save().Succeeded());
+  const std::size_t tileCount = R().GetProductions().at(0)->tiles.size();
+  project_ = nullptr;
+  std::map<Path, std::string> old;
+  for (const auto& entry : fs::recursive_directory_iterator(folder_.Path())) {
+    if (fs::is_regular_file(entry.path())) old[entry.path()] = test::readBytes(entry.path());
+  }
+
+  // Fails each change to the disk in turn, until the submission makes no more of them.
+  std::size_t reportedFailures = 0;
+  for (std::uint64_t n = 1;; ++n) {
+    SCOPED_TRACE(concat("change ", n));
+    ASSERT_LT(n, 2000u);
+    for (const auto& entry : fs::directory_iterator(folder_.Path())) fs::remove_all(entry.path());
+    for (const auto& [file, bytes] : old) test::writeBytes(file, bytes);
+    Reopen();
+    const SmartPtr<sdk::Production> production =
+        sdk::wrap<sdk::Production>(R().GetProductions().at(0).get());
+    failNthWrite(n);
+    const bool succeeded = production->SubmitProductionJob();
+    const bool faultHappened = writeFaultHappened();
+    failNthWrite(0);
+    const bool blockSaved = log_.Take().find("block is not saved") == std::string::npos;
+
+    Reopen();
+    std::size_t known = 0;
+    for (const auto& tile : R().GetProductions().at(0)->tiles) known += tile->GetJobId() ? 1 : 0;
+    std::map<std::wstring, job::Status> jobs;
+    queue_->GetJobIds(jobs, job::kPlanned);
+    if (succeeded) {
+      EXPECT_EQ(jobs.size(), tileCount);
+    }
+    reportedFailures += succeeded ? 0 : 1;
+    // The jobs that went out are the tiles', unless the block could not be saved, which is told.
+    if (blockSaved) {
+      EXPECT_EQ(known, jobs.size());
+    }
+    if (!faultHappened) break;
+  }
+  EXPECT_GT(reportedFailures, 0u);
 }
 
 }  // namespace
