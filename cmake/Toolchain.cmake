@@ -12,7 +12,11 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 
-add_compile_options(-Wall -Wextra -Werror)
+option(QUILTMERE_WARNINGS_AS_ERRORS "Fail the build on a warning" ON)
+add_compile_options(-Wall -Wextra)
+if(QUILTMERE_WARNINGS_AS_ERRORS)
+  add_compile_options(-Werror)
+endif()
 add_link_options(LINKER:--as-needed)
 
 if(QUILTMERE_SANITIZERS)

@@ -23,7 +23,7 @@ Path DefaultQueueRoot() {
   const Path userFolder = getUserAppFolder();
   const Path file = userFolder / "job-config.ini";
   if (!pathExists(file)) {
-    const Path root = userFolder / "job";
+    Path root = userFolder / "job";
     // Several engines may start at once. Should the save fail, the next one finds this root again.
     SemaphoreFile lock(file, LockType::FileLock);
     if (createDirectories(userFolder) && lock.Lock(LockMode::Exclusive, kWaitForever)) {

@@ -99,6 +99,7 @@ class FileJobTaskManager::Dispatch {
   }
 
   /// `taskIds` is a copy, because a refresh of the job changes the sets that it comes from.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
   Outcome ClaimOneOf(Job& job, const TaskIds taskIds, bool takeOver) {
     bool changed = false;
     for (const std::string& id : taskIds) {

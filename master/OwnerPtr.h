@@ -10,7 +10,7 @@ class Owner {
   Owner() = default;
   /// Children know one object, not its value: a copy starts without any.
   Owner(const Owner&) {}
-  Owner& operator=(const Owner&) { return *this; }
+  Owner& operator=(const Owner&) { return *this; }  // NOLINT(bugprone-unhandled-self-assignment)
   ~Owner() = default;
 
  private:

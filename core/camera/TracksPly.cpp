@@ -122,6 +122,8 @@ PlyElement asDoubles(PlyElement element) {
 }
 
 bool skipElement(PlyFile& ply, const PlyElement& element) {
+  // Items without properties take no bytes, however many a damaged header claims.
+  if (element.properties.empty()) return true;
   ItemReader reader(ply, element);
   for (std::int32_t item = 0; item < element.count && reader.Ok(); ++item) reader.FinishItem();
   return reader.Ok();

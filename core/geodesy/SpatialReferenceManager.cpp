@@ -16,7 +16,8 @@ std::uint64_t SpatialReferenceManager::KeyOf(std::string_view definition) {
   if (text.empty()) return 0;
   std::uint64_t key = kSeed;
   for (const char byte : text) {
-    const std::int64_t signExtended = static_cast<std::int8_t>(byte);
+    const std::int64_t signExtended =
+        static_cast<std::int8_t>(byte);  // NOLINT(bugprone-signed-char-misuse)
     key = (key >> 27) ^ (key << 5) ^ static_cast<std::uint64_t>(signExtended);
   }
   return key;

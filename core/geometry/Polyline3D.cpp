@@ -11,7 +11,7 @@ bool Polyline3D::IsValid() const {
 
 void Polyline3D::Offset(const Eigen::Vector3d& delta) {
   // A copy, since the argument may be one of the points that move.
-  const Eigen::Vector3d shift = delta;
+  const Eigen::Vector3d shift = delta;  // NOLINT(performance-unnecessary-copy-initialization)
   for (Eigen::Vector3d& point : points) point += shift;
 }
 

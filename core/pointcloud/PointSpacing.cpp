@@ -86,7 +86,7 @@ std::vector<float> measureSpacings(const Points& points, float scale) {
 }
 
 float percentile(const std::vector<float>& ascending, float fraction) {
-  const auto position = static_cast<std::size_t>(fraction * ascending.size() + 0.5F);
+  const auto position = static_cast<std::size_t>(std::lround(fraction * ascending.size()));
   return ascending[std::min(position, ascending.size() - 1)];
 }
 

@@ -39,15 +39,22 @@ boost::optional<double> nikonFocalLength(const MetadataValues& values) {
 }
 
 boost::optional<double> makerNoteFocalLength(const MetadataValues& values) {
-  enum CanonUnit { kMillimetres = 1, kMils = 2, kOtherMils = 3, kUnknown = 4 };
+  enum CanonUnit { kUnreadable = 0, kMillimetres = 1, kMils = 2, kOtherMils = 3, kUnknown = 4 };
   constexpr double kMilsPerInch = 1000;
 
   const std::vector<double> canon = values.Numbers("Exif.Canon.FocalLength");
   if (canon.size() == 4) {
-    const auto unit = truncateTo<int>(canon[0]);
-    if (unit == kMillimetres) return canon[2];
-    if (unit == kMils || unit == kOtherMils) return canon[2] * kMillimetresPerInch / kMilsPerInch;
-    if (unit == kUnknown) return boost::none;
+    switch (truncateTo<int>(canon[0]).value_or(kUnreadable)) {
+      case kMillimetres:
+        return canon[2];
+      case kMils:
+      case kOtherMils:
+        return canon[2] * kMillimetresPerInch / kMilsPerInch;
+      case kUnknown:
+        return boost::none;
+      default:
+        break;
+    }
   }
   return nikonFocalLength(values);
 }

@@ -65,9 +65,17 @@ bool MetadataValues::Read(const Path& file) {
   exif_.clear();
   xmp_.clear();
   try {
-    // Given a bare name, Exiv2 would take some for URLs or for standard input.
+    // Given a bare name, Exiv2 would take some for URLs or for standard input. This version takes
+    // an I/O object only as a std::auto_ptr, which clang reports as deprecated.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdeprecated-declarations"
+#endif
     const auto image =
         Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(file.string())));
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     if (!image.get()) return false;
     image->readMetadata();
     exif_ = image->exifData();

@@ -1,5 +1,7 @@
 #include "foundation/image/RgbImage.h"
 
+#include <cmath>
+
 #include "foundation/image/ImageFile.h"
 
 namespace quiltmere {
@@ -56,7 +58,7 @@ RgbPixel RgbImage::SampleBilinear(double y, double x) const {
                        above[columns.second].*channel * ((1 - fy) * fx) +
                        below[columns.first].*channel * (fy * (1 - fx)) +
                        below[columns.second].*channel * (fy * fx);
-    return static_cast<std::uint8_t>(sum + 0.5);
+    return static_cast<std::uint8_t>(std::lround(sum));
   };
   return {blend(&RgbPixel::red), blend(&RgbPixel::green), blend(&RgbPixel::blue)};
 }

@@ -114,7 +114,7 @@ ResultInfo AeroTriangulation::Load() {
   // An edit made after a failed read would now vanish, and the next save report success.
   if (HasChanged()) return {ResultInfo::kLoadFailed, kLoadFailedText};
   const std::wstring name = name_;
-  const ResultInfo result = ReadDocument(GetATFilePath());
+  ResultInfo result = ReadDocument(GetATFilePath());
   if (!result.Succeeded()) return result;
   // The name decides where the block is written, so the document's own must not replace it.
   name_ = name;
@@ -123,7 +123,7 @@ ResultInfo AeroTriangulation::Load() {
 }
 
 ResultInfo AeroTriangulation::LoadFromFile(const Path& file) {
-  const ResultInfo result = ReadDocument(file);
+  ResultInfo result = ReadDocument(file);
   if (result.Succeeded()) NoteStored(StampsOf(MakeDocument()));
   return result;
 }

@@ -121,7 +121,7 @@ void Project::SetProjectDir(const Path& folder) {
 
 ResultInfo Project::Load(const Path& file, std::wstring& message) {
   Close();
-  const ResultInfo result = Open(file, message);
+  ResultInfo result = Open(file, message);
   // Left with its name and folder, this empty project could be saved over the real one.
   if (!result.Succeeded()) Close();
   return result;

@@ -44,6 +44,7 @@ void sampleTriangles(const std::vector<Triangle>& triangles, double spacing,
                      const BoundingBox3D& box, std::vector<Eigen::Vector3d>& points) {
   double area = 0;
   std::vector<double> areaUpTo;
+  areaUpTo.reserve(triangles.size());
   for (const Triangle& triangle : triangles) {
     areaUpTo.push_back(area += triangle.edge1.cross(triangle.edge2).norm() / 2);
   }

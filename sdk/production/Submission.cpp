@@ -89,12 +89,13 @@ bool submitMeshProduction(master::Production& production, const job::FileJobTask
 
   logDebug("begin submit recon job");
   // An engine may finish a tile before the last job is out, and needs the index then.
-  if (!writeTileFiles(*scope) || !writeSceneFiles(*scope, tiles, queue.GetLockType()) ||
-      !submitTiles(queue, *scope, *definitions, tiles)) {
-    return false;
-  }
-  logDebug("end submit recon job");
+  if (!writeTileFiles(*scope) || !writeSceneFiles(*scope, tiles, queue.GetLockType())) return false;
+  const bool allOut = submitTiles(queue, *scope, *definitions, tiles);
+  // Engines may have taken the jobs that went out before a failure, so they stay; the block must
+  // know them, or the client could neither follow them nor keep from sending their tiles again.
   scope->SaveBlock();
+  if (!allOut) return false;
+  logDebug("end submit recon job");
   return true;
 }
 

@@ -48,7 +48,7 @@ void QueueTest::Submit(const std::wstring& id, RefPtr<Job> job, JobPriority prio
 }
 
 Path QueueTest::Announce(std::int32_t port) const {
-  const Path file =
+  Path file =
       Root() / "节点机" / concat(getMachineID(), '-', getLocalHostName(), '_', port, ".bin");
   test::writeBytes(file, "");
   return file;

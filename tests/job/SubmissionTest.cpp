@@ -85,6 +85,7 @@ TEST_F(SubmissionTest, GivesSimultaneousSubmissionsOfOneNameTheirOwnIds) {
   submit(0);
   ASSERT_TRUE(End(PopAndStart()));
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int i = 0; i < kThreads; ++i) threads.emplace_back(submit, i % 3);
   for (std::thread& thread : threads) thread.join();
 

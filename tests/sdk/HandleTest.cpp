@@ -9,6 +9,7 @@ TEST_F(Handles, CopiesShareTheObjectButNotTheCount) {
   SmartPtr<ControlPoint> point = ControlPoint::Create();
   const SmartPtr<ControlPoint> copy = new ControlPoint(*point);
   const SmartPtr<ControlPoint> assigned = ControlPoint::Create();
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): a second count on the object
   const SmartPtr<ControlPoint> secondReference = assigned;
   *assigned = *point;
   *assigned = *secondReference;

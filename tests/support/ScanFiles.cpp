@@ -131,7 +131,7 @@ std::string makeE57(const std::vector<E57TestScan>& scans, const std::string& pr
 }
 
 void sealE57(std::string& file) {
-  for (std::size_t page = 0; page < file.size(); page += kPage) {
+  for (std::size_t page = 0; page + kPage <= file.size(); page += kPage) {
     boost::crc_optimal<32, 0x1EDC6F41, ~0U, ~0U, true, true> castagnoli;
     castagnoli.process_bytes(&file[page], kPayload);
     overwrite(file, page + kPayload, __builtin_bswap32(castagnoli.checksum()));

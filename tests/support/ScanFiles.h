@@ -49,7 +49,7 @@ struct E57TestScan {
 /// Its packets are tiny, so that they cut through values. `prolog` goes before the root element.
 std::string makeE57(const std::vector<E57TestScan>& scans, const std::string& prolog = {});
 
-/// Renews the checksums of an E57 file that has been changed.
+/// Renews the checksums of an E57 file that has been changed; a page cut short keeps its bytes.
 void sealE57(std::string& file);
 
 /// A structure of floats: `e57Structure("translation", {{"x", 1}})`.

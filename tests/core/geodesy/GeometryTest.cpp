@@ -115,6 +115,8 @@ TEST(BoundingBox, GrowsFromEmptyAndIntersects) {
   EXPECT_FALSE(intersectBoxes(box, {{3, 0, 0}, {9, 9, 9}}).IsValid());
 }
 
+// What a move leaves behind is the subject here.
+// NOLINTBEGIN(performance-move-const-arg,bugprone-use-after-move)
 TEST(MultiPolyline3D, DropsShortPolylinesAndMovesAsDocumented) {
   Polyline3D line;
   line.points = {{0, 0, 0}, {1, 1, 1}};
@@ -132,6 +134,7 @@ TEST(MultiPolyline3D, DropsShortPolylinesAndMovesAsDocumented) {
   EXPECT_TRUE(lines.IsEmpty());
   EXPECT_EQ(taken.GetPolylines().at(0).points, line.points);
 }
+// NOLINTEND(performance-move-const-arg,bugprone-use-after-move)
 
 }  // namespace
 }  // namespace quiltmereSDK

@@ -118,6 +118,7 @@ TEST(SRSTransformation, ServesManyThreadsAtOnce) {
   const auto pointOf = [](int i) { return Vector3d(400000 + 997 * i, 5000000 - 991 * i, i); };
   constexpr int kPointCount = 200;
   std::vector<Vector3d> expected;
+  expected.reserve(kPointCount);
   for (int i = 0; i < kPointCount; ++i) expected.push_back(shared->Transform(pointOf(i)));
 
   std::atomic<int> wrong{0};

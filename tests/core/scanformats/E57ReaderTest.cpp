@@ -145,7 +145,7 @@ TEST_F(E57ReaderTest, RefusesDamageWithItsReason) {
     return file;
   };
   std::string deep;
-  for (int i = 0; i < 5000; ++i) deep = "<a>" + deep + "</a>";
+  for (int i = 0; i < 5000; ++i) deep.insert(0, "<a>").append("</a>");
   const std::pair<std::string, const char*> cases[] = {
       {std::string(sound).replace(1500, 1, "?"), "page 1 has a bad checksum"},
       {sound.substr(0, sound.size() - 1024), "bytes, not"},

@@ -8,6 +8,8 @@
 namespace quiltmere::production {
 namespace {
 
+namespace fs = boost::filesystem;
+
 enum class Tracked { NoTileOrEvery, EveryTile };
 
 /// A saved project with a 3MX production "P" of the reconstruction's tile, not yet submitted. The
@@ -70,14 +72,72 @@ TEST_F(SubmittingAProduction, KeepsTrackOfEveryTileOrNoneWhicheverOperationFails
       submitted = production->SubmitProductionJob();
       reached = failing.Reached();
     }
-    ExpectTracked(submitted ? Tracked::EveryTile : Tracked::NoTileOrEvery);
+    // The jobs are out once the submission reports success, even when its block could not be
+    // saved: the project still knows them, and its next save records them.
+    const bool blockUnsaved = log_.Text().find("their block is not saved") != std::string::npos;
+    ExpectTracked(submitted && !blockUnsaved ? Tracked::EveryTile : Tracked::NoTileOrEvery);
     if (!submitted) {
       EXPECT_TRUE(production->SubmitProductionJob()) << log_.Text();
+      ExpectTracked(Tracked::EveryTile);
+    } else if (blockUnsaved) {
+      EXPECT_TRUE(project->Save().Succeeded()) << log_.Text();
       ExpectTracked(Tracked::EveryTile);
     }
     log_.Take();
     return reached;
   });
+}
+
+class SubmittingSeveralTiles : public ProductionFixture {};
+
+// Jobs that went out before a failure stay in the queue, since engines may hold them already: the
+// block must know every one of them.
+TEST_F(SubmittingSeveralTiles, LeavesNoJobThatItsTileDoesNotKnow) {
+  Open();
+  Add(Type::OSGB);
+  ASSERT_TRUE(project_->Save().Succeeded());
+  const std::size_t tileCount = R().GetProductions().at(0)->tiles.size();
+  project_ = nullptr;
+  std::map<Path, std::string> old;
+  for (const auto& entry : fs::recursive_directory_iterator(folder_.Path())) {
+    if (fs::is_regular_file(entry.path())) old[entry.path()] = test::readBytes(entry.path());
+  }
+
+  // Fails each file operation in turn, until the submission makes no more of them.
+  std::size_t reportedFailures = 0;
+  for (std::uint64_t n = 1;; ++n) {
+    SCOPED_TRACE(concat("file operation ", n));
+    ASSERT_LT(n, 20000u);
+    for (const auto& entry : fs::directory_iterator(folder_.Path())) fs::remove_all(entry.path());
+    for (const auto& [file, bytes] : old) test::writeBytes(file, bytes);
+    Reopen();
+    const SmartPtr<sdk::Production> production =
+        sdk::wrap<sdk::Production>(R().GetProductions().at(0).get());
+    bool succeeded = false;
+    bool faultHappened = false;
+    {
+      const test::FailingFileOperation failing(n);
+      succeeded = production->SubmitProductionJob();
+      faultHappened = failing.Reached();
+    }
+    const bool blockSaved = log_.Take().find("block is not saved") == std::string::npos;
+
+    Reopen();
+    std::size_t known = 0;
+    for (const auto& tile : R().GetProductions().at(0)->tiles) known += tile->GetJobId() ? 1 : 0;
+    std::map<std::wstring, job::Status> jobs;
+    queue_->GetJobIds(jobs, job::kPlanned);
+    if (succeeded) {
+      EXPECT_EQ(jobs.size(), tileCount);
+    }
+    reportedFailures += succeeded ? 0 : 1;
+    // The jobs that went out are the tiles', unless the block could not be saved, which is told.
+    if (blockSaved) {
+      EXPECT_EQ(known, jobs.size());
+    }
+    if (!faultHappened) break;
+  }
+  EXPECT_GT(reportedFailures, 0u);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class Cameras : public testing::Test {
   static void WriteCustom(const std::string& entries) {
     Write(getUserAppFolder() / "Master/cameras/CustomCameraDB.bin", "CameraDatabase", entries);
   }
-  boost::optional<CameraModel> Find(const char* model, boost::optional<Vector2i> size = {},
+  boost::optional<CameraModel> Find(const char* model, const boost::optional<Vector2i>& size = {},
                                     boost::optional<double> focalLength = {}) const {
     boost::optional<CameraModel> match;
     const bool found =
@@ -106,7 +106,8 @@ TEST_F(Cameras, GiveNewGroupsTheirLens) {
   const Tree entries = test::treeOf(systemEntry(
       "lens", 12, "<Skew>0.5</Skew><PrincipalPoint><X>31</X><Y>19</Y></PrincipalPoint>"));
   readSystemCameraDatabase(entries, *CameraDatabase::Instance());
-  const auto groupOf = [](const char* model, boost::optional<Eigen::VectorXd> calibration = {}) {
+  const auto groupOf = [](const char* model,
+                          const boost::optional<Eigen::VectorXd>& calibration = {}) {
     RefPtr<PhotoGroup> group = PhotoGroup::Create(nullptr, CameraType::Perspective);
     group->SetImageSize(Vector2i(60, 40));
     ExifInfo& exif = group->GetExif();

@@ -29,6 +29,7 @@ class ImportFixture : public testing::Test {
   /// A metre apart eastwards from `kUtmOrigin`, and a second apart from time 0.
   static std::vector<test::LasRecord> Row(int count) {
     std::vector<test::LasRecord> records;
+    records.reserve(count);
     for (int i = 0; i < count; ++i)
       records.push_back({kUtmOrigin + Eigen::Vector3d(i, 0, 0), 1. * i});
     return records;

@@ -21,7 +21,7 @@ ProjectFixture::ProjectFixture() : project_(NewProject()) {
 }
 
 RefPtr<Project> ProjectFixture::NewProject() {
-  const RefPtr<Project> project = Project::Create();
+  RefPtr<Project> project = Project::Create();
   project->SetLockTimeout(Timeout::zero());
   return project;
 }
@@ -72,6 +72,7 @@ ControlPoint& addControlPoint(AeroTriangulation& block, const std::wstring& name
   point->SetSRSWKT(system);
   point->SetPosition(position);
   std::vector<Measurement> measurements;
+  measurements.reserve(photoIds.size());
   for (const int id : photoIds) measurements.push_back({id, Eigen::Vector2d(10, 20)});
   point->SetMeasurements(measurements);
   if (!block.AddControlPoint(point.get())) throw std::runtime_error("point refused");

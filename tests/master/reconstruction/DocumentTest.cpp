@@ -22,7 +22,7 @@ std::string print(const Tree& tree) {
 }
 
 RefPtr<Reconstruction> read(const std::string& text) {
-  const RefPtr<Reconstruction> reconstruction = new Reconstruction(L"", nullptr);
+  RefPtr<Reconstruction> reconstruction = new Reconstruction(L"", nullptr);
   EXPECT_TRUE(readTree(parse(text), *reconstruction));
   return reconstruction;
 }

@@ -87,7 +87,7 @@ void ReconstructionFixture::ExpectLayoutIsRight() {
 RefPtr<ReconstructionConstraint> squareConstraint(const Eigen::Vector3d& corner, double side,
                                                   double resolution) {
   using Step = Eigen::Vector3d;
-  const RefPtr<ReconstructionConstraint> constraint = new ReconstructionConstraint;
+  RefPtr<ReconstructionConstraint> constraint = new ReconstructionConstraint;
   constraint->resolution = resolution;
   constraint->polygons.emplace_back().externalRing = {
       corner, corner + Step(side, 0, 0), corner + Step(side, side, 0), corner + Step(0, side, 0)};

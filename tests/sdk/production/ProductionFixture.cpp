@@ -14,7 +14,7 @@ void ProductionFixture::Open(Frame frame) {
 }
 
 SmartPtr<sdk::Production> ProductionFixture::Add(Type type, const std::wstring& name) {
-  const SmartPtr<sdk::Production> production = sdk::Production::Create(reconstruction_.get(), name);
+  SmartPtr<sdk::Production> production = sdk::Production::Create(reconstruction_.get(), name);
   if (!reconstruction_->AddProduction(production.get())) throw std::runtime_error(log_.Text());
   production->SetDataType(type);
   return production;
@@ -33,7 +33,7 @@ std::size_t ProductionFixture::CountJobs() const {
 }
 
 RefPtr<job::Job> ProductionFixture::JobOf(const sdk::Tile& tile) const {
-  const RefPtr<job::Job> job = queue_->GetJob(tile.GetJobId().value(), job::kPlanned);
+  RefPtr<job::Job> job = queue_->GetJob(tile.GetJobId().value(), job::kPlanned);
   if (!job) throw std::runtime_error("the tile's job is not planned");
   job->Unlock();
   for (const auto& [id, task] : job->GetTasks()) task->LoadProperty(LockType::FileLock);
@@ -55,7 +55,7 @@ void ProductionFixture::Report(const sdk::Tile& tile, job::Status status, float 
 
 SmartPtr<sdk::ReconstructionRestriction> square(const std::wstring& name,
                                                 const Eigen::Vector3d& corner, double side) {
-  const SmartPtr<sdk::ReconstructionRestriction> area = sdk::ReconstructionRestriction::Create();
+  SmartPtr<sdk::ReconstructionRestriction> area = sdk::ReconstructionRestriction::Create();
   area->SetName(name);
   for (const auto& [x, y] : {std::pair(0, 0), {1, 0}, {1, 1}, {0, 1}}) {
     area->GetPolygon().GetExternalRing().AppendPoint(

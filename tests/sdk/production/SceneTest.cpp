@@ -68,6 +68,7 @@ TEST_P(SceneIndex, TakesTilesDuringTheSubmissionAndKeepsThemInTheNext) {
   const auto production = Add(GetParam().type);
   auto tiles = TilesOf(*production);
   std::vector<std::wstring> names;
+  names.reserve(tiles.size());
   for (const auto& tile : tiles) names.push_back(tile->GetName());
 
   std::atomic<bool> submitting{true};

@@ -76,8 +76,10 @@ void SampleLodTree::Grow(mvs::LodNode* node, int levelsBelow) {
     child->parent = node;
     child->level = node->level + 1;
     child->id = node->id + std::to_wstring(quadrant);
-    child->box.min = node->box.min + Eigen::Vector3d(quadrant % 2 * size.x() / 2,
-                                                     quadrant / 2 * size.y() / 2, kRisePerLevel);
+    const bool east = quadrant % 2 == 1;
+    const bool north = quadrant >= 2;
+    child->box.min = node->box.min + Eigen::Vector3d(east ? size.x() / 2 : 0,
+                                                     north ? size.y() / 2 : 0, kRisePerLevel);
     child->box.max = child->box.min + size / 2;
     Grow(child, levelsBelow - 1);
   }

@@ -160,7 +160,7 @@ BoundingBox3D LodMeshWriter::WrittenBox(const LodNode* node) const {
 
 BoundingBox3D LodMeshWriter::WrittenOrFallbackBox(const LodNode* node,
                                                   const Eigen::Vector3d& origin) const {
-  if (const BoundingBox3D written = WrittenBox(node); written.IsValid()) return written;
+  if (BoundingBox3D written = WrittenBox(node); written.IsValid()) return written;
   const BoundingBox3D inOutput = core::transformBox(node->box, treeToOutput_.get());
   Eigen::Vector3d centre = Eigen::Vector3d::Zero();
   if (inOutput.IsValid()) centre = inOutput.GetCenter() - origin;
