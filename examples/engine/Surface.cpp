@@ -40,8 +40,10 @@ void Surface::Grow(mvs::LodNode* node, int levelsBelow) {
     child->level = node->level + 1;
     child->id = node->id + std::to_wstring(quadrant);
     child->box.min = node->box.min;
-    child->box.min.x() += quadrant % 2 * half.x();
-    child->box.min.y() += quadrant / 2 * half.y();
+    const int column = quadrant % 2;
+    const int row = quadrant / 2;
+    child->box.min.x() += column * half.x();
+    child->box.min.y() += row * half.y();
     child->box.max = child->box.min + Eigen::Vector3d(half.x(), half.y(), 2 * half.z());
     Grow(child, levelsBelow - 1);
   }

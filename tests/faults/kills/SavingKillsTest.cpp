@@ -81,7 +81,7 @@ bool writeOldState(const Path& folder) {
 /// Opens the old state, and gives the change that the save writes: a new description, a second
 /// block, a second reconstruction, and fewer tie points, which makes the tiles stale.
 RefPtr<Project> openAndChange(const Path& folder) {
-  const RefPtr<Project> project = Project::Create();
+  RefPtr<Project> project = Project::Create();
   project->SetLockTimeout(Timeout::zero());
   std::wstring message;
   if (!project->Load(folder / "site.prj", message).Succeeded()) return nullptr;
@@ -137,7 +137,8 @@ State stateOf(const Path& folder) {
 
 std::string describe(const State& state) {
   std::string text;
-  for (const auto& [document, content] : state) text += document + ": " + content + "\n";
+  for (const auto& [document, content] : state)
+    text.append(document).append(": ").append(content).append("\n");
   return text;
 }
 
@@ -147,7 +148,7 @@ State stateInNewProcess(const Path& folder) {
   ChildProcess reader([&] {
     std::string lines;
     for (const auto& [document, content] : stateOf(folder))
-      lines += document + '\n' + content + '\n';
+      lines.append(document).append(1, '\n').append(content).append(1, '\n');
     writeBytes(answer, lines);
     return true;
   });

@@ -9,8 +9,6 @@
 namespace quiltmere::mvs {
 namespace {
 
-using testing::ElementsAre;
-
 std::uint32_t wordAt(const std::string& bytes, std::size_t at) {
   std::uint32_t word = 0;
   std::memcpy(&word, &bytes.at(at + 3) - 3, sizeof word);

@@ -7,8 +7,6 @@
 namespace quiltmere::mvs {
 namespace {
 
-using testing::ElementsAre;
-
 class S3MWriter : public WebFixture {
  protected:
   S3MWriter() : WebFixture(kWebFormats[4]) {}

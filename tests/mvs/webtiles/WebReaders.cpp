@@ -252,7 +252,8 @@ Eigen::Vector3i firstDxt5Pixel(const std::string& blocks) {
   const auto expand = [](std::uint16_t c) {
     return Eigen::Vector3i((c >> 11) * 255 / 31, (c >> 5 & 63) * 255 / 63, (c & 31) * 255 / 31);
   };
-  const Eigen::Vector3i first = expand(ends[0]), second = expand(ends[1]);
+  Eigen::Vector3i first = expand(ends[0]);
+  Eigen::Vector3i second = expand(ends[1]);
   switch (choices & 3) {
     case 0:
       return first;

@@ -29,6 +29,7 @@ std::vector<Eigen::Vector3d> cornersReachedFrom(const std::vector<Path>& roots,
   std::vector<Eigen::Vector3d> corners;
   std::set<Path> seen;
   std::vector<std::pair<Path, std::vector<LodSphere>>> waiting;
+  waiting.reserve(roots.size());
   for (const Path& root : roots) waiting.emplace_back(root, std::vector<LodSphere>());
   while (!waiting.empty()) {
     const Path file = waiting.back().first.lexically_normal();
