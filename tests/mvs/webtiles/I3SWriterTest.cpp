@@ -135,8 +135,8 @@ TEST_F(I3SWriter, GivesEveryTileItsOwnLeafEvenWhenTheyCoincide) {
   LodMeshWriterSettings scene;
   scene.formatCode = LodFormat::I3S;
   TileOutputs outputs;
-  ASSERT_TRUE(createLodMeshWriter(scene, LockType::FileLock)
-                  ->WriteScene(tiles, settings.treeSRS, settings.treeSRS, web.outputSRS, outputs));
+  const RefPtr<LodMeshWriter> layer = createLodMeshWriter(scene, LockType::FileLock);
+  ASSERT_TRUE(layer->WriteScene(tiles, settings.treeSRS, settings.treeSRS, web.outputSRS, outputs));
   std::set<std::wstring> leaves;
   for (const auto& [name, output] : outputs) {
     EXPECT_FALSE(output.NodeId.empty()) << toUTF8(name);
@@ -147,11 +147,9 @@ TEST_F(I3SWriter, GivesEveryTileItsOwnLeafEvenWhenTheyCoincide) {
   // A missing system is a refusal, not a crash.
   const std::string enu = settings.treeSRS;
   for (const auto& [recon, mesh] : {std::pair<std::string, std::string>("", enu), {enu, ""}}) {
-    EXPECT_FALSE(createLodMeshWriter(scene, LockType::FileLock)
-                     ->WriteScene(tiles, recon, mesh, web.outputSRS, outputs));
+    EXPECT_FALSE(layer->WriteScene(tiles, recon, mesh, web.outputSRS, outputs));
   }
-  EXPECT_FALSE(createLodMeshWriter(scene, LockType::FileLock)
-                   ->WriteScene(tiles, settings.treeSRS, settings.treeSRS, "EPSG:32661", outputs));
+  EXPECT_FALSE(layer->WriteScene(tiles, settings.treeSRS, settings.treeSRS, "EPSG:32661", outputs));
 }
 
 }  // namespace
