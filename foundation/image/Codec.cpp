@@ -23,13 +23,11 @@ std::optional<DecodedImage> allocateImage(const ImageHeader& size, std::uint64_t
 
 // The mode "e" keeps child programs from inheriting the file.
 StdioFile openForReading(const Path& file) { return StdioFile(std::fopen(file.c_str(), "rbe")); }
-StdioFile openForWriting(const Path& file) { return StdioFile(std::fopen(file.c_str(), "wbe")); }
 
-bool writeBytes(const StdioFile& file, const void* bytes, std::size_t count) {
-  return std::fwrite(bytes, 1, count, file.get()) == count;
+bool writeBytes(std::ostream& out, const void* bytes, std::size_t count) {
+  return static_cast<bool>(
+      out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(count)));
 }
-
-bool closeWritten(StdioFile file) { return std::fclose(file.release()) == 0; }
 
 std::string couldNotOpen(const Path& file) {
   return concat("Couldn't open ", file, " fopen returned 0");

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <ostream>
 #include <string_view>
 
 #include "foundation/image/ImageFile.h"
@@ -42,11 +43,12 @@ using StdioFile = std::unique_ptr<std::FILE, StdioCloser>;
 
 /// Null when the file does not open.
 StdioFile openForReading(const Path& file);
-StdioFile openForWriting(const Path& file);
 
-bool writeBytes(const StdioFile& file, const void* bytes, std::size_t count);
-/// Whether the last buffered bytes reached the file too.
-bool closeWritten(StdioFile file);
+// Files are saved through `OFStream`, as every other file of the library is, so that a network
+// target and a failing disk are handled alike.
+
+/// Whether all the bytes went into the stream.
+bool writeBytes(std::ostream& out, const void* bytes, std::size_t count);
 
 std::string couldNotOpen(const Path& file);
 

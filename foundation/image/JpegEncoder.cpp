@@ -7,6 +7,7 @@
 #include "foundation/image/Codec.h"
 #include "foundation/image/JpegErrors.h"
 #include "foundation/image/RgbImage.h"
+#include "foundation/storage/OFStream.h"
 
 namespace quiltmere {
 namespace {
@@ -90,7 +91,7 @@ std::optional<std::string> encodeJpeg(const RgbImage& image, int quality) {
 }
 
 bool saveJpeg(const Path& file, const ImageView& image, int quality) {
-  StdioFile out = openForWriting(file);
+  OFStream out(file);
   if (!out) return fail(couldNotOpen(file));
   if (quality < 0 || quality > kBestQuality) {
     std::cerr << "Error: The quality parameter should be between 0 and 100";
@@ -100,7 +101,7 @@ bool saveJpeg(const Path& file, const ImageView& image, int quality) {
     return false;
   }
   const auto stream = encodeJpeg(image.pixels, image.width, image.height, image.channels, quality);
-  return stream && writeBytes(out, stream->data(), stream->size()) && closeWritten(std::move(out));
+  return stream && writeBytes(out, stream->data(), stream->size()) && out.Close();
 }
 
 }  // namespace quiltmere

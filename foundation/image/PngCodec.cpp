@@ -6,6 +6,7 @@
 
 #include "foundation/image/Codec.h"
 #include "foundation/platform/FileSystem.h"
+#include "foundation/storage/OFStream.h"
 #include "foundation/text/Log.h"
 
 namespace quiltmere {
@@ -92,11 +93,19 @@ std::optional<int> colourTypeFor(int channels) {
   return std::nullopt;
 }
 
-bool writePng(const StdioFile& file, const ImageView& image, int colourType) {
+void writeToStream(png_structp png, png_bytep bytes, png_size_t count) {
+  auto& out = *static_cast<std::ostream*>(png_get_io_ptr(png));
+  if (!writeBytes(out, bytes, count)) png_error(png, "the file cannot be written");
+}
+
+// The stream is flushed when it is closed, where a failure is noticed too.
+void flushNothing(png_structp) {}
+
+bool writePng(std::ostream& out, const ImageView& image, int colourType) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   const auto write = [&] {
-    png_init_io(png, file.get());
+    png_set_write_fn(png, &out, writeToStream, flushNothing);
     png_set_IHDR(png, info, image.width, image.height, kSampleBits, colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -131,10 +140,10 @@ bool readPngHeader(const Path& file, ImageHeader& out) {
 }
 
 bool savePng(const Path& file, const ImageView& image, int /*quality*/) {
-  StdioFile out = openForWriting(file);
+  OFStream out(file);
   if (!out) return fail(couldNotOpen(file));
   const auto colourType = colourTypeFor(image.channels);
-  return colourType && writePng(out, image, *colourType) && closeWritten(std::move(out));
+  return colourType && writePng(out, image, *colourType) && out.Close();
 }
 
 }  // namespace quiltmere

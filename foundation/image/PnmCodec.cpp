@@ -2,6 +2,7 @@
 
 #include "foundation/image/Codec.h"
 #include "foundation/platform/FileSystem.h"
+#include "foundation/storage/OFStream.h"
 #include "foundation/text/Log.h"
 
 namespace quiltmere {
@@ -77,7 +78,7 @@ bool readPnmHeader(const Path& file, ImageHeader& out) {
 }
 
 bool savePnm(const Path& file, const ImageView& image, int /*quality*/) {
-  StdioFile out = openForWriting(file);
+  OFStream out(file);
   if (!out) {
     std::cerr << "Error: " + couldNotOpen(file);
     return false;
@@ -87,7 +88,7 @@ bool savePnm(const Path& file, const ImageView& image, int /*quality*/) {
   const std::string header = concat('P', image.channels == kGreyChannels ? kGreyMagic : kRgbMagic,
                                     '\n', image.width, ' ', image.height, ' ', kMaxSample, '\n');
   return writeBytes(out, header.data(), header.size()) &&
-         writeBytes(out, image.pixels, imageBytes(image)) && closeWritten(std::move(out));
+         writeBytes(out, image.pixels, imageBytes(image)) && out.Close();
 }
 
 }  // namespace quiltmere

@@ -7,6 +7,7 @@
 #include "foundation/Guard.h"
 #include "foundation/image/Codec.h"
 #include "foundation/platform/FileSystem.h"
+#include "foundation/storage/OFStream.h"
 
 namespace quiltmere {
 namespace {
@@ -32,16 +33,62 @@ int logTiffError(TIFF*, void*, const char* module, const char* format, std::va_l
 
 int ignoreTiffWarning(TIFF*, void*, const char*, const char*, std::va_list) { return kHandled; }
 
+using TiffOptions = std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)>;
+
 /// A `maxAllocation` of 0 sets no limit.
-Tiff openTiff(const Path& file, const char* mode, std::uint64_t maxAllocation) {
+TiffOptions tiffOptions(std::uint64_t maxAllocation) {
   // The handlers belong to this file alone: GDAL and the host program set the process-wide ones.
-  const std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(
-      TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+  TiffOptions options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
   if (!options) throw std::bad_alloc();
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), logTiffError, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreTiffWarning, nullptr);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(maxAllocation));
-  return {TIFFOpenExt(file.c_str(), mode, options.get()), TIFFClose};
+  return options;
+}
+
+/// Lets libtiff write into a stream of ours, which it only ever writes, seeks and measures.
+namespace tiff_stream {
+
+std::ostream& of(thandle_t handle) { return *static_cast<std::ostream*>(handle); }
+
+tmsize_t read(thandle_t, void*, tmsize_t) { return -1; }
+
+tmsize_t write(thandle_t handle, void* bytes, tmsize_t count) {
+  return writeBytes(of(handle), bytes, static_cast<std::size_t>(count)) ? count : -1;
+}
+
+toff_t seek(thandle_t handle, toff_t offset, int whence) {
+  constexpr auto kFailed = static_cast<toff_t>(-1);
+  std::ostream& out = of(handle);
+  const auto direction = whence == SEEK_END   ? std::ios::end
+                         : whence == SEEK_CUR ? std::ios::cur
+                                              : std::ios::beg;
+  if (!out.seekp(static_cast<std::streamoff>(offset), direction)) return kFailed;
+  const auto position = out.tellp();
+  return position < 0 ? kFailed : static_cast<toff_t>(position);
+}
+
+int close(thandle_t) { return 0; }
+
+toff_t size(thandle_t handle) {
+  std::ostream& out = of(handle);
+  const auto position = out.tellp();
+  const toff_t end = seek(handle, 0, SEEK_END);
+  out.seekp(position);
+  return end;
+}
+
+int map(thandle_t, void**, toff_t*) { return 0; }
+
+void unmap(thandle_t, void*, toff_t) {}
+
+}  // namespace tiff_stream
+
+Tiff openTiffForWriting(const Path& file, std::ostream& out) {
+  return {TIFFClientOpenExt(file.c_str(), "w", &out, tiff_stream::read, tiff_stream::write,
+                            tiff_stream::seek, tiff_stream::close, tiff_stream::size,
+                            tiff_stream::map, tiff_stream::unmap, tiffOptions(0).get()),
+          TIFFClose};
 }
 
 std::uint64_t pixelLimitOf(const Path& file) {
@@ -50,7 +97,9 @@ std::uint64_t pixelLimitOf(const Path& file) {
 
 Tiff openTiffForReading(const Path& file) {
   // "m": a mapped file on a share that goes away would end the process.
-  return openTiff(file, "rm", pixelLimitOf(file) * kMaxBytesPerPixel);
+  return {
+      TIFFOpenExt(file.c_str(), "rm", tiffOptions(pixelLimitOf(file) * kMaxBytesPerPixel).get()),
+      TIFFClose};
 }
 
 /// The size of the picture as it is loaded, in RGB.
@@ -123,6 +172,15 @@ bool writeTags(TIFF* tiff, const ImageHeader& size) {
   return true;
 }
 
+bool writeTiff(TIFF* tiff, const ImageView& image) {
+  if (!writeTags(tiff, image)) return false;
+  for (int y = 0; y < image.height; ++y) {
+    if (TIFFWriteScanline(tiff, const_cast<std::uint8_t*>(image.Row(y)), y, 0) < 0) return false;
+  }
+  // TIFFClose reports nothing, so everything has to be in the stream before it.
+  return TIFFFlush(tiff) != 0;
+}
+
 }  // namespace
 
 std::optional<DecodedImage> loadTiff(const Path& file) {
@@ -151,16 +209,12 @@ bool readTiffHeader(const Path& file, ImageHeader& out) {
 }
 
 bool saveTiff(const Path& file, const ImageView& image, int /*quality*/) {
-  const Tiff tiff = openTiff(file, "w", 0);
+  OFStream out(file);
+  Tiff tiff = out ? openTiffForWriting(file, out) : Tiff(nullptr, TIFFClose);
   if (!tiff) return fail(couldNotOpen(file));
-  if (!writeTags(tiff.get(), image)) return false;
-  for (int y = 0; y < image.height; ++y) {
-    if (TIFFWriteScanline(tiff.get(), const_cast<std::uint8_t*>(image.Row(y)), y, 0) < 0) {
-      return false;
-    }
-  }
-  // TIFFClose reports nothing, so everything has to be on the disk before it.
-  return TIFFFlush(tiff.get()) && !syncPath(file);
+  const bool written = writeTiff(tiff.get(), image);
+  tiff.reset();
+  return written && out.Close();
 }
 
 }  // namespace quiltmere
