@@ -1,4 +1,5 @@
 #include <cstring>
+#include <set>
 
 #include <rapidjson/document.h>
 
@@ -130,6 +131,36 @@ TEST_F(I3SWriter, DeclaresOnlyWgs84AndItsProjectionsAsTheLayerSystem) {
     EXPECT_NEAR(extent[1].GetDouble(), expected.min.y(), tolerance);
     EXPECT_NEAR(extent[2].GetDouble(), expected.max.x(), tolerance);
     EXPECT_NEAR(extent[3].GetDouble(), expected.max.y(), tolerance);
+  }
+}
+
+TEST_F(I3SWriter, ListsTheNodesOfALevelThatTouchAsNeighbours) {
+  // The quadrants of the sample are 20 m wide, and theirs 10 m; a shared corner makes neighbours.
+  const struct {
+    const char* node;
+    std::set<std::string> neighbours;
+  } cases[] = {{"1", {}},
+               {"1-0", {"1-1", "1-2", "1-3"}},
+               {"1-0-1", {"1-0-0", "1-0-2", "1-0-3", "1-1-0", "1-1-2"}},
+               {"1-0-3", {"1-0-0", "1-0-1", "1-0-2", "1-1-0", "1-1-2", "1-2-0", "1-2-1", "1-3-0"}},
+               {"1-3-3", {"1-3-0", "1-3-1", "1-3-2"}}};
+  ASSERT_TRUE(WriteSample()) << log.Text();
+  for (const auto& c : cases) {
+    const rapidjson::Document document = Node(c.node);
+    const auto member = document.FindMember("neighbors");
+    ASSERT_NE(member, document.MemberEnd()) << c.node;
+    // A node without neighbours has null in place of an empty list.
+    if (member->value.IsNull()) {
+      EXPECT_TRUE(c.neighbours.empty()) << c.node;
+      continue;
+    }
+    std::set<std::string> found;
+    for (const auto& neighbour : member->value.GetArray()) {
+      const std::string id = neighbour["id"].GetString();
+      EXPECT_EQ(neighbour["href"].GetString(), "../" + id);
+      found.insert(id);
+    }
+    EXPECT_EQ(found, c.neighbours) << c.node;
   }
 }
 
