@@ -1,4 +1,5 @@
 #include <cstring>
+#include <set>
 
 #include <rapidjson/document.h>
 
@@ -64,6 +65,102 @@ TEST_F(I3SWriter, HangsATileBelowItsPlaceInTheLayer) {
     }
     EXPECT_STREQ(document["children"][1]["id"].GetString(), c.child);
     EXPECT_EQ(Node(c.child)["level"].GetInt(), c.level + 1);
+  }
+}
+
+TEST_F(I3SWriter, DeclaresOnlyWgs84AndItsProjectionsAsTheLayerSystem) {
+  const struct {
+    const char* outputSRS;
+    int horizontal, vertical;  // 0 for a system that is refused
+  } cases[] = {{"EPSG:32632", 32632, -1},
+               {"EPSG:32632+5773", 32632, 5773},
+               {"EPSG:32732", 32732, -1},
+               {"EPSG:4326", 4326, -1},
+               {"EPSG:3857", 3857, -1},
+               {"EPSG:32600", 0, 0},
+               {"EPSG:32661", 0, 0},
+               {"EPSG:32700", 0, 0},
+               {"EPSG:32761", 0, 0},
+               {"EPSG:2000", 0, 0},
+               {"WGS84", 0, 0}};
+  TileLayoutInfo tile;
+  tile.Name = L"T";
+  tile.BoundingBox = sample.tree.BoundingBox();
+  LodMeshWriterSettings scene;
+  scene.formatCode = LodFormat::I3S;
+  const RefPtr<LodMeshWriter> layer = createLodMeshWriter(scene, LockType::FileLock);
+  const std::string& recon = settings.treeSRS;
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outputSRS);
+    const bool accepted = c.horizontal != 0;
+    TileOutputs outputs;
+    EXPECT_EQ(layer->WriteScene({tile}, recon, recon, c.outputSRS, outputs), accepted);
+    EXPECT_EQ(log.Take(), "");
+    const Path publishFolder = folder / "Layers" / c.outputSRS;
+    ASSERT_EQ(layer->PublishScene(publishFolder, {tile}, recon, recon, c.outputSRS), accepted)
+        << log.Text();
+    if (!accepted) {
+      EXPECT_THAT(log.Take(), HasSubstr(std::string("Write Scene, invalid SRS:") + c.outputSRS));
+      continue;
+    }
+    const auto document = readJson(publishFolder / "3dSceneLayer.json");
+    const auto& system = document["spatialReference"];
+    EXPECT_EQ(system["wkid"].GetInt(), c.horizontal);
+    EXPECT_EQ(system["latestWkid"].GetInt(), c.horizontal);
+    EXPECT_EQ(system.HasMember("vcsWkid"), c.vertical > 0);
+    if (c.vertical > 0) {
+      EXPECT_EQ(system["latestVcsWkid"].GetInt(), c.vertical);
+    }
+    EXPECT_STREQ(document["store"]["version"].GetString(), "1.6");
+
+    // The extent holds the tile's corners as they lie in the layer's system.
+    const std::string horizontal = concat("EPSG:", c.horizontal);
+    BoundingBox3D expected;
+    for (int corner = 0; corner < 8; ++corner) {
+      const BoundingBox3D& box = tile.BoundingBox;
+      const Eigen::Vector3d inTree((corner & 4 ? box.max : box.min).x(),
+                                   (corner & 2 ? box.max : box.min).y(),
+                                   (corner & 1 ? box.max : box.min).z());
+      expected.Extend(test::SampleLodTree::ToOutput(inTree, horizontal));
+    }
+    const double tolerance = c.horizontal == 4326 ? 1e-8 : 1e-3;
+    const auto& extent = document["store"]["extent"];
+    ASSERT_EQ(extent.Size(), 4U);
+    EXPECT_NEAR(extent[0].GetDouble(), expected.min.x(), tolerance);
+    EXPECT_NEAR(extent[1].GetDouble(), expected.min.y(), tolerance);
+    EXPECT_NEAR(extent[2].GetDouble(), expected.max.x(), tolerance);
+    EXPECT_NEAR(extent[3].GetDouble(), expected.max.y(), tolerance);
+  }
+}
+
+TEST_F(I3SWriter, ListsTheNodesOfALevelThatTouchAsNeighbours) {
+  // The quadrants of the sample are 20 m wide, and theirs 10 m; a shared corner makes neighbours.
+  const struct {
+    const char* node;
+    std::set<std::string> neighbours;
+  } cases[] = {{"1", {}},
+               {"1-0", {"1-1", "1-2", "1-3"}},
+               {"1-0-1", {"1-0-0", "1-0-2", "1-0-3", "1-1-0", "1-1-2"}},
+               {"1-0-3", {"1-0-0", "1-0-1", "1-0-2", "1-1-0", "1-1-2", "1-2-0", "1-2-1", "1-3-0"}},
+               {"1-3-3", {"1-3-0", "1-3-1", "1-3-2"}}};
+  ASSERT_TRUE(WriteSample()) << log.Text();
+  for (const auto& c : cases) {
+    const rapidjson::Document document = Node(c.node);
+    const auto member = document.FindMember("neighbors");
+    ASSERT_NE(member, document.MemberEnd()) << c.node;
+    // A node without neighbours has null in place of an empty list.
+    if (member->value.IsNull()) {
+      EXPECT_TRUE(c.neighbours.empty()) << c.node;
+      continue;
+    }
+    std::set<std::string> found;
+    for (const auto& neighbour : member->value.GetArray()) {
+      const std::string id = neighbour["id"].GetString();
+      EXPECT_EQ(neighbour["href"].GetString(), "../" + id);
+      found.insert(id);
+    }
+    EXPECT_EQ(found, c.neighbours) << c.node;
   }
 }
 
