@@ -1,4 +1,7 @@
+#include <sstream>
+
 #include <boost/filesystem/operations.hpp>
+#include <boost/property_tree/json_parser.hpp>
 
 #include "sdk/JobQueue.h"
 #include "tests/faults/writes/FailingWrites.h"
@@ -12,15 +15,29 @@ namespace fs = boost::filesystem;
 
 enum class Tracked { NoTileOrEvery, EveryTile };
 
-/// A saved project with a 3MX production "P" of the reconstruction's tile, not yet submitted. The
-/// 3MX production writes scene files of its own and, unlike 3D Tiles and S3M, copies no viewer.
-class SubmittingAProduction : public ProductionFixture {
+/// A format, and the frame of the block that it is produced from.
+struct Submission {
+  Type type;
+  test::SyntheticSurvey::Frame frame;
+};
+
+void PrintTo(const Submission& submission, std::ostream* out) {
+  *out << static_cast<int>(submission.type)
+       << (submission.frame == test::SyntheticSurvey::Frame::Enu ? " local" : "");
+}
+
+/// A saved project with a production "P" of the reconstruction's tile, not yet submitted. 3MX
+/// writes scene files of its own; 3D Tiles and S3M share the index that engines add their tiles
+/// to. A geographic block also gets a viewer, whose copy of the viewer library makes thousands of
+/// file operations, so those two formats come from a local block, which has none.
+class SubmittingAProduction : public ProductionFixture,
+                              public testing::WithParamInterface<Submission> {
  protected:
   void SetUp() override {
-    Open();
+    Open(GetParam().frame);
     // One tile, since the submission is repeated once for each of its file operations.
     SetTileSize(400);
-    ASSERT_EQ(TilesOf(*Add(Type::ThreeMX)).size(), 1U);
+    ASSERT_EQ(TilesOf(*Add(GetParam().type)).size(), 1U);
     ASSERT_TRUE(project_->Save().Succeeded()) << log_.Text();
     test::copyFolder(folder_.Path(), unsubmitted_);
   }
@@ -48,13 +65,29 @@ class SubmittingAProduction : public ProductionFixture {
     }
   }
 
+  /// The root file that engines enter their tiles in must never be left half written: a failed
+  /// submission leaves none or a whole one, a successful one a whole one.
+  void ExpectWholeIndex(bool submitted) const {
+    const char* name = GetParam().type == Type::Cesium ? "3dtiles.json"
+                       : GetParam().type == Type::S3M  ? "3dtiles.scp"
+                                                       : "Production.3mx";
+    const Path index = site_ / fs::relative(output_, folder_.Path()) / name;
+    if (!fs::exists(index)) {
+      EXPECT_FALSE(submitted) << "a submission that succeeded left no " << name;
+      return;
+    }
+    std::istringstream text(test::readBytes(index));
+    Tree document;
+    EXPECT_NO_THROW(boost::property_tree::read_json(text, document)) << name << " is damaged";
+  }
+
   test::TempFolder scratch_;
   const Path unsubmitted_ = scratch_ / "unsubmitted";
   const Path site_ = scratch_ / "site";
   const Path copy_ = scratch_ / "copy";
 };
 
-TEST_F(SubmittingAProduction, KeepsTrackOfEveryTileOrNoneWhicheverOperationFails) {
+TEST_P(SubmittingAProduction, KeepsTrackOfEveryTileOrNoneWhicheverOperationFails) {
   test::failEachFileOperationInTurn([&](std::uint64_t n) {
     boost::filesystem::remove_all(site_);
     test::copyFolder(unsubmitted_, site_);
@@ -72,6 +105,7 @@ TEST_F(SubmittingAProduction, KeepsTrackOfEveryTileOrNoneWhicheverOperationFails
       submitted = production->SubmitProductionJob();
       reached = failing.Reached();
     }
+    ExpectWholeIndex(submitted);
     // The jobs are out once the submission reports success, even when its block could not be
     // saved: the project still knows them, and its next save records them.
     const bool blockUnsaved = log_.Text().find("their block is not saved") != std::string::npos;
@@ -87,6 +121,12 @@ TEST_F(SubmittingAProduction, KeepsTrackOfEveryTileOrNoneWhicheverOperationFails
     return reached;
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SubmittingAProduction,
+    testing::Values(Submission{Type::ThreeMX, test::SyntheticSurvey::Frame::Ecef},
+                    Submission{Type::Cesium, test::SyntheticSurvey::Frame::Enu},
+                    Submission{Type::S3M, test::SyntheticSurvey::Frame::Enu}));
 
 class SubmittingSeveralTiles : public ProductionFixture {};
 
