@@ -80,7 +80,12 @@ running() {
 }
 stop_children() {
   set +m
-  [[ -z $survey ]] || kill -TERM -- "-$survey" 2>/dev/null || true
+  # Every job that is not an engine is the survey's process group. An interrupt can come between
+  # its start and the keeping of its PID, so it is looked for among the jobs.
+  local job
+  for job in $(jobs -p); do
+    [[ " ${pids[*]} " == *" $job "* ]] || kill -TERM -- "-$job" 2>/dev/null || true
+  done
   # An engine that has only just been started may not listen yet: it is told again, and in the end
   # made to stop.
   local tries left=()

@@ -13,6 +13,7 @@
 #include "core/camera/IdIndexedVector.h"
 #include "core/camera/Similarity.h"
 #include "core/camera/View.h"
+#include "foundation/platform/Path.h"
 
 namespace quiltmere {
 class BinaryReader;
@@ -72,6 +73,8 @@ class Calibration : public Referenced {
   /// Writes a calibration file, with every registered spatial reference in it. On failure the file
   /// at `path` is as it was.
   bool Save(const std::wstring& path) const;
+  /// Writes the file at `file` itself, for a caller that puts it in place on its own.
+  bool WriteFile(const Path& file) const;
 
   /// The same on the plain content of such a file.
   bool Read(BinaryReader& reader, bool partial = false);

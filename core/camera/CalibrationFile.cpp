@@ -246,10 +246,14 @@ bool Calibration::Load(const std::wstring& path, bool partial) {
 
 bool Calibration::Save(const std::wstring& path) const {
   PartFile part(toPath(path));
-  OFStream file(part.GetTempPath());
-  if (!file) return fail("open file failed:", path);
-  if (!writeEnciphered(*this, file) || !file.Close()) return false;
+  if (!WriteFile(part.GetTempPath())) return false;
   return part.Finish() || fail("part file finish failed:", part.GetTempPath());
+}
+
+bool Calibration::WriteFile(const Path& file) const {
+  OFStream stream(file);
+  if (!stream) return fail("open file failed:", file);
+  return writeEnciphered(*this, stream) && stream.Close();
 }
 
 }  // namespace quiltmere::core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "General/Common/RefPtr.h"
 #include "core/camera/CalibrationPoint.h"
 #include "foundation/ResultInfo.h"
+#include "foundation/storage/PartFile.h"
 #include "foundation/text/TreeTime.h"
 #include "master/KernelBase.h"
 #include "master/OwnerPtr.h"
@@ -237,7 +239,11 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   Tree MakeDocument() const;
   static std::uint64_t Fingerprint(const Tree& document);
   bool HasChanged() const;
-  ResultInfo WriteDocument(const Tree& document);
+  /// Writes the document beside its file, for `Save` to put in place.
+  ResultInfo WriteDocument(const Tree& document, std::optional<PartFile>& part);
+  /// Puts the written files in place: the document, with the previous one kept as its backup, and
+  /// then the tie points. When the tie points cannot follow, the previous document is put back.
+  ResultInfo CommitDocument(std::optional<PartFile>& document, std::optional<PartFile>& result);
   /// What tells one document of the block from another: all of it, and what the tiling uses.
   struct DocumentStamps {
     std::uint64_t fingerprint;
@@ -249,7 +255,8 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   /// rest.
   std::vector<Path> ExpireTilingCaches(std::uint64_t stamp);
   bool UpdateTileData();
-  bool SaveResultCalibration();
+  /// Writes the tie points beside their file, when they have changed, for `Save` to put in place.
+  bool WriteResultCalibration(std::optional<PartFile>& part);
   /// The block's paths have changed: what it has read must be written at the new place.
   void MarkMoved();
 

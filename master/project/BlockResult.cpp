@@ -106,15 +106,15 @@ void AeroTriangulation::TakeAbsentResult(Calibration& result) {
   if (!tracks_) tracks_ = std::move(result.tracks);
 }
 
-bool AeroTriangulation::SaveResultCalibration() {
+bool AeroTriangulation::WriteResultCalibration(std::optional<PartFile>& part) {
   if (!tracksChanged_) return true;
   const Path file = GetResultCalibrationPath();
   if (file.empty() || !LoadResultCalibration() || !createParentDirectories(file)) return false;
   const RefPtr<Calibration> result = Calibration::Create();
   result->viewPairs = *matchPairs_;
   result->tracks = *tracks_;
-  tracksChanged_ = !result->Save(toWide(file));
-  return !tracksChanged_;
+  part.emplace(file);
+  return result->WriteFile(part->GetTempPath());
 }
 
 void AeroTriangulation::ForgetResult() {

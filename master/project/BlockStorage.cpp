@@ -165,10 +165,20 @@ ResultInfo AeroTriangulation::Save() {
   }
 
   const std::vector<Path> currentCaches = ExpireTilingCaches(stamps.survey);
+  // The document and the tie points are both written before either takes its place, so that a
+  // failure leaves the two as they were, and neither goes with the other of another save.
+  std::optional<PartFile> documentPart;
+  std::optional<PartFile> resultPart;
   if (modified_) {
-    if (ResultInfo result = WriteDocument(document); !result.Succeeded()) return result;
+    if (ResultInfo result = WriteDocument(document, documentPart); !result.Succeeded()) {
+      return result;
+    }
   }
-  if (!SaveResultCalibration()) return failure(ResultInfo::kWriteFailed, kWriteFailedText);
+  if (!WriteResultCalibration(resultPart))
+    return failure(ResultInfo::kWriteFailed, kWriteFailedText);
+  if (ResultInfo result = CommitDocument(documentPart, resultPart); !result.Succeeded()) {
+    return result;
+  }
   for (const Path& folder : currentCaches) TilingCache::Validate(folder, GetATFilePath());
   if (!tileDataSaved) return failure(ResultInfo::kWriteFailed, kWriteFailedText);
   NoteStored(stamps);
@@ -177,20 +187,36 @@ ResultInfo AeroTriangulation::Save() {
   return {};
 }
 
-ResultInfo AeroTriangulation::WriteDocument(const Tree& document) {
+ResultInfo AeroTriangulation::WriteDocument(const Tree& document, std::optional<PartFile>& part) {
   const Path file = GetATFilePath();
   if (file.empty() || !createDirectories(GetATDir())) {
     return failure(ResultInfo::kCreateFolderFailed, L"Create AT Dir Failed");
   }
-  PartFile part(file);
-  if (!savePropertyTree(part.GetTempPath(), document, Storage::Enciphered)) {
+  part.emplace(file);
+  if (!savePropertyTree(part->GetTempPath(), document, Storage::Enciphered)) {
     return failure(ResultInfo::kWriteFailed, kWriteFailedText);
   }
-  if (!documentDamaged_ && pathExists(file) && !copyOver(file, backupOf(file))) {
-    return {ResultInfo::kWriteFailed};
+  return {};
+}
+
+ResultInfo AeroTriangulation::CommitDocument(std::optional<PartFile>& document,
+                                             std::optional<PartFile>& result) {
+  const Path file = GetATFilePath();
+  const bool backedUp = document && !documentDamaged_ && pathExists(file);
+  if (backedUp && !copyOver(file, backupOf(file))) return {ResultInfo::kWriteFailed};
+  if (document) {
+    if (!document->Finish()) return failure(ResultInfo::kWriteFailed, kWriteFailedText);
+    documentDamaged_ = false;
   }
-  if (!part.Finish()) return failure(ResultInfo::kWriteFailed, kWriteFailedText);
-  documentDamaged_ = false;
+  if (!result) return {};
+  if (!result->Finish()) {
+    // The old tie points stay, so the document that goes with them comes back from its backup.
+    if (document && !(backedUp && copyOver(backupOf(file), file))) {
+      logError("the AT file no longer goes with its tie points:", file);
+    }
+    return failure(ResultInfo::kWriteFailed, kWriteFailedText);
+  }
+  tracksChanged_ = false;
   return {};
 }
 

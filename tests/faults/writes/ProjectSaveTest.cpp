@@ -71,6 +71,21 @@ void expectEachOldOrNew(const Documents& seen, const Documents& old, const Docum
   }
 }
 
+/// A block's document and its tie points come from one save: both old, or both new.
+void expectBlocksWhole(const Documents& seen, const Documents& old, const Documents& made) {
+  constexpr std::string_view kTracks = " tracks";
+  for (const auto& [name, text] : made) {
+    const std::string_view key = name;
+    if (key.size() >= kTracks.size() && key.substr(key.size() - kTracks.size()) == kTracks)
+      continue;
+    const auto both = [&, &name = name](const Documents& documents) {
+      return std::make_pair(documentOf(documents, name), documentOf(documents, name + " tracks"));
+    };
+    EXPECT_TRUE(both(seen) == both(old) || both(seen) == both(made))
+        << name << " holds a document and tie points of different saves";
+  }
+}
+
 /// A change of every kind that a project keeps: of the project, its photos, control points, tie
 /// points, point clouds and reconstructions, and a new block.
 void changeEveryKind(Project& project) {
@@ -153,6 +168,7 @@ TEST_F(SavingAProject, LeavesEachDocumentOldOrNewWhicheverOperationFails) {
       EXPECT_EQ(seen, made) << "the save reported success";
     } else {
       expectEachOldOrNew(seen, old, made);
+      expectBlocksWhole(seen, old, made);
     }
     log_.Take();
     return reached;
