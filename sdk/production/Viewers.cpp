@@ -1,5 +1,6 @@
 #include "sdk/production/Viewers.h"
 
+#include "foundation/platform/FileSystem.h"
 #include "foundation/platform/Host.h"
 #include "foundation/storage/FileUtilities.h"
 #include "foundation/storage/PartFile.h"
@@ -138,9 +139,15 @@ bool writeViewerFile(const Path& file, std::string_view text) {
   return false;
 }
 
+// The page is of no use without the library, but the production is: it is only reported.
 void copyLibrary(const Path& inResources, const Path& viewerFolder) {
-  copyDirectory(getModuleDirectory() / "resources" / inResources,
-                viewerFolder / inResources.filename(), IfExists::Replace, kCopyTimeout);
+  const Path source = getModuleDirectory() / "resources" / inResources;
+  const Path target = viewerFolder / inResources.filename();
+  if (!isFolder(source)) {
+    logWarning("The viewer library is missing:", source);
+  } else if (!copyDirectory(source, target, IfExists::Replace, kCopyTimeout)) {
+    logWarning("The viewer library is not copied:", target);
+  }
 }
 
 }  // namespace

@@ -184,6 +184,13 @@ TEST_F(Submission, SucceedsWithoutItsViewerAndWithoutSavingTheBlock) {
   EXPECT_TRUE(production->SubmitProductionJob());
   EXPECT_THAT(log_.Text(), HasSubstr("Cannot create index.html"));
   EXPECT_FALSE(fs::exists(output_ / "Cesium/quiltmere.js"));
+
+  fs::remove_all(output_ / "Cesium");
+  test::writeBytes(output_ / "Cesium/Cesium", "in the way");
+  log_.Take();
+  EXPECT_TRUE(production->SubmitProductionJob());
+  EXPECT_TRUE(fs::exists(output_ / "Cesium/quiltmere.js"));
+  EXPECT_THAT(log_.Take(), testing::AllOf(HasSubstr("[WARNING]"), HasSubstr("viewer library")));
 }
 
 }  // namespace
