@@ -3,6 +3,7 @@
 #include <quiltmereSDK/ATOptions.h>
 #include <quiltmereSDK/AeroTriangulation.h>
 
+#include "foundation/text/Log.h"
 #include "master/project/AeroTriangulation.h"
 #include "sdk/HandleAccess.h"
 
@@ -13,7 +14,13 @@ ATOptions* ATOptions::Create(AeroTriangulation* block) {
 }
 
 ATOptions* ATOptions::Clone(AeroTriangulation* block) {
-  return guarded([&] { return block ? wrap<ATOptions>(model()->Clone()) : nullptr; });
+  return guarded([&]() -> ATOptions* {
+    if (!block) {
+      quiltmere::logError("Clone ATOptions Failed,AT Is NULL");
+      return nullptr;
+    }
+    return wrap<ATOptions>(model()->Clone());
+  });
 }
 
 AdjustKeepStatus ATOptions::GetAdjustFocalLen() { return model()->GetAdjustFocalLen(); }

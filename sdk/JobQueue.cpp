@@ -1,6 +1,6 @@
 #include "sdk/JobQueue.h"
 
-#include "master/project/Project.h"
+#include "master/project/ProjectQueue.h"
 
 namespace quiltmere {
 
@@ -11,16 +11,11 @@ RefPtr<job::FileJobTaskManager> openJobQueue(const Path& folder) {
 }
 
 RefPtr<job::FileJobTaskManager> openJobQueue(const master::Project* project) {
-  return project ? openJobQueue(project->GetJobDir()) : nullptr;
+  return project ? master::openProjectQueue(*project) : nullptr;
 }
 
 RefPtr<job::FileJobTaskManager> openJobQueueWithLockType(const master::Project& project) {
-  const RefPtr<job::Connection> connection = job::Connection::Create();
-  if (!project.GetJobDir().empty()) {
-    connection->SetProperty(job::Connection::kJobQueueDir, toWide(project.GetJobDir()));
-    connection->SetProperty(job::Connection::kLockType, lockTypeToString(project.GetJobLockType()));
-  }
-  return job::FileJobTaskManager::Create(connection.get());
+  return master::openProjectQueue(project, master::QueueLockChoice::Project);
 }
 
 }  // namespace quiltmere

@@ -51,13 +51,16 @@ boost::optional<Eigen::Vector2d> parseENUDefinition(const std::string& definitio
 }
 
 SpatialReference::SpatialReference(std::wstring name, const std::string& definition)
-    : name_(std::move(name)), givenDefinition_(definition), definition_(definition) {}
+    // Hand-edited documents pad their texts with blanks and line ends, which no parser accepts.
+    : name_(std::move(name)),
+      givenDefinition_(definition),
+      definition_(trimWhitespace(definition)) {}
 
 SpatialReference::~SpatialReference() = default;
 
 SpatialReference* SpatialReference::Create(const std::wstring& name,
                                            const std::string& definition) {
-  if (definition.empty()) return nullptr;
+  if (trimWhitespace(definition).empty()) return nullptr;
   RefPtr<SpatialReference> reference = new SpatialReference(name, definition);
   return reference->Initialize() ? reference.release() : nullptr;
 }

@@ -53,7 +53,8 @@ class SpatialReference : public Referenced {
   std::uint64_t GetKey() const { return key_; }
   const std::wstring& GetName() const { return name_; }
 
-  /// The definition in the form it was given, WKT or not; "UnKnown" for every unknown system.
+  /// The definition in the form it was given, WKT or not, without blanks and line ends around it;
+  /// "UnKnown" for every unknown system.
   const std::string& GetWKT() const { return definition_; }
   /// The very text this was made from. Files that hold keys must store this one, since the key is
   /// its hash.

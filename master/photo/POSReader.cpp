@@ -5,6 +5,7 @@
 
 #include "General/Common/RefPtr.h"
 #include "foundation/platform/FileSystem.h"
+#include "foundation/text/Log.h"
 #include "foundation/text/Text.h"
 
 namespace quiltmere::master {
@@ -28,7 +29,9 @@ std::size_t delimiterLength(std::string_view text, const std::vector<std::string
 
 POSReader* POSReader::Create(const std::wstring& file) {
   RefPtr<POSReader> reader = new POSReader;
-  return reader->Open(toPath(file)) ? reader.release() : nullptr;
+  if (reader->Open(toPath(file))) return reader.release();
+  logError("Create POSReader Failed,File:", file);
+  return nullptr;
 }
 
 bool POSReader::Open(const Path& file) {

@@ -8,7 +8,9 @@ namespace quiltmere::master {
 namespace {
 
 constexpr int kJpegQuality = 90;
-constexpr int kDistortionTerms = 5;
+/// Where the terms lie in a group's distortion. The camera model holds the tangential terms in the
+/// opposite order to the documents that users read and write, which name them P1 and P2.
+enum DistortionTerm { kK1 = 0, kK2 = 1, kK3 = 2, kDocumentP2 = 3, kDocumentP1 = 4 };
 
 void writeCameraFacts(Page& page, const PhotoGroup& group) {
   const std::string name = escapeHtml(group.GetName());
@@ -53,11 +55,11 @@ void writeCalibratedValues(Page& page, const PhotoGroup& group) {
   for (const auto& focalLength : {group.GetFocalLengthMM(), group.GetFocalLength35mm()}) {
     page.Cell(focalLength ? optionalFigure(*focalLength) : "");
   }
-  const auto cellsOf = [&](const auto& values, int count) {
-    for (int i = 0; i < count; ++i) page.Cell(values ? figure((*values)[i]) : "");
+  const auto cellsOf = [&](const auto& values, std::initializer_list<int> terms) {
+    for (const int i : terms) page.Cell(values ? figure((*values)[i]) : "");
   };
-  cellsOf(group.GetPrincipalPoint(), 2);
-  cellsOf(group.GetDistortion(), kDistortionTerms);
+  cellsOf(group.GetPrincipalPoint(), {0, 1});
+  cellsOf(group.GetDistortion(), {kK1, kK2, kK3, kDocumentP1, kDocumentP2});
   page.EndRow();
   page.EndTable();
 }

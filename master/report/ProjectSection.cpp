@@ -31,10 +31,11 @@ std::string sceneSize(const quiltmereSDK::BoundingBox3D& region) {
   return concat(size.x(), " * ", size.y(), label(L"面积"), ":", size.x() * size.y());
 }
 
-std::string resolutionText(double resolution, bool inMetres) {
+/// A ground resolution in metres, in the unit that suits its size. A local frame is metric too: it
+/// is laid out in metres from the photos' positions or the control points.
+std::string resolutionText(double resolution) {
   constexpr double kLeastInMetres = 0.5;
   constexpr double kLeastInCentimetres = 0.05;
-  if (!inMetres) return concat(resolution, " mm");
   if (resolution > kLeastInMetres) return concat(resolution, " meters");
   return resolution > kLeastInCentimetres ? concat(100 * resolution, " cm")
                                           : concat(1000 * resolution, " mm");
@@ -76,8 +77,7 @@ void WriteProjectSummary(Page& page, const ATReport& report, const PhotoCounts& 
   page.ListRow(label(L"标定成果照片量:"), photos.calibrated);
   page.ListRow(label(L"标定失败照片量:"), photos.total - photos.calibrated);
   page.ListRow(label(L"场景大小:"), sceneSize(report.GetStatistics().roi));
-  page.ListRow(label(L"平均分辨率:"), resolutionText(resolution.value_or(0), block.IsGeographic()),
-               "/pixel");
+  page.ListRow(label(L"平均分辨率:"), resolutionText(resolution.value_or(0)), "/pixel");
   if (block.IsGeographic())
     page.ListRow(label(L"比例:"), "1 : ", resolution ? *resolution * kScalePerMetre : 1);
   page.ListRow(label(L"相机型号:"), cameraList(block));

@@ -1,5 +1,6 @@
 #include "master/report/ReportStatistics.h"
 
+#include <limits>
 #include <unordered_map>
 
 #include <Eigen/Geometry>
@@ -113,17 +114,31 @@ Vector3d referencePosition(const core::CalibrationControlPoint& point,
   return system->ToECEF(surveyed).value_or(point.position);
 }
 
-ControlPointStatistics::Offset splitOffset(const Vector3d& offset,
+/// A part of an offset this much smaller than the coordinates it came from is their rounding.
+constexpr double kRoundingOfCoordinates = 64 * std::numeric_limits<double>::epsilon();
+
+/// Zero when `value` is no more than the rounding of figures of size `scale`.
+double withoutRounding(double value, double scale) {
+  return std::abs(value) <= kRoundingOfCoordinates * scale ? 0.0 : value;
+}
+
+/// The offset of the triangulated position from the reference, split along the vertical. Parts
+/// that are only the rounding of the coordinates count as 0, so that a point that fits exactly
+/// shows no error.
+ControlPointStatistics::Offset splitOffset(const Vector3d& triangulated, const Vector3d& reference,
                                            const boost::optional<Vector3d>& up,
                                            ControlPointCategory category) {
+  const double scale =
+      std::max(triangulated.cwiseAbs().maxCoeff(), reference.cwiseAbs().maxCoeff());
+  const Vector3d offset = triangulated - reference;
   ControlPointStatistics::Offset result;
-  result.error = offset.norm();
-  if (!up) return result;
-  if (category != ControlPointCategory::Horizontal) result.verticalError = offset.dot(*up);
-  if (category != ControlPointCategory::Vertical) {
-    result.horizontalError = std::sqrt(
-        std::max(offset.squaredNorm() - result.verticalError * result.verticalError, 0.0));
-  }
+  result.error = withoutRounding(offset.norm(), scale);
+  if (!up || result.error == 0) return result;
+  const double vertical = offset.dot(*up);
+  if (category != ControlPointCategory::Horizontal)
+    result.verticalError = withoutRounding(vertical, scale);
+  if (category != ControlPointCategory::Vertical)
+    result.horizontalError = withoutRounding((offset - vertical * *up).norm(), scale);
   return result;
 }
 
@@ -138,7 +153,7 @@ ControlPointStatistics measureControlPoint(const core::CalibrationControlPoint& 
   ControlPointStatistics statistics;
   if (triangulated) {
     const auto up = system ? core::upDirectionInECEF(system, *triangulated) : Vector3d(0, 0, 1);
-    statistics.offset = splitOffset(*triangulated - reference, up, point.category);
+    statistics.offset = splitOffset(*triangulated, reference, up, point.category);
   }
   for (const auto& seen : point.measurements) {
     if (const auto residual = cameras.Measure(reference, seen)) add(statistics, *residual);

@@ -4,6 +4,7 @@
 #include "job/FileJobTaskManager.h"
 #include "master/project/AeroTriangulation.h"
 #include "master/project/Project.h"
+#include "master/project/ProjectQueue.h"
 
 namespace quiltmere::master {
 namespace {
@@ -42,10 +43,8 @@ std::string withUnit(std::int64_t amount, const wchar_t* unitKey) {
 std::optional<ReportRunTimes> GetRunTimes(const AeroTriangulation& block) {
   const Project* project = block.GetProject();
   const auto jobId = block.GetJobId();
-  if (!jobId || !project || project->GetJobDir().empty()) return std::nullopt;
-  const RefPtr<job::Connection> connection =
-      job::Connection::Create({{job::Connection::kJobQueueDir, toWide(project->GetJobDir())}});
-  const RefPtr<job::FileJobTaskManager> queue = job::FileJobTaskManager::Create(connection.get());
+  if (!jobId || !project) return std::nullopt;
+  const RefPtr<job::FileJobTaskManager> queue = openProjectQueue(*project);
   const RefPtr<job::Job> job = queue ? queue->GetJob(*jobId, job::kAnyStatus) : nullptr;
   if (!job) return std::nullopt;
   return ReportRunTimes{

@@ -19,7 +19,7 @@ struct ReportRunTimes {
   Duration adjustment;
 };
 
-/// None when the block has no job, or its project's queue no longer holds it.
+/// None when the block has no job, or the queue of its project's jobs no longer holds it.
 std::optional<ReportRunTimes> GetRunTimes(const AeroTriangulation& block);
 
 /// Hours, minutes and seconds in the user's language; the first two only when they are not 0.

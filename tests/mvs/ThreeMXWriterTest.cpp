@@ -127,6 +127,14 @@ TEST_F(ThreeMXWriter, LeavesTheRootAsItWasAfterAFailure) {
   }
 }
 
+TEST_F(ThreeMXWriter, ANodeFileThatCannotBeOpenedIsAnErrorThatNamesIt) {
+  const Path file = tileFolder / "taken.3mxb";
+  ASSERT_TRUE(boost::filesystem::create_directories(file));
+  EXPECT_FALSE(ThreeMXNodeFile{}.Save(file));
+  EXPECT_THAT(log.Take(), testing::AllOf(HasSubstr("[ERROR]"), HasSubstr("open file failed:"),
+                                         HasSubstr(file.string())));
+}
+
 TEST_F(ThreeMXWriter, MakesNoFolderWithoutAPath) {
   const test::TempFolder working;
   test::ChildProcess process([&] {

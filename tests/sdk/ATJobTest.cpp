@@ -40,6 +40,22 @@ TEST_F(ATJob, RunsFromPlannedToCompleted) {
   EXPECT_EQ(Status(), JobStatus::Completed);
 }
 
+TEST_F(ATJob, AProjectWithoutAQueueOfItsOwnUsesTheUsersQueue) {
+  project->SetJobDir({});
+  ASSERT_TRUE(project->Save());
+  ASSERT_TRUE(block->SumbitATJob()) << log.Text();
+  // The per-user folder's "job" folder, which "job-config.ini" names when it is first made.
+  const fs::path usersQueue = folder.Path().parent_path() / "user 测" / "quiltmere" / "job";
+  EXPECT_THAT(hold(JobManager::Create(wide(usersQueue)))->GetJobIds(JobStatus::Planned),
+              ElementsAre(*block->GetJobId()));
+  EXPECT_EQ(Status(), JobStatus::Planned);
+
+  Outsider("finish-job", usersQueue);
+  EXPECT_EQ(Status(), JobStatus::Completed);
+  ASSERT_TRUE(block->ExportATReport(folder / "report.html"));
+  EXPECT_THAT(readBytes(folder / "report.html"), HasSubstr("Processing time:"));
+}
+
 TEST_F(ATJob, ALoadedCompletedBlockCanBeSubmittedAgain) {
   block->SetCompleted();
   ASSERT_TRUE(project->Save());

@@ -61,5 +61,14 @@ TEST_F(Handles, NullArgumentsAreRefused) {
   EXPECT_EQ(hold(block->GetPointClouds())->GetNumPoints(), 0u);
 }
 
+TEST_F(Handles, AFailedCreationWritesOneErrorLine) {
+  const auto options = hold(hold(project->CreateAT(L"Block"))->GetATOptions());
+  log.Take();
+  EXPECT_EQ(options->Clone(nullptr), nullptr);
+  EXPECT_EQ(POSReader::Create(wide(folder / "missing.txt")), nullptr);
+  EXPECT_THAT(log.Take(),
+              testing::MatchesRegex("\\[ERROR\\][^\n]*\n\\[ERROR\\][^\n]*missing.txt\n"));
+}
+
 }  // namespace
 }  // namespace quiltmere::test

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/scanformats/las/LazDecoder.h"
+#include "foundation/text/Log.h"
 
 namespace quiltmere::core {
 namespace {
@@ -19,7 +20,8 @@ std::unique_ptr<LasReader> LasReader::Open(const Path& path, std::size_t batchBy
   return reportDamage(path, [&]() -> std::unique_ptr<LasReader> {
     std::unique_ptr<LasReader> reader(new LasReader(path));
     if (reader->header_.pointFormat > las::kLastPointFormat) {
-      logError("doesn't support LAS version 1.3 and 1.4");
+      logError("doesn't support LAS version 1.3 and 1.4: ", path, " has point format ",
+               static_cast<int>(reader->header_.pointFormat));
       return nullptr;
     }
     reader->PrepareForPoints(batchBytes);

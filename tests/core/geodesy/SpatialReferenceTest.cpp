@@ -13,6 +13,7 @@ namespace quiltmere::core {
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 
 constexpr char kWgs84Wkt[] =
     R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],)"
@@ -136,8 +137,10 @@ TEST(SpatialReferenceList, RegistersEachEntryAsStoredAndTrimmed) {
       "<List><SRS><Name>no definition</Name></SRS>"
       "<Other><Definition>ENU:5,6</Definition></Other>"
       "<SRS><Definition>Local pit</Definition><Name>\u77ff</Name></SRS>"
-      "<SRS><Definition>ENU:3,4 </Definition></SRS></List>");
+      "<SRS><Definition>ENU:3,4 </Definition></SRS>"
+      "<SRS><Definition> EPSG:32632\n</Definition></SRS></List>");
   SpatialReferenceManager& manager = *SpatialReferenceManager::Instance();
+  const test::LogCapture log;
   const auto find = [&](const char* text) { return manager.Find(manager.KeyOf(text)); };
 
   EXPECT_FALSE(readTreeValue(document, "Missing", manager));
@@ -147,6 +150,9 @@ TEST(SpatialReferenceList, RegistersEachEntryAsStoredAndTrimmed) {
   EXPECT_TRUE(find("ENU:3,4 "));
   EXPECT_TRUE(find("ENU:3,4"));
   EXPECT_FALSE(find("ENU:5,6"));
+  ASSERT_TRUE(find("EPSG:32632") && find(" EPSG:32632\n"));
+  EXPECT_EQ(find(" EPSG:32632\n")->GetProjectionName(), find("EPSG:32632")->GetProjectionName());
+  EXPECT_THAT(log.Text(), Not(HasSubstr("[ERROR]")));
 }
 
 }  // namespace

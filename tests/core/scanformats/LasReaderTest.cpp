@@ -93,8 +93,14 @@ TEST_F(LasReaderTest, AgreesWithOtherToolsOnRealFilesOrRefusesThem) {
     const bool later = numberAt(facts, "/header/point_format") > 5;
     if (later || facts["damaged"].GetBool()) {
       EXPECT_FALSE(records);
-      EXPECT_THAT(log_.Take(), HasSubstr(later ? "doesn't support LAS version 1.3 and 1.4"
-                                               : path.filename().string()));
+      const std::string said = log_.Take();
+      EXPECT_THAT(said, HasSubstr(path.filename().string()));
+      if (later) {
+        EXPECT_THAT(said,
+                    HasSubstr(concat("doesn't support LAS version 1.3 and 1.4: ", path,
+                                     " has point format ",
+                                     static_cast<int>(*numberAt(facts, "/header/point_format")))));
+      }
       return;
     }
     ASSERT_TRUE(records) << log_.Take();

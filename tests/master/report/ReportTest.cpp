@@ -6,6 +6,7 @@
 
 #include "core/camera/Calibration.h"
 #include "core/geodesy/SpatialReferenceManager.h"
+#include "foundation/platform/Host.h"
 #include "foundation/storage/TreeFile.h"
 #include "job/FileJobTaskManager.h"
 #include "master/exchange/ImportExportProjectCC.h"
@@ -162,6 +163,75 @@ TEST_F(Report, ThePageSummarisesAGeographicBlockInMetresAndEscapesItsTexts) {
                               "images/scene_scale_coverage.jpg"}) {
     EXPECT_TRUE(isFile(file.parent_path() / picture)) << picture;
   }
+}
+
+TEST_F(Report, ALocalBlockGivesItsResolutionInMetricUnitsAndNoScale) {
+  settings.frame = test::SyntheticSurvey::Frame::Enu;
+  survey = settings.Build();
+  ASSERT_FALSE(Block().IsGeographic());
+  const std::string page = MakePage();
+  // The same flight as the geographic block: 2.5 cm on the ground.
+  EXPECT_THAT(cellsAfter(page, "Ground sample distance:").at(0),
+              testing::MatchesRegex("2[45](\\.[0-9]+)? mm/pixel"));
+  EXPECT_THAT(page, Not(HasSubstr("Scale:")));
+}
+
+TEST_F(Report, ControlPointsThatFitExactlyShowNoError) {
+  for (const auto frame : {test::SyntheticSurvey::Frame::Enu, test::SyntheticSurvey::Frame::Ecef}) {
+    settings.frame = frame;
+    survey = settings.Build();
+    // The points of a local block are surveyed in the block's own frame, which has no system.
+    if (frame == test::SyntheticSurvey::Frame::Enu)
+      for (auto& point : survey->controlPoints) point.srsDefinition.clear();
+    block = nullptr;
+    project = Project::Create();
+    const std::string page = MakePage();
+    const auto cells = cellsAfter(page, toUTF8(survey->controlPoints[0].name));
+    ASSERT_EQ(cells.size(), 8U) << page;
+    EXPECT_THAT(std::vector<std::string>(cells.end() - 3, cells.end()), ElementsAre("0", "0", "0"))
+        << (frame == test::SyntheticSurvey::Frame::Enu ? "local" : "earth-centred");
+  }
+}
+
+TEST_F(Report, ABlockOfTheUsersDefaultQueueHasItsRunTimes) {
+  ASSERT_TRUE(project->GetJobDir().empty());
+  const RefPtr<job::Connection> header =
+      job::Connection::Create({{L"Server", toWide(folder.Path())}, {L"Description", L"AT"}});
+  // A manager made without a folder opens the queue that "job-config.ini" names.
+  const RefPtr<job::FileJobTaskManager> queue = job::FileJobTaskManager::Create(nullptr);
+  const RefPtr<job::Job> submitted = job::Job::Create();
+  submitted->AddTask(job::Task::Create({}, job::TaskType::Adjustment));
+  std::wstring id;
+  ASSERT_TRUE(queue->SubmitJob(header.get(), L"a", submitted.get(), job::JobPriority::High, id));
+  ASSERT_TRUE(isFile(getUserAppFolder() / "job-config.ini"));
+  Block().SetJobId(id);
+  EXPECT_THAT(cellsAfter(MakePage(), "Processing time:"), testing::SizeIs(1));
+}
+
+TEST_F(Report, TangentialTermsKeepTheNamesOfTheDocument) {
+  SKIP_WITHOUT_SAMPLES();
+  std::string document = test::readBytes(test::samplesFolder() / "blocks/crane_mast.xml");
+  for (const auto& [from, to] :
+       {std::pair{"<P1>0</P1>", "<P1>0.001</P1>"}, std::pair{"<P2>0</P2>", "<P2>-0.002</P2>"}}) {
+    ASSERT_NE(document.find(from), document.npos);
+    document.replace(document.find(from), std::string(from).size(), to);
+  }
+  test::writeBytes(folder / "block.xml", document);
+  const RefPtr<ImportExportProjectCC> exchange = ImportExportProjectCC::Create();
+  ASSERT_TRUE(exchange->ImportAT(folder / "block.xml", project.get(), L""));
+  block = project->GetAT(L"CraneMast");
+
+  const auto values = cellsAfter(MakePage(), "Calibrated value");
+  ASSERT_GE(values.size(), 2U);
+  EXPECT_EQ(values.end()[-2], "0.001");
+  EXPECT_EQ(values.end()[-1], "-0.002");
+
+  ASSERT_TRUE(exchange->ExportAT(folder / "again.xml", block.get(), {}));
+  Tree exported;
+  ASSERT_TRUE(loadPropertyTree(folder / "again.xml", exported, Storage::Plain));
+  const Tree& lens = exported.get_child("BlocksExchange.Block.Photogroups.Photogroup.Distortion");
+  EXPECT_EQ(lens.get<double>("P1"), 0.001);
+  EXPECT_EQ(lens.get<double>("P2"), -0.002);
 }
 
 TEST_F(Report, ABlockThatNoPhotoSeesHasAPageWithoutPictures) {

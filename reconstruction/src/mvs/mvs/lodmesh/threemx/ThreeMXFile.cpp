@@ -138,10 +138,7 @@ std::optional<std::string> formatRootFile(Tree& header, Tree& nodes) {
 bool ThreeMXNodeFile::Save(const Path& file) const {
   if (!createParentDirectories(file)) return fail("create dir:", file.parent_path(), " failed");
   OFStream stream(file);
-  if (!stream) {
-    printLine("open file failed:", file);
-    return false;
-  }
+  if (!stream) return fail("open file failed:", file);
   stream << withPrefix(nodeFileHeader(*this));
   for (const std::string& jpeg : textures) stream << jpeg;
   for (const ThreeMXGeometryResource& geometry : geometries) stream << geometry.data;
