@@ -66,6 +66,26 @@ TileGrid::IndexRange TileGrid::FindRange(const Eigen::Vector3d& lower,
   return range;
 }
 
+TileGrid::IndexRange TileGrid::FindCandidates(const Eigen::Vector3d& point) const {
+  IndexRange range{Eigen::Array3d::Zero(), Eigen::Array3d::Ones()};
+  for (int axis = 0; axis < axisCount(shape_); ++axis) {
+    range.first[axis] = std::floor((point[axis] - margin_[axis] - origin_[axis]) / step_) - 1;
+    range.last[axis] = std::floor((point[axis] + margin_[axis] - origin_[axis]) / step_) + 2;
+  }
+  return range;
+}
+
+bool TileGrid::HoldsPoint(const BoundingBox3D& overlapBox, const Eigen::Vector3d& point) const {
+  const Eigen::Vector3d reachMax = GetReach().max;
+  for (int axis = 0; axis < 3; ++axis) {
+    const double upper = overlapBox.max[axis];
+    const bool belowUpper =
+        point[axis] < upper || (point[axis] == upper && upper >= reachMax[axis]);
+    if (!(overlapBox.min[axis] <= point[axis] && belowUpper)) return false;
+  }
+  return true;
+}
+
 /// Visits those indices of the range that are cells of the grid.
 template <class Visit>
 void TileGrid::ForEachIndex(const IndexRange& range, const Visit& visit) const {
@@ -106,11 +126,12 @@ std::size_t TileGrid::GetPosition(const Eigen::Vector3i& index) const {
 std::vector<bool> TileGrid::FindOccupiedCells(const std::vector<Eigen::Vector3d>& points) const {
   std::vector<std::atomic<bool>> occupied(
       static_cast<std::size_t>((cells_.last - cells_.first).prod()));
-  const BoundingBox3D reach = GetReach();
   const auto mark = [&](std::size_t number) {
     const Eigen::Vector3d& point = points[number];
-    if (!point.allFinite() || point.z() < reach.min.z() || point.z() > reach.max.z()) return;
-    ForEachIndex(FindRange(point - margin_, point + margin_), [&](const Eigen::Vector3i& index) {
+    if (!point.allFinite()) return;
+    ForEachIndex(FindCandidates(point), [&](const Eigen::Vector3i& index) {
+      // A cell at the border of the region is clipped by it, and so is its overlap box.
+      if (!HoldsPoint(MakeCell(index).overlapBox, point)) return;
       // Threads that only read a flag do not take its cache line from each other.
       std::atomic<bool>& flag = occupied[GetPosition(index)];
       if (!flag.load(std::memory_order_relaxed)) flag.store(true, std::memory_order_relaxed);
