@@ -63,9 +63,8 @@ class TileGrid {
   };
 
   IndexRange FindRange(const Eigen::Vector3d& lower, const Eigen::Vector3d& upper) const;
-  /// The cells whose overlap box may hold the point, with one more on each side against rounding.
+  /// The cells whose overlap box may hold the point, and a few more where rounding may decide.
   IndexRange FindCandidates(const Eigen::Vector3d& point) const;
-  bool HoldsPoint(const BoundingBox3D& overlapBox, const Eigen::Vector3d& point) const;
   template <class Visit>
   void ForEachIndex(const IndexRange& range, const Visit& visit) const;
   TileCell MakeCell(const Eigen::Vector3i& index) const;
