@@ -130,8 +130,8 @@ std::optional<TilingData> loadTilingData(const TilingDataFiles& files) {
       !core::readGraphCameras(data.graphCameras, files.pairs) || !tracksNameOnlyKnownViews(data)) {
     return std::nullopt;
   }
-  // Earlier versions rounded the positions, which moved tie points across tile borders. Such
-  // data are made again, so that a division is the same whether its data are new or read back.
+  // Positions rounded to 32-bit floats move tie points across tile borders, and a division must
+  // be the same whether its data are new or read back.
   if (tracksLayout.singlePrecision) {
     logStep("tiling data with rounded tie points are made again");
     return std::nullopt;
