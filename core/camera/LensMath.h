@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 // The arithmetic that the lens models share. Coefficients run from the constant term upwards.
@@ -31,13 +32,15 @@ double polynomialLowerBound(const std::array<double, N>& coefficients, double lo
 /// The factor by which a search interval widens until it holds the solution.
 constexpr double kBracketGrowth = 1.05;
 
-/// Where, from `low` to `high`, a rising function reaches `target`.
+/// Where, from `low` to `high`, a rising function reaches `target`. The tolerance is relative:
+/// near the axis the values sought are small, and an absolute one would be coarse next to them.
 template <class Function>
 double bisect(const Function& function, double target, double low, double high) {
-  constexpr double kTolerance = 1e-6;
+  constexpr double kRelativeTolerance = 1e-12;
   double middle = (low + high) / 2;
-  // Huge doubles lie further apart than the tolerance, so the middle may stop moving first.
-  while (high - low > kTolerance && low < middle && middle < high) {
+  // Huge or tiny doubles may lie further apart than the tolerance, so the middle may stop moving
+  // first.
+  while (high - low > kRelativeTolerance * std::abs(high) && low < middle && middle < high) {
     (target > function(middle) ? low : high) = middle;
     middle = (low + high) / 2;
   }

@@ -16,7 +16,9 @@ Pinhole_Intrinsic_Brown_T2::Pinhole_Intrinsic_Brown_T2(unsigned width, unsigned 
       radial_{1, k1, k2, k3},
       t1_(t1),
       t2_(t2) {
-  if (HasDistortion()) FindLimit();
+  if (!HasDistortion()) return;
+  FindLimit();
+  FindValidRadius();
 }
 
 void Pinhole_Intrinsic_Brown_T2::FindLimit() {
@@ -35,6 +37,23 @@ void Pinhole_Intrinsic_Brown_T2::FindLimit() {
     if (!(isPlausible && distortedR2 > previous)) return;
     previous = distortedR2;
   }
+}
+
+void Pinhole_Intrinsic_Brown_T2::FindValidRadius() {
+  // The distorted squared radius u L(u)^2 grows where L(u) + 2 u L'(u) is positive. A scan finds
+  // where that first ends, short of the limit, and a bisection pins it down.
+  constexpr int kScanSteps = 1000;
+  const std::array<double, 4> growth{1, 3 * radial_[1], 5 * radial_[2], 7 * radial_[3]};
+  const auto shrinking = [&](double r2) { return -evaluatePolynomial(growth, r2); };
+  r2Valid_ = r2Limit_;
+  for (int step = 1; step <= kScanSteps; ++step) {
+    const double r2 = r2Limit_ * step / kScanSteps;
+    if (shrinking(r2) >= 0) {
+      r2Valid_ = bisect(shrinking, 0, r2Limit_ * (step - 1) / kScanSteps, r2);
+      break;
+    }
+  }
+  distortedR2AtValid_ = DistortSquaredRadius(r2Valid_);
 }
 
 std::vector<double> Pinhole_Intrinsic_Brown_T2::GetParams() const {
@@ -81,13 +100,20 @@ double Pinhole_Intrinsic_Brown_T2::DistortSquaredRadius(double r2) const {
 }
 
 double Pinhole_Intrinsic_Brown_T2::UndistortSquaredRadius(double distortedR2) const {
+  // Where the polynomial reaches the radius within the valid radius, the point came from there,
+  // even when the constant factor could have brought it too.
   const double r2AtConstantFactor = distortedR2 / factorAtLimit_ / factorAtLimit_;
-  if (r2AtConstantFactor > r2Limit_) return r2AtConstantFactor;
+  if (r2AtConstantFactor > r2Limit_ && !(distortedR2 <= distortedR2AtValid_)) {
+    return r2AtConstantFactor;
+  }
 
+  // Within the valid radius the distorted radius rises, so the bracket holds one solution only.
   const auto distort = [this](double r2) { return DistortSquaredRadius(r2); };
-  double low = distortedR2;
-  double high = distortedR2;
-  while (distort(high) < distortedR2) high *= kBracketGrowth;
+  double low = std::min(distortedR2, r2Valid_);
+  double high = low;
+  while (distort(high) < distortedR2 && high < r2Valid_) {
+    high = std::min(high * kBracketGrowth, r2Valid_);
+  }
   while (distort(low) > distortedR2) low /= kBracketGrowth;
   return bisect(distort, distortedR2, low, high);
 }

@@ -10,6 +10,10 @@ namespace quiltmere::core {
 ///
 /// Far from the axis the radial polynomial turns back or runs away, which would bring points from
 /// outside the field of view into the photo. From there on the radial factor is held constant.
+///
+/// Within the valid radius the distorted radius grows with the radius, so that undistorting undoes
+/// distorting there, to far below a pixel. It ends at the limit, or before it where the polynomial
+/// turns back first.
 class Pinhole_Intrinsic_Brown_T2 final : public Pinhole_Intrinsic {
  public:
   static constexpr std::size_t kParamCount = 10;
@@ -27,13 +31,15 @@ class Pinhole_Intrinsic_Brown_T2 final : public Pinhole_Intrinsic {
 
   bool HasDistortion() const override;
   Eigen::Vector2d Distort(const Eigen::Vector2d& normalized) const override;
-  /// Inverts the radial terms only.
+  /// Inverts the radial terms only. A distorted radius that the polynomial reaches comes back
+  /// within the valid radius; a larger one comes back divided by the factor at the limit.
   Eigen::Vector2d Undistort(const Eigen::Vector2d& distorted) const override;
 
   bool IsBlindBetween(double minRadius, double maxRadius) const override;
 
  private:
   void FindLimit();
+  void FindValidRadius();
   double DistortSquaredRadius(double r2) const;
   double UndistortSquaredRadius(double distortedR2) const;
 
@@ -44,6 +50,9 @@ class Pinhole_Intrinsic_Brown_T2 final : public Pinhole_Intrinsic {
   /// The squared radius beyond which the radial factor stays at `factorAtLimit_`.
   double r2Limit_ = 1;
   double factorAtLimit_ = 1;
+  /// The squared valid radius, and the squared distorted radius there.
+  double r2Valid_ = 1;
+  double distortedR2AtValid_ = 1;
 };
 
 }  // namespace quiltmere::core

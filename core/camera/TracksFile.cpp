@@ -62,11 +62,11 @@ bool writeTracks(const std::vector<TrackPoint>& tracks, const Path& file, Tracks
 }
 
 bool readTracks(std::vector<TrackPoint>& tracks, const Path& file, TracksFileForm form,
-                const std::optional<Pose>& pose) {
+                const std::optional<Pose>& pose, TracksPlyOptions* layout) {
   std::ifstream stream(file.string(), std::ios::binary);
   if (!stream) return false;
   const auto readDocument = [&](std::istream& in) {
-    return readTracksPly(tracks, in, pose) || fail("load tracks failed:", file);
+    return readTracksPly(tracks, in, pose, layout) || fail("load tracks failed:", file);
   };
 
   if (skipCompressedMarker(stream)) {

@@ -28,14 +28,16 @@ bool writeTracks(const std::vector<TrackPoint>& tracks, const Path& file, Tracks
                  const TracksPlyOptions& options = {});
 
 /// Replaces `tracks`. A compressed file is recognised whatever `form` says. False, with `tracks`
-/// as they were, for a file that is missing, cut short or no point set.
+/// as they were, for a file that is missing, cut short or no point set. `layout`, when given,
+/// learns how the file keeps its tracks: whether it holds positions only, and whether they are
+/// rounded to 32-bit floats.
 bool readTracks(std::vector<TrackPoint>& tracks, const Path& file, TracksFileForm form,
-                const std::optional<Pose>& pose = {});
+                const std::optional<Pose>& pose = {}, TracksPlyOptions* layout = nullptr);
 
 /// The same for the bare document. Any format of PLY is read.
 bool writeTracksPly(const std::vector<TrackPoint>& tracks, std::ostream& out,
                     const TracksPlyOptions& options = {});
 bool readTracksPly(std::vector<TrackPoint>& tracks, std::istream& in,
-                   const std::optional<Pose>& pose = {});
+                   const std::optional<Pose>& pose = {}, TracksPlyOptions* layout = nullptr);
 
 }  // namespace quiltmere::core

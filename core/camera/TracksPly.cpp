@@ -129,6 +129,14 @@ bool skipElement(PlyFile& ply, const PlyElement& element) {
   return reader.Ok();
 }
 
+TracksPlyOptions layoutOf(const PlyElement& element) {
+  TracksPlyOptions layout;
+  layout.positionsOnly = element.properties.size() != kFullPropertyCount;
+  layout.singlePrecision =
+      element.properties.empty() || element.properties.front().externalType != PlyType::Float64;
+  return layout;
+}
+
 bool readVertices(PlyFile& ply, const PlyElement& element, const std::optional<Pose>& pose,
                   std::vector<TrackPoint>& result) {
   ItemReader reader(ply, element);
@@ -157,12 +165,15 @@ bool writeTracksPly(const std::vector<TrackPoint>& tracks, std::ostream& out,
 }
 
 bool readTracksPly(std::vector<TrackPoint>& tracks, std::istream& in,
-                   const std::optional<Pose>& pose) {
+                   const std::optional<Pose>& pose, TracksPlyOptions* layout) {
   PlyFile ply;
   // A header that is cut short parses, but runs into the end of the stream.
   if (!ply.OpenForReading(&in) || !in.good()) return fail("Read Ply Failed");
   for (const PlyElement& element : ply.GetHeader().elements) {
-    if (element.name == kElementName) return readVertices(ply, asDoubles(element), pose, tracks);
+    if (element.name == kElementName) {
+      if (layout) *layout = layoutOf(element);
+      return readVertices(ply, asDoubles(element), pose, tracks);
+    }
     if (!skipElement(ply, asDoubles(element))) break;
   }
   return false;

@@ -67,7 +67,8 @@ class PendingImport::Conversion {
                              const BlocksExchange::Photogroup& group) {
     const auto idOf = [](const auto& pose) { return pose ? pose->SRSId : boost::none; };
     const auto* poseSystem = systems_.Find({idOf(record.Pose), group.SRSId, block_.SRSId});
-    const auto* metadataSystem = systems_.Find({idOf(record.PoseMetadata), block_.SRSId});
+    const auto* metadataSystem =
+        systems_.Find({idOf(record.PoseMetadata), group.SRSId, block_.SRSId});
     RefPtr<Photo> photo =
         makePhoto(record, group, document_.BaseImagePath, poseSystem, metadataSystem);
     if (!photo) return nullptr;

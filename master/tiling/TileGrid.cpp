@@ -18,6 +18,19 @@ constexpr double kHardCellLimit = 1e7;
 
 int axisCount(GridShape shape) { return static_cast<int>(shape); }
 
+/// A box holds its lower faces, and its upper ones only where they lie on the upper faces of the
+/// grid's reach.
+bool holdsPoint(const BoundingBox3D& box, const Eigen::Vector3d& reachMax,
+                const Eigen::Vector3d& point) {
+  for (int axis = 0; axis < 3; ++axis) {
+    const double upper = box.max[axis];
+    const bool belowUpper =
+        point[axis] < upper || (point[axis] == upper && upper >= reachMax[axis]);
+    if (!(box.min[axis] <= point[axis] && belowUpper)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 double smallestGridStep(GridShape shape, const BoundingBox3D& region) {
@@ -66,6 +79,20 @@ TileGrid::IndexRange TileGrid::FindRange(const Eigen::Vector3d& lower,
   return range;
 }
 
+TileGrid::IndexRange TileGrid::FindCandidates(const Eigen::Vector3d& point) const {
+  // Far above the rounding of an index of 32 bits, and far below a cell.
+  constexpr double kIndexSlack = 1e-5;
+  IndexRange range{Eigen::Array3d::Zero(), Eigen::Array3d::Ones()};
+  for (int axis = 0; axis < axisCount(shape_); ++axis) {
+    const double lowest = (point[axis] - margin_[axis] - origin_[axis]) / step_;
+    const double highest = (point[axis] + margin_[axis] - origin_[axis]) / step_;
+    // Cell i, widened by the margin, reaches the point where lowest - 1 <= i <= highest.
+    range.first[axis] = std::ceil(lowest - kIndexSlack) - 1;
+    range.last[axis] = std::floor(highest + kIndexSlack) + 1;
+  }
+  return range;
+}
+
 /// Visits those indices of the range that are cells of the grid.
 template <class Visit>
 void TileGrid::ForEachIndex(const IndexRange& range, const Visit& visit) const {
@@ -106,11 +133,13 @@ std::size_t TileGrid::GetPosition(const Eigen::Vector3i& index) const {
 std::vector<bool> TileGrid::FindOccupiedCells(const std::vector<Eigen::Vector3d>& points) const {
   std::vector<std::atomic<bool>> occupied(
       static_cast<std::size_t>((cells_.last - cells_.first).prod()));
-  const BoundingBox3D reach = GetReach();
+  const Eigen::Vector3d reachMax = GetReach().max;
   const auto mark = [&](std::size_t number) {
     const Eigen::Vector3d& point = points[number];
-    if (!point.allFinite() || point.z() < reach.min.z() || point.z() > reach.max.z()) return;
-    ForEachIndex(FindRange(point - margin_, point + margin_), [&](const Eigen::Vector3i& index) {
+    if (!point.allFinite()) return;
+    ForEachIndex(FindCandidates(point), [&](const Eigen::Vector3i& index) {
+      // A cell at the border of the region is clipped by it, and so is its overlap box.
+      if (!holdsPoint(MakeCell(index).overlapBox, reachMax, point)) return;
       // Threads that only read a flag do not take its cache line from each other.
       std::atomic<bool>& flag = occupied[GetPosition(index)];
       if (!flag.load(std::memory_order_relaxed)) flag.store(true, std::memory_order_relaxed);

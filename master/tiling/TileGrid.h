@@ -46,7 +46,10 @@ class TileGrid {
   std::vector<TileCell> ListCells() const;
   /// The place of a cell in that list.
   std::size_t GetPosition(const Eigen::Vector3i& index) const;
-  /// For each cell of that list, whether a point lies in it or within the overlap around it.
+  /// For each cell of that list, whether a point lies in its overlap box. A box holds its lower
+  /// faces, and its upper ones only where they end the reach: so a point on the face between two
+  /// cells without overlap belongs to one of them, and a point beyond the region to none whose
+  /// box does not reach it.
   std::vector<bool> FindOccupiedCells(const std::vector<Eigen::Vector3d>& points) const;
 
   /// As "Tile_0003_-001", with a third number for a cube.
@@ -60,6 +63,8 @@ class TileGrid {
   };
 
   IndexRange FindRange(const Eigen::Vector3d& lower, const Eigen::Vector3d& upper) const;
+  /// The cells whose overlap box may hold the point, and a few more where rounding may decide.
+  IndexRange FindCandidates(const Eigen::Vector3d& point) const;
   template <class Visit>
   void ForEachIndex(const IndexRange& range, const Visit& visit) const;
   TileCell MakeCell(const Eigen::Vector3i& index) const;

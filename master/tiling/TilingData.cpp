@@ -82,10 +82,9 @@ void cleanData(TilingData& data) {
 }
 
 bool saveData(const TilingData& data, const TilingDataFiles& files) {
-  core::TracksPlyOptions options;
-  options.singlePrecision = true;
+  // Positions in full precision: a 32-bit float steps by half a metre at survey coordinates.
   return core::writeCameraViews(data.cameraViews, files.cameraViews) &&
-         core::writeTracks(data.tracks, files.tracks, core::TracksFileForm::Enciphered, options) &&
+         core::writeTracks(data.tracks, files.tracks, core::TracksFileForm::Enciphered) &&
          core::writeGraphCameras(data.graphCameras, files.pairs);
 }
 
@@ -124,9 +123,17 @@ std::optional<TilingData> createTilingData(AeroTriangulation& block, const Tilin
 std::optional<TilingData> loadTilingData(const TilingDataFiles& files) {
   logStep("tiling begin load data");
   TilingData data;
+  core::TracksPlyOptions tracksLayout;
   if (!core::readCameraViews(data.cameraViews, files.cameraViews) ||
-      !core::readTracks(data.tracks, files.tracks, core::TracksFileForm::Enciphered) ||
+      !core::readTracks(data.tracks, files.tracks, core::TracksFileForm::Enciphered, {},
+                        &tracksLayout) ||
       !core::readGraphCameras(data.graphCameras, files.pairs) || !tracksNameOnlyKnownViews(data)) {
+    return std::nullopt;
+  }
+  // Positions rounded to 32-bit floats move tie points across tile borders, and a division must
+  // be the same whether its data are new or read back.
+  if (tracksLayout.singlePrecision) {
+    logStep("tiling data with rounded tie points are made again");
     return std::nullopt;
   }
   cleanData(data);

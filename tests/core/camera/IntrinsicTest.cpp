@@ -60,6 +60,36 @@ TEST(Intrinsic, UndistortingUndoesDistorting) {
   }
 }
 
+TEST(Brown, UndistortingUndoesDistortingToAHundredthOfAPixelInsideTheValidRadius) {
+  // The valid radius ends where the distorted radius u (1 + k1 u + k2 u^2)^2, with u the squared
+  // radius, stops growing: where 1 + 3 k1 u + 5 k2 u^2 = 0, at u = 2/3 for k1 = -0.5. Otherwise
+  // the limit ends it, where the factor reaches 3: at u = 100 for k1 = 0.02, and at
+  // u = (0.2 + sqrt(0.44)) / 0.1 for k1 = -0.2, k2 = 0.05.
+  const struct {
+    double k1, k2, validR2;
+  } lenses[] = {{0.02, 0, 100}, {-0.5, 0, 2.0 / 3}, {-0.2, 0.05, (0.2 + std::sqrt(0.44)) / 0.1}};
+  const Vector2d principalPoint(3012.5, 1998.25);
+  for (const double focal : {800.0, 5000.0, 26000.0}) {
+    for (const auto& lens : lenses) {
+      const auto model = makeIntrinsic(
+          IntrinsicType::BrownT2, 6000, 4000,
+          {focal, principalPoint.x(), principalPoint.y(), 1, 0, lens.k1, lens.k2, 0, 0, 0});
+      const double validRadius = 0.999 * std::sqrt(lens.validR2) * focal;
+      std::vector<double> radii = {118, validRadius};
+      for (double radius = 0.1; radius < validRadius; radius *= 1.2) radii.push_back(radius);
+      for (const double radius : radii) {
+        for (const double angle : {0.0, 0.8, 3.5}) {
+          const Vector2d pixel =
+              principalPoint + radius * Vector2d(std::cos(angle), std::sin(angle));
+          const Vector2d back = model->UndistortPixel(model->DistortPixel(pixel));
+          ASSERT_LT((back - pixel).norm(), 0.01)
+              << "focal " << focal << ", k1 " << lens.k1 << ", " << radius << " px from the centre";
+        }
+      }
+    }
+  }
+}
+
 TEST(Brown, HoldsItsFactorWhereTheRadiusWouldTurnBack) {
   const double factor = 1 - 0.5 * 0.25 * std::pow(1.05, 21);
   EXPECT_NEAR(brown(-0.5)->Distort({3, 0}).x(), 3 * factor, 1e-12);

@@ -105,6 +105,32 @@ TEST_F(Import, TheInnermostSystemApplies) {
   EXPECT_FALSE(block().IsGeographic());
 }
 
+TEST_F(Import, PoseMetadataTakesItsSystemAsThePoseDoes) {
+  const std::string metadata = concat("<Metadata><Center>", kTurin, "</Center></Metadata>");
+  const std::string ownMetadata =
+      concat("<Metadata><SRSId>1</SRSId><Center>", kTurin, "</Center></Metadata>");
+  const struct {
+    std::string blockSystem, groupSystem, inPose;
+    const char* expected;
+  } cases[] = {
+      {"", "<SRSId>2</SRSId>", metadata, "EPSG:4326"},
+      {"<SRSId>1</SRSId>", "<SRSId>2</SRSId>", metadata, "EPSG:4326"},
+      {"<SRSId>1</SRSId>", "", metadata, "EPSG:4978"},
+      {"<SRSId>3</SRSId>", "<SRSId>2</SRSId>", ownMetadata, "EPSG:4978"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(index);
+    startProject(std::to_string(index++));
+    ASSERT_TRUE(import(c.blockSystem + groupOf(c.groupSystem + posedPhoto(0, c.inPose))));
+    reopen();
+    const Photo& photo = *group(0).GetPhotos().at(0);
+    ASSERT_TRUE(photo.GetPoseMetaSRS());
+    EXPECT_EQ(photo.GetPoseMetaSRS()->definition, c.expected);
+    EXPECT_EQ(*photo.GetPoseMeta()->center, Eigen::Vector3d(7, 45, 100));
+  }
+}
+
 TEST_F(Import, PointsKeepOnlyWhatIsUsable) {
   ASSERT_TRUE(import(
       groupOf(posedPhoto(5) + "<Photo/>" + posedPhoto(0)) +

@@ -39,6 +39,31 @@ TEST_F(LayoutTest, EqualsBruteForceInEveryMode) {
   }
 }
 
+TEST_F(LayoutTest, TilesAtTheBorderOfAClientRegionLiveOnlyOnPointsInTheirOverlap) {
+  AddSurvey(Frame::Enu);
+  BoundingBox3D survey;
+  ASSERT_TRUE(R().GetBoundingBox(survey));
+  const Eigen::Vector3d inset(60, 40, 0);
+  const BoundingBox3D region(survey.min + inset, survey.max - inset);
+  // The region ends half a metre past a grid line on the upper sides, so that the tiles there are
+  // thin, while the points beyond them fill the rest of their cells.
+  constexpr double kStep = 40;
+  for (const double overlap : {0.0, 0.01}) {
+    SCOPED_TRACE(overlap);
+    Tiling tiling;
+    tiling.mode = TilingMode::PlanarGrid;
+    tiling.oriMode = OriginMode::Custom;
+    tiling.tileSize = kStep;
+    tiling.overlapRatio = overlap;
+    tiling.origin =
+        region.max - Eigen::Vector3d(20 * kStep + 0.5, 20 * kStep + 0.5, region.max.z());
+    R().SetTiling(tiling);
+    R().SetBoundingBox(region);
+    ASSERT_TRUE(R().UpdateTileData());
+    ExpectLayoutIsRight();
+  }
+}
+
 TEST(Frustum, RejectsWhatLiesBeyondAnyOfItsPlanes) {
   const Frustum frustum(viewAlongZ(0, 10, 20));
   EXPECT_TRUE(frustum.OverlapsBox({{-99, -99, -99}, {99, 99, 99}}));

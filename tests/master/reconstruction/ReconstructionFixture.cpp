@@ -1,5 +1,6 @@
 #include "tests/master/reconstruction/ReconstructionFixture.h"
 
+#include "core/camera/Similarity.h"
 #include "core/camera/ViewFiles.h"
 #include "core/geodesy/SRSTransformation.h"
 #include "master/tiling/DivideTiling.h"
@@ -25,16 +26,32 @@ void addSeenBy(const std::set<int>& seers, const core::GraphCameras& all,
 
 }  // namespace
 
-void ReconstructionFixture::AddSurvey(Frame frame) {
+void ReconstructionFixture::StartSurveyProject() {
   // The block would start with a copy of the fixture's photos.
   project_ = NewProject();
   project_->SetName(L"site");
   project_->SetProjectDir(folder_.Path());
+}
+
+void ReconstructionFixture::AddSurvey(Frame frame) {
+  StartSurveyProject();
   test::SyntheticSurvey survey;
   survey.frame = frame;
   test::addSurveyBlock(*project_, *survey.Build());
   Survey().AddReconstruction(Reconstruction::Create(L"R", &Survey()));
   if (frame == Frame::Ecef) SetTileSize(80);
+}
+
+void ReconstructionFixture::AddLocalSurveyAround(const Eigen::Vector3d& centre) {
+  StartSurveyProject();
+  test::SyntheticSurvey survey;
+  survey.controlPointCount = 0;
+  const RefPtr<core::Calibration> calibration = survey.Build();
+  core::Similarity shift;
+  shift.origin = -centre;
+  calibration->Transform(shift);
+  test::addSurveyBlock(*project_, *calibration);
+  Survey().AddReconstruction(Reconstruction::Create(L"R", &Survey()));
 }
 
 void ReconstructionFixture::SetTileSize(double size) {

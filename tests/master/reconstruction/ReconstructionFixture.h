@@ -15,6 +15,8 @@ class ReconstructionFixture : public ProjectFixture {
 
   /// By default geographic, and divided by a planar grid of 80 m.
   void AddSurvey(Frame frame = Frame::Ecef);
+  /// A local survey centred on `centre`, as in a projected system. It has no control points.
+  void AddLocalSurveyAround(const Eigen::Vector3d& centre);
   AeroTriangulation& Survey() const { return Block(L"Survey"); }
   Reconstruction& R() const { return *Survey().GetReconstructions().at(0); }
   void SetTileSize(double size);
@@ -26,6 +28,9 @@ class ReconstructionFixture : public ProjectFixture {
 
   const Path work_ = folder_ / "Project/Intermediate/Reconstruction/Survey/R";
   const Path results_ = folder_ / "Project/Result/Reconstruction/Survey/R";
+
+ private:
+  void StartSurveyProject();
 };
 
 /// A level square constraint.

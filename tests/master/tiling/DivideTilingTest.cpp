@@ -1,5 +1,6 @@
 #include <boost/filesystem/operations.hpp>
 
+#include "core/camera/TracksFile.h"
 #include "master/reconstruction/Boxes.h"
 #include "master/tiling/DivideTiling.h"
 #include "tests/master/reconstruction/ReconstructionFixture.h"
@@ -126,6 +127,67 @@ TEST_F(DivideTilingTest, MakesItsDataAgainWhenAnyFileIsOldOrDamaged) {
     EXPECT_FALSE(isLoaded());
     EXPECT_TRUE(isLoaded());
   }
+}
+
+TEST_F(DivideTilingTest, DividesAlikeFromNewDataAndFromItsFilesAtSurveyCoordinates) {
+  // Where a 32-bit float steps by half a metre.
+  AddLocalSurveyAround({512000, 5012000, 0});
+  SetTileSize(20);
+  SaveAndReopen();
+  struct Division {
+    std::vector<Vector3d> trackPositions;
+    std::vector<std::tuple<std::wstring, BoundingBox3D, BoundingBox3D, std::set<int>>> tiles;
+  };
+  const auto divide = [&](const char* expectedStep) {
+    log_.Take();
+    Division division;
+    // The tiles in the document are those of the saved tile size.
+    SetTileSize(15);
+    EXPECT_TRUE(R().UpdateTileData());
+    EXPECT_THAT(log_.Text(), HasSubstr(expectedStep));
+    for (const auto& track : R().GetDivideTiling()->GetTracks()) {
+      division.trackPositions.push_back(track.position);
+    }
+    for (const auto& tile : R().GetTiles()) {
+      division.tiles.emplace_back(tile->GetName(), tile->tileBox, tile->overlapBox,
+                                  StoredViews(*tile));
+    }
+    return division;
+  };
+
+  // The data that the save left are older than the block, so they are made afresh.
+  boost::filesystem::last_write_time(work_ / "tracks.bin", std::time(nullptr) - 100);
+  const Division fresh = divide("tiling begin create data");
+  Reopen();
+  const Division reread = divide("tiling begin load data");
+  EXPECT_THAT(log_.Text(), testing::Not(HasSubstr("tiling begin create data")));
+
+  ASSERT_EQ(reread.trackPositions.size(), fresh.trackPositions.size());
+  for (std::size_t i = 0; i < fresh.trackPositions.size(); ++i) {
+    ASSERT_GT(fresh.trackPositions[i].y(), 5e6);
+    ASSERT_LT((reread.trackPositions[i] - fresh.trackPositions[i]).norm(), 0.001) << i;
+  }
+  EXPECT_GT(fresh.tiles.size(), 150U);
+  ASSERT_EQ(reread.tiles.size(), fresh.tiles.size());
+  for (std::size_t i = 0; i < fresh.tiles.size(); ++i) {
+    const auto& [name, tileBox, overlapBox, views] = fresh.tiles[i];
+    SCOPED_TRACE(concat(name));
+    const auto& [rereadName, rereadTileBox, rereadOverlapBox, rereadViews] = reread.tiles[i];
+    EXPECT_EQ(rereadName, name);
+    EXPECT_EQ(rereadTileBox.min, tileBox.min);
+    EXPECT_EQ(rereadTileBox.max, tileBox.max);
+    EXPECT_EQ(rereadOverlapBox.min, overlapBox.min);
+    EXPECT_EQ(rereadOverlapBox.max, overlapBox.max);
+    EXPECT_EQ(rereadViews, views);
+  }
+
+  // Files that an earlier version wrote, with rounded positions, are not taken.
+  core::TracksPlyOptions rounded;
+  rounded.singlePrecision = true;
+  ASSERT_TRUE(core::writeTracks(R().GetDivideTiling()->GetTracks(), work_ / "tracks.bin",
+                                core::TracksFileForm::Enciphered, rounded));
+  Reopen();
+  EXPECT_EQ(divide("tiling begin create data").trackPositions, fresh.trackPositions);
 }
 
 TEST_F(DivideTilingTest, TheSizeFoundFitsTheBudgetAndFollowsThePrecision) {

@@ -45,6 +45,41 @@ TEST(TileGrid, NumbersItsCellsFromTheOriginAndWidensThemByTheOverlap) {
             Vector3d(-18, 10, -10));
 }
 
+TEST(TileGrid, APointBelongsToTheCellsWhoseOverlapBoxHoldsItAndOnAFaceToOneOfThem) {
+  // The region ends within cells on every side, and the points lie on every face, edge and corner
+  // of the cells and beyond the region.
+  const BoundingBox3D region({-5, 30, 0}, {25, 47.5, 12});
+  const double step = 10;
+  std::vector<Vector3d> points;
+  for (double x = -15; x <= 35; x += 2.5) {
+    for (double y = 20; y <= 55; y += 2.5) {
+      for (const double z : {-3.0, 0.0, 6.0, 12.0, 15.0}) points.emplace_back(x, y, z);
+    }
+  }
+  for (const GridShape shape : {GridShape::Planar, GridShape::Cubic}) {
+    for (const double overlap : {0.0, 0.2}) {
+      const TileGrid grid(shape, region, step, {0, 0, 0}, overlap);
+      const auto cells = grid.ListCells();
+      for (const Vector3d& point : points) {
+        const std::vector<bool> occupied = grid.FindOccupiedCells({point});
+        int owners = 0;
+        int holders = 0;
+        for (const TileCell& cell : cells) {
+          const bool holds = boxContainsPoint(cell.overlapBox, point);
+          const bool owns = occupied[grid.GetPosition(cell.index)];
+          EXPECT_FALSE(owns && !holds) << point.transpose();
+          owners += owns;
+          holders += holds;
+        }
+        EXPECT_EQ(owners > 0, holders > 0) << point.transpose();
+        if (overlap == 0) {
+          EXPECT_LE(owners, 1) << point.transpose();
+        }
+      }
+    }
+  }
+}
+
 TEST(TileRegions, KeepWhatTouchesAnOutline) {
   const struct {
     std::vector<quiltmereSDK::Point2D> ring;

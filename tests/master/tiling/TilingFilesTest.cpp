@@ -145,13 +145,17 @@ TEST_F(TilingFilesTest, TracksHaveTheirLayoutAndSurviveEveryForm) {
   header += "property list uint16 int32 observations\nend_header\n";
   EXPECT_EQ(Content(), header + bytesOf(.1F, 2.F, 3.F, 1.F, 0.F, 0.F, 4.F, 1.F, 5.F,
                                         std::uint16_t{2}, 6, 70000));
+  TracksPlyOptions layout;
+  std::vector<TrackPoint> read;
+  ASSERT_TRUE(readTracks(read, file_, TracksFileForm::Enciphered, {}, &layout));
+  EXPECT_TRUE(layout.singlePrecision && !layout.positionsOnly);
 
   const Pose turn(Eigen::Matrix3d{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 0, 1});
-  std::vector<TrackPoint> read;
   for (const auto form :
        {TracksFileForm::Plain, TracksFileForm::Enciphered, TracksFileForm::Compressed}) {
     ASSERT_TRUE(writeTracks({track}, file_, form, {false, false, turn}));
-    ASSERT_TRUE(readTracks(read, file_, form, turn));
+    ASSERT_TRUE(readTracks(read, file_, form, turn, &layout));
+    EXPECT_FALSE(layout.singlePrecision || layout.positionsOnly);
     EXPECT_EQ(read.at(0).position, Eigen::Vector3d(-0.1, -2, 1));
     EXPECT_EQ(read[0].normal, Eigen::Vector3f(-1, 0, 0));
     EXPECT_EQ(std::tie(read[0].precision, read[0].sampling, read[0].observations),
@@ -162,7 +166,8 @@ TEST_F(TilingFilesTest, TracksHaveTheirLayoutAndSurviveEveryForm) {
   ASSERT_TRUE(writeTracks({track}, file_, TracksFileForm::Plain, {true}));
   track.observations.resize(65536);
   EXPECT_FALSE(writeTracks({track}, file_, TracksFileForm::Plain));
-  ASSERT_TRUE(readTracks(read, file_, TracksFileForm::Plain));
+  ASSERT_TRUE(readTracks(read, file_, TracksFileForm::Plain, {}, &layout));
+  EXPECT_TRUE(layout.positionsOnly);
   EXPECT_EQ(read.at(0).position, track.position);
   EXPECT_TRUE(read[0].observations.empty());
 }
