@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -10,6 +12,9 @@
 
 #include "tests/support/Samples.h"
 #include "tests/support/TempFolder.h"
+
+// The facts of expected.json are all optional: a sample is checked on the facts that it has, so
+// that the tests run on any folder of files described in that form.
 
 namespace quiltmere::test {
 
@@ -22,21 +27,67 @@ void forEachSample(std::string_view folder, const Check& check) {
   rapidjson::Document expected;
   expected.Parse<rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag>(
       readBytes(samplesFolder() / "expected.json").c_str());
+  const Facts* const files =
+      expected.IsObject() ? rapidjson::Pointer("/files").Get(expected) : nullptr;
+  ASSERT_TRUE(files && files->IsObject()) << "expected.json holds no object \"files\"";
   int checked = 0;
-  for (const auto& [name, facts] : expected["files"].GetObject()) {
+  for (const auto& [name, facts] : files->GetObject()) {
     if (std::string_view(name.GetString()).substr(0, folder.size()) != folder) continue;
     SCOPED_TRACE(name.GetString());
     check(samplesFolder() / name.GetString(), facts);
     ++checked;
   }
-  EXPECT_GT(checked, 0);
+  EXPECT_GT(checked, 0) << "no sample in " << folder;
 }
 
 /// The fact at a JSON pointer, if there is one.
+inline const Facts* factAt(const Facts& facts, const std::string& pointer) {
+  return rapidjson::Pointer(pointer.c_str()).Get(facts);
+}
+
+/// A number, also one that a tool printed as text; none for anything else.
 inline std::optional<double> numberAt(const Facts& facts, const std::string& pointer) {
-  const Facts* const value = rapidjson::Pointer(pointer.c_str()).Get(facts);
-  if (!value) return std::nullopt;
-  return value->IsString() ? std::stod(value->GetString()) : value->GetDouble();
+  const Facts* const value = factAt(facts, pointer);
+  if (value && value->IsNumber()) return value->GetDouble();
+  if (!value || !value->IsString()) return std::nullopt;
+  const char* const text = value->GetString();
+  char* end = nullptr;
+  const double number = std::strtod(text, &end);
+  if (end == text || *end != '\0') return std::nullopt;
+  return number;
+}
+
+inline std::optional<std::string> textAt(const Facts& facts, const std::string& pointer) {
+  const Facts* const value = factAt(facts, pointer);
+  if (!value || !value->IsString()) return std::nullopt;
+  return std::string(value->GetString(), value->GetStringLength());
+}
+
+inline std::optional<bool> flagAt(const Facts& facts, const std::string& pointer) {
+  const Facts* const value = factAt(facts, pointer);
+  if (!value || !value->IsBool()) return std::nullopt;
+  return value->GetBool();
+}
+
+/// Whether the sample is known to be damaged; one that does not say is taken as sound.
+inline bool isDamaged(const Facts& facts) { return flagAt(facts, "/damaged").value_or(false); }
+
+/// The items of a list, none when there is no list.
+inline std::vector<const Facts*> itemsAt(const Facts& facts, const std::string& pointer) {
+  std::vector<const Facts*> items;
+  const Facts* const list = factAt(facts, pointer);
+  if (!list || !list->IsArray()) return items;
+  for (const Facts& item : list->GetArray()) items.push_back(&item);
+  return items;
+}
+
+/// The names of an object's members, none when there is no object.
+inline std::vector<std::string> namesAt(const Facts& facts, const std::string& pointer) {
+  std::vector<std::string> names;
+  const Facts* const object = factAt(facts, pointer);
+  if (!object || !object->IsObject()) return names;
+  for (const auto& member : object->GetObject()) names.emplace_back(member.name.GetString());
+  return names;
 }
 
 }  // namespace quiltmere::test
