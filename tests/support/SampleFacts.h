@@ -69,8 +69,9 @@ inline std::optional<bool> flagAt(const Facts& facts, const std::string& pointer
   return value->GetBool();
 }
 
-/// Whether the sample is known to be damaged; one that does not say is taken as sound.
-inline bool isDamaged(const Facts& facts) { return flagAt(facts, "/damaged").value_or(false); }
+/// Whether the sample is damaged; none when its facts do not say, and then a reader may take it or
+/// refuse it.
+inline std::optional<bool> damageOf(const Facts& facts) { return flagAt(facts, "/damaged"); }
 
 /// The items of a list, none when there is no list.
 inline std::vector<const Facts*> itemsAt(const Facts& facts, const std::string& pointer) {

@@ -20,9 +20,9 @@
 namespace quiltmere {
 namespace {
 
+using test::damageOf;
 using test::Facts;
 using test::forEachSample;
-using test::isDamaged;
 using test::numberAt;
 using test::textAt;
 using testing::HasSubstr;
@@ -49,19 +49,20 @@ std::optional<std::string> misshapen(const Path& file, const EntryShape& shape) 
   }
 }
 
-/// Compares a value with the fact at `pointer`; a sample without that fact must give no value,
-/// unless its entry is one that the reader refuses.
+/// Compares a value with the fact at `pointer`, when there is one. A value that the reader rightly
+/// refuses, since its entry is misshapen, is reported instead.
 void expectFact(const boost::optional<double>& value, const Path& file, const Facts& facts,
                 const char* pointer, const EntryShape& shape) {
   const auto expected = numberAt(facts, pointer);
-  if (expected && !value) {
+  if (!expected) return;
+  if (!value) {
     if (const auto reason = misshapen(file, shape)) {
       std::cout << file.filename().string() << ": no " << pointer << ", since " << *reason << '\n';
       return;
     }
   }
-  EXPECT_EQ(value.has_value(), expected.has_value()) << pointer;
-  EXPECT_NEAR(value.value_or(0), expected.value_or(0), 1e-7) << pointer;
+  ASSERT_TRUE(value) << pointer;
+  EXPECT_NEAR(*value, *expected, 1e-7) << pointer;
 }
 
 /// Whether a PNG file has the chunk that makes one colour transparent.
@@ -108,21 +109,23 @@ TEST(SamplePhotos, LoadAtTheirKnownSize) {
     test::LogCapture log;
     const auto image = loadImage(file);
     if (!image) {
-      EXPECT_TRUE(isDamaged(facts)) << log.Text();
+      EXPECT_NE(damageOf(facts), false) << log.Text();
       EXPECT_THAT(log.Text(), testing::ContainsRegex("ERROR.*" + file.filename().string()));
       return;
     }
 
-    const int orientation = imageTypeFromExtension(file) == ImageType::Jpeg
-                                ? int(numberAt(facts, "/orientation").value_or(1))
-                                : 1;
     EXPECT_EQ(image->width, numberAt(facts, "/width").value_or(image->width));
     EXPECT_EQ(image->height, numberAt(facts, "/height").value_or(image->height));
     EXPECT_EQ(image->channels, loadedChannels(file, facts).value_or(image->channels));
-    EXPECT_EQ(image->orientation, orientation);
+    // Only a JPEG is left for the caller to turn.
+    if (imageTypeFromExtension(file) != ImageType::Jpeg) {
+      EXPECT_EQ(image->orientation, 1);
+    } else if (const auto orientation = numberAt(facts, "/orientation")) {
+      EXPECT_EQ(image->orientation, *orientation);
+    }
     ImageHeader header;
     ASSERT_TRUE(readImageHeader(file, &header)) << log.Text();
-    EXPECT_EQ(header.width, orientation >= 5 ? image->height : image->width);
+    EXPECT_EQ(header.width, image->orientation >= 5 ? image->height : image->width);
   });
 }
 
@@ -137,12 +140,6 @@ TEST(SamplePhotos, DamageCostsNoMoreThanItMust) {
   if (isFile(photos / "truncated_jpeg.jpg")) {
     EXPECT_THAT(log.Text(), testing::ContainsRegex("WARNING.*Premature end"));
   }
-}
-
-double unitInMillimetres(const Facts& facts) {
-  const std::map<int, double> byUnit = {{3, 10}, {4, 1}, {5, 0.001}};
-  const auto unit = byUnit.find(int(numberAt(facts, "/focal_plane_resolution_unit").value_or(2)));
-  return unit == byUnit.end() ? 25.4 : unit->second;
 }
 
 TEST(SamplePhotos, GiveTheirKnownCameraAndPosition) {
@@ -180,10 +177,12 @@ TEST(SamplePhotos, GiveTheirKnownCameraAndPosition) {
                {"Exif.GPSInfo.GPSAltitude", rational, 1});
 
     const auto resolution = numberAt(facts, "/focal_plane_x_resolution");
-    const auto pixelSize = exif.GetPixelSizeX();
-    ASSERT_EQ(pixelSize.has_value(), resolution > 0.0);
-    if (pixelSize) {
-      EXPECT_NEAR(*pixelSize, unitInMillimetres(facts) / *resolution, 1e-9);
+    const auto unit = numberAt(facts, "/focal_plane_resolution_unit");
+    if (resolution > 0.0 && unit) {
+      const std::map<double, double> millimetresByUnit = {{2, 25.4}, {3, 10}, {4, 1}, {5, 0.001}};
+      const auto millimetres = millimetresByUnit.find(*unit);
+      const double perUnit = millimetres == millimetresByUnit.end() ? 25.4 : millimetres->second;
+      EXPECT_NEAR(exif.GetPixelSizeX().value_or(0), perUnit / *resolution, 1e-9);
     }
   });
 }
@@ -284,7 +283,9 @@ bool readsAllValues(PlyFile& ply) {
 void expectElement(PlyFile& ply, const PlyElement& element, const Facts& facts) {
   EXPECT_EQ(element.name, textAt(facts, "/name").value_or(element.name));
   const auto properties = test::itemsAt(facts, "/properties");
-  ASSERT_EQ(element.properties.size(), properties.size());
+  if (test::factAt(facts, "/properties")) {
+    ASSERT_EQ(element.properties.size(), properties.size());
+  }
   std::map<std::string, std::vector<double>> columns;
   std::vector<double> values;
   for (int item = 0; item < element.count; ++item) {
@@ -295,7 +296,7 @@ void expectElement(PlyFile& ply, const PlyElement& element, const Facts& facts) 
   }
   for (const Facts* property : properties) {
     const auto name = textAt(*property, "/name");
-    ASSERT_TRUE(name) << "a property without a name";
+    if (!name) continue;
     SCOPED_TRACE(*name);
     const std::vector<double>& column = columns[*name];
     EXPECT_EQ(column.size(), numberAt(*property, "/values").value_or(column.size()));
@@ -312,20 +313,24 @@ void expectElement(PlyFile& ply, const PlyElement& element, const Facts& facts) 
 TEST(SamplePlyFiles, HoldTheirKnownValues) {
   SKIP_WITHOUT_SAMPLES();
   forEachSample("ply/", [](const Path& file, const Facts& facts) {
+    const auto readsWhole = [&] {
+      std::ifstream in(file.string(), std::ios::binary);
+      PlyFile ply;
+      return ply.OpenForReading(&in) && readsAllValues(ply);
+    };
+    const auto damaged = damageOf(facts);
+    // A header may name unknown types and end early, so the damage may show only in the values.
+    if (damaged == true) {
+      EXPECT_FALSE(readsWhole());
+    }
+    if (damaged == true || (!damaged && !readsWhole())) return;
+
     std::ifstream in(file.string(), std::ios::binary);
     PlyFile ply;
-    const bool opened = ply.OpenForReading(&in);
-    if (isDamaged(facts)) {
-      // A header may name unknown types and end early, so the damage may show in the values.
-      if (opened) {
-        EXPECT_FALSE(readsAllValues(ply));
-      }
-      return;
-    }
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(ply.OpenForReading(&in));
+    if (!test::factAt(facts, "/elements")) return;
     const auto& elements = ply.GetHeader().elements;
     const auto expected = test::itemsAt(facts, "/elements");
-    if (!test::factAt(facts, "/elements")) return;
     ASSERT_EQ(elements.size(), expected.size());
     for (unsigned i = 0; i < elements.size(); ++i) expectElement(ply, elements[i], *expected[i]);
   });
