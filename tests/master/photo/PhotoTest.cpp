@@ -1,10 +1,16 @@
+#include <map>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "core/geodesy/Angles.h"
 #include "core/geodesy/SpatialReferenceManager.h"
 #include "master/photo/PhotoGroup.h"
+#include "master/photo/PhotoGroups.h"
+#include "master/project/Project.h"
 #include "tests/core/geodesy/Near.h"
 #include "tests/master/photo/PhotoFixture.h"
+#include "tests/support/SampleFacts.h"
 #include "tests/support/Samples.h"
 #include "tests/support/TempFolder.h"
 
@@ -64,6 +70,54 @@ TEST(DronePhotos, GiveTheirKnownPositionsAndAngles) {
     EXPECT_NEAR(photo->GetPriorRotationECEF().value().row(2).dot(up),
                 std::sin(core::toRadians(c.ypr[1])), 1e-4);
   }
+}
+
+TEST(SamplePhotos, GiveTheirRecordsTheSizeOfASensorPixel) {
+  SKIP_WITHOUT_SAMPLES();
+  test::forEachSample("photos/", [](const Path& file, const test::Facts& facts) {
+    const auto resolution = test::numberAt(facts, "/focal_plane_x_resolution");
+    const auto unit = test::numberAt(facts, "/focal_plane_resolution_unit");
+    if (!(resolution > 0.0) || !unit) return;
+    const std::map<double, double> millimetresByUnit = {{2, 25.4}, {3, 10}, {4, 1}, {5, 0.001}};
+    const auto millimetres = millimetresByUnit.find(*unit);
+    const double perUnit = millimetres == millimetresByUnit.end() ? 25.4 : millimetres->second;
+
+    const auto photo = photoOf(file);
+    ASSERT_TRUE(photo && photo->GetExif().pixelSize);
+    EXPECT_NEAR(photo->GetExif().pixelSize->x(), perUnit / *resolution, 1e-9);
+  });
+}
+
+TEST(SamplePhotos, GiveADroneGroupTheCalibrationOfItsScaledPictures) {
+  SKIP_WITHOUT_SAMPLES();
+  test::forEachSample("photos/", [](const Path& file, const test::Facts& facts) {
+    const auto focal35mm = test::numberAt(facts, "/focal_length_35mm");
+    const auto dewarp = test::textAt(facts, "/xmp/XMP-drone-dji:DewarpData");
+    if (!dewarp || !focal35mm) return;
+    const RefPtr<Project> project = Project::Create();
+    boost::optional<CameraModel> match;
+    ASSERT_TRUE(project->GetPhotoGroups()->AddPhotoFile(file, match, file.parent_path()));
+    const RefPtr<PhotoGroup> group = project->GetPhotoGroups()->GetGroups().at(0);
+
+    // A picture whose calibration cannot be scaled keeps the focal length of its EXIF data.
+    EXPECT_NEAR(group->GetFocalLength35mm().value_or(0), *focal35mm, 0.5);
+    const auto width = test::numberAt(facts, "/width");
+    const auto height = test::numberAt(facts, "/height");
+    const auto centreX = test::numberAt(facts, "/xmp/XMP-drone-dji:CalibratedOpticalCenterX");
+    const auto centreY = test::numberAt(facts, "/xmp/XMP-drone-dji:CalibratedOpticalCenterY");
+    if (width && height && centreX && centreY &&
+        std::abs(*width / *height / (*centreX / *centreY) - 1) < 0.01) {
+      // The fifth number of the calibration, after a date, is K1.
+      std::istringstream numbers(dewarp->substr(dewarp->find(';') + 1));
+      std::string k1;
+      for (int i = 0; i < 5; ++i) std::getline(numbers, k1, ',');
+      EXPECT_DOUBLE_EQ(group->GetDistortion().value()[0], std::stod(k1));
+    }
+    const Eigen::Vector2d centre = group->GetPrincipalPoint().value();
+    const Eigen::Vector2i size = group->GetImageSize().value();
+    EXPECT_TRUE((centre.array() > 0).all() && (centre.array() < size.cast<double>().array()).all())
+        << centre.transpose();
+  });
 }
 
 TEST(Photo, TakesOnlyUsableTagsFromItsFile) {
