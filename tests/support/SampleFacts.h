@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdlib>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +91,29 @@ inline std::vector<std::string> namesAt(const Facts& facts, const std::string& p
   if (!object || !object->IsObject()) return names;
   for (const auto& member : object->GetObject()) names.emplace_back(member.name.GetString());
   return names;
+}
+
+/// The size of a sensor pixel in millimetres, from a photo's focal-plane resolution and its unit.
+inline std::optional<double> pixelSizeAt(const Facts& facts) {
+  const auto resolution = numberAt(facts, "/focal_plane_x_resolution");
+  const auto unit = numberAt(facts, "/focal_plane_resolution_unit");
+  if (!(resolution > 0.0) || !unit) return std::nullopt;
+  // EXIF's units: 2 inch, 3 centimetre, 4 millimetre, 5 micrometre, and any other an inch.
+  const std::map<double, double> millimetresByUnit = {{3, 10}, {4, 1}, {5, 0.001}};
+  const auto millimetres = millimetresByUnit.find(*unit);
+  return (millimetres == millimetresByUnit.end() ? 25.4 : millimetres->second) / *resolution;
+}
+
+/// The nine numbers after the date of a drone's lens calibration; none without one.
+inline std::vector<double> dewarpNumbersAt(const Facts& facts) {
+  std::vector<double> numbers;
+  const auto text = textAt(facts, "/xmp/XMP-drone-dji:DewarpData");
+  if (!text) return numbers;
+  std::istringstream fields(text->substr(text->find(';') + 1));
+  for (std::string field; std::getline(fields, field, ',');) {
+    numbers.push_back(std::strtod(field.c_str(), nullptr));
+  }
+  return numbers;
 }
 
 }  // namespace quiltmere::test

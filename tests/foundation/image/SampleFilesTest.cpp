@@ -176,13 +176,8 @@ TEST(SamplePhotos, GiveTheirKnownCameraAndPosition) {
     expectFact(exif.GetAltitude(), file, facts, "/gps/altitude",
                {"Exif.GPSInfo.GPSAltitude", rational, 1});
 
-    const auto resolution = numberAt(facts, "/focal_plane_x_resolution");
-    const auto unit = numberAt(facts, "/focal_plane_resolution_unit");
-    if (resolution > 0.0 && unit) {
-      const std::map<double, double> millimetresByUnit = {{2, 25.4}, {3, 10}, {4, 1}, {5, 0.001}};
-      const auto millimetres = millimetresByUnit.find(*unit);
-      const double perUnit = millimetres == millimetresByUnit.end() ? 25.4 : millimetres->second;
-      EXPECT_NEAR(exif.GetPixelSizeX().value_or(0), perUnit / *resolution, 1e-9);
+    if (const auto pixelSize = test::pixelSizeAt(facts)) {
+      EXPECT_NEAR(exif.GetPixelSizeX().value_or(0), *pixelSize, 1e-9);
     }
   });
 }
@@ -221,25 +216,16 @@ TEST(SamplePhotos, CorrectTheAttitudeOfKnownCameras) {
   }
 }
 
-/// The nine numbers after the date of a drone's lens calibration.
-std::vector<double> dewarpNumbers(const std::string& text) {
-  std::vector<double> numbers;
-  std::istringstream fields(text.substr(text.find(';') + 1));
-  for (std::string field; std::getline(fields, field, ',');) numbers.push_back(std::stod(field));
-  return numbers;
-}
-
 TEST(SamplePhotos, GiveTheDroneCalibrationInThePixelsOfThePicture) {
   SKIP_WITHOUT_SAMPLES();
   forEachSample("photos/", [](const Path& file, const Facts& facts) {
     const std::string dji = "/xmp/XMP-drone-dji:";
-    const auto dewarp = textAt(facts, dji + "DewarpData");
+    const std::vector<double> numbers = test::dewarpNumbersAt(facts);
     const auto centreX = numberAt(facts, dji + "CalibratedOpticalCenterX");
     const auto centreY = numberAt(facts, dji + "CalibratedOpticalCenterY");
     const auto width = numberAt(facts, "/width");
     const auto height = numberAt(facts, "/height");
-    if (!dewarp || !centreX || !centreY || !width || !height) return;
-    const std::vector<double> numbers = dewarpNumbers(*dewarp);
+    if (numbers.empty() || !centreX || !centreY || !width || !height) return;
     ASSERT_EQ(numbers.size(), 9U);
 
     ExifReader exif;

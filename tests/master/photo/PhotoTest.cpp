@@ -1,6 +1,3 @@
-#include <map>
-#include <sstream>
-
 #include <gtest/gtest.h>
 
 #include "core/geodesy/Angles.h"
@@ -75,16 +72,11 @@ TEST(DronePhotos, GiveTheirKnownPositionsAndAngles) {
 TEST(SamplePhotos, GiveTheirRecordsTheSizeOfASensorPixel) {
   SKIP_WITHOUT_SAMPLES();
   test::forEachSample("photos/", [](const Path& file, const test::Facts& facts) {
-    const auto resolution = test::numberAt(facts, "/focal_plane_x_resolution");
-    const auto unit = test::numberAt(facts, "/focal_plane_resolution_unit");
-    if (!(resolution > 0.0) || !unit) return;
-    const std::map<double, double> millimetresByUnit = {{2, 25.4}, {3, 10}, {4, 1}, {5, 0.001}};
-    const auto millimetres = millimetresByUnit.find(*unit);
-    const double perUnit = millimetres == millimetresByUnit.end() ? 25.4 : millimetres->second;
-
+    const auto pixelSize = test::pixelSizeAt(facts);
+    if (!pixelSize) return;
     const auto photo = photoOf(file);
     ASSERT_TRUE(photo && photo->GetExif().pixelSize);
-    EXPECT_NEAR(photo->GetExif().pixelSize->x(), perUnit / *resolution, 1e-9);
+    EXPECT_NEAR(photo->GetExif().pixelSize->x(), *pixelSize, 1e-9);
   });
 }
 
@@ -92,8 +84,8 @@ TEST(SamplePhotos, GiveADroneGroupTheCalibrationOfItsScaledPictures) {
   SKIP_WITHOUT_SAMPLES();
   test::forEachSample("photos/", [](const Path& file, const test::Facts& facts) {
     const auto focal35mm = test::numberAt(facts, "/focal_length_35mm");
-    const auto dewarp = test::textAt(facts, "/xmp/XMP-drone-dji:DewarpData");
-    if (!dewarp || !focal35mm) return;
+    const std::vector<double> dewarp = test::dewarpNumbersAt(facts);
+    if (dewarp.empty() || !focal35mm) return;
     const RefPtr<Project> project = Project::Create();
     boost::optional<CameraModel> match;
     ASSERT_TRUE(project->GetPhotoGroups()->AddPhotoFile(file, match, file.parent_path()));
@@ -107,11 +99,8 @@ TEST(SamplePhotos, GiveADroneGroupTheCalibrationOfItsScaledPictures) {
     const auto centreY = test::numberAt(facts, "/xmp/XMP-drone-dji:CalibratedOpticalCenterY");
     if (width && height && centreX && centreY &&
         std::abs(*width / *height / (*centreX / *centreY) - 1) < 0.01) {
-      // The fifth number of the calibration, after a date, is K1.
-      std::istringstream numbers(dewarp->substr(dewarp->find(';') + 1));
-      std::string k1;
-      for (int i = 0; i < 5; ++i) std::getline(numbers, k1, ',');
-      EXPECT_DOUBLE_EQ(group->GetDistortion().value()[0], std::stod(k1));
+      // The fifth number of the calibration is K1.
+      EXPECT_DOUBLE_EQ(group->GetDistortion().value()[0], dewarp.at(4));
     }
     const Eigen::Vector2d centre = group->GetPrincipalPoint().value();
     const Eigen::Vector2i size = group->GetImageSize().value();
