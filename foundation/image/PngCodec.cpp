@@ -150,7 +150,7 @@ std::optional<DecodedImage> loadPng(const Path& file) {
   }
   PngReader reader(Messages::kLogged);
   auto image = reader.ReadHeader(in) ? reader.ReadPixels(fileSize(file).value_or(0)) : std::nullopt;
-  if (!image) logError("read image Failed: ", file);
+  if (!image) logError(couldNotDecode(file));
   return image;
 }
 

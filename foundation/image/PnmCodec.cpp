@@ -69,7 +69,7 @@ std::optional<DecodedImage> loadPnm(const Path& file) {
     return std::nullopt;
   }
   auto image = readPixels(in.get(), fileSize(file).value_or(0));
-  if (!image) logError("read image Failed: ", file);
+  if (!image) logError(couldNotDecode(file));
   return image;
 }
 

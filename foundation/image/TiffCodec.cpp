@@ -194,7 +194,7 @@ std::optional<DecodedImage> loadTiff(const Path& file) {
   const auto readPixels = hasPlainRgbRows(tiff.get()) ? readPlainRows : readThroughRgba;
   if (!image || !readPixels(tiff.get(), *image)) {
     // libtiff's messages name its own functions rather than the file.
-    logError("read image Failed: ", file);
+    logError(couldNotDecode(file));
     return std::nullopt;
   }
   return image;
