@@ -25,7 +25,6 @@ using test::Facts;
 using test::forEachSample;
 using test::numberAt;
 using test::textAt;
-using testing::HasSubstr;
 
 /// The shape that the EXIF standard gives an entry, for telling a refusal that is right.
 struct EntryShape {
