@@ -23,7 +23,8 @@ namespace quiltmere::test {
 /// What other tools found in a sample file.
 using Facts = rapidjson::Value;
 
-/// Calls `check(path, facts)` for each sample whose name begins with `folder`.
+/// Calls `check(path, facts)` for each sample whose name begins with `folder`; skips the test when
+/// there is none.
 template <class Check>
 void forEachSample(std::string_view folder, const Check& check) {
   rapidjson::Document expected;
@@ -39,7 +40,7 @@ void forEachSample(std::string_view folder, const Check& check) {
     check(samplesFolder() / name.GetString(), facts);
     ++checked;
   }
-  EXPECT_GT(checked, 0) << "no sample in " << folder;
+  if (checked == 0) GTEST_SKIP() << "expected.json describes no sample in " << folder;
 }
 
 /// The fact at a JSON pointer, if there is one.
