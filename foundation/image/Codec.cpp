@@ -33,4 +33,6 @@ std::string couldNotOpen(const Path& file) {
   return concat("Couldn't open ", file, " fopen returned 0");
 }
 
+std::string couldNotDecode(const Path& file) { return concat("read image Failed: ", file); }
+
 }  // namespace quiltmere

@@ -51,6 +51,8 @@ StdioFile openForReading(const Path& file);
 bool writeBytes(std::ostream& out, const void* bytes, std::size_t count);
 
 std::string couldNotOpen(const Path& file);
+/// For a file that opened but holds no picture that can be decoded.
+std::string couldNotDecode(const Path& file);
 
 std::optional<DecodedImage> loadPnm(const Path& file);
 bool readPnmHeader(const Path& file, ImageHeader& out);

@@ -59,9 +59,14 @@ boost::optional<double> makerNoteFocalLength(const MetadataValues& values) {
   return nikonFocalLength(values);
 }
 
-double resolutionUnitInMillimetres(const MetadataValues& values) {
+/// The directories that may hold the focal-plane resolution, in the order read: cameras write it
+/// in the Exif directory, and a few writers in the main one.
+constexpr std::string_view kFocalPlaneDirectories[] = {"Exif.Photo.", "Exif.Image."};
+
+double resolutionUnitInMillimetres(const MetadataValues& values, std::string_view directory) {
   enum Unit { kInch = 2, kCentimetre = 3, kMillimetre = 4, kMicrometre = 5 };
-  switch (values.Integer("Exif.Image.FocalPlaneResolutionUnit").value_or(kInch)) {
+  const auto unit = values.Integer(concat(directory, "FocalPlaneResolutionUnit"));
+  switch (unit.value_or(kInch)) {
     case kCentimetre:
       return 10;
     case kMillimetre:
@@ -73,10 +78,26 @@ double resolutionUnitInMillimetres(const MetadataValues& values) {
   }
 }
 
-boost::optional<double> pixelSize(const MetadataValues& values, std::string_view resolutionKey) {
-  const auto resolution = values.Number(resolutionKey);
-  if (!resolution || *resolution == 0) return boost::none;
-  return resolutionUnitInMillimetres(values) / *resolution;
+/// The unit is the one of the directory that holds the resolution.
+boost::optional<double> pixelSize(const MetadataValues& values, std::string_view resolutionTag) {
+  for (const std::string_view directory : kFocalPlaneDirectories) {
+    const auto resolution = values.Number(concat(directory, resolutionTag));
+    if (!resolution) continue;
+    if (*resolution == 0) return boost::none;
+    return resolutionUnitInMillimetres(values, directory) / *resolution;
+  }
+  return boost::none;
+}
+
+/// One side of the picture as recorded. The Exif directory gives the size of the compressed
+/// picture; a main directory's size that the picture itself contradicts is stale.
+boost::optional<int> recordedSide(const MetadataValues& values, std::string_view exifKey,
+                                  std::string_view mainKey, int axis) {
+  if (auto side = values.Integer(exifKey)) return side;
+  const auto side = values.Integer(mainKey);
+  const auto& picture = values.PictureSize();
+  if (side && picture && *side != (*picture)[axis]) return (*picture)[axis];
+  return side;
 }
 
 /// The number after `label` in an UltraCam's description. With `positiveLetter`, a letter for the
@@ -139,6 +160,7 @@ boost::optional<double> correctPitch(const MetadataValues& values, double pitch)
   return countsFromNadir ? pitch + kNadir : pitch;
 }
 
+/// The nominal centre of the sensor, for which a drone gives its calibrated centre as an offset.
 boost::optional<Eigen::Vector2d> opticalCentre(const MetadataValues& values) {
   if (auto centre = allOf(values, {"Xmp.drone-dji.CalibratedOpticalCenterX",
                                    "Xmp.drone-dji.CalibratedOpticalCenterY"})) {
@@ -147,6 +169,26 @@ boost::optional<Eigen::Vector2d> opticalCentre(const MetadataValues& values) {
   const auto size = allOf(values, {"Xmp.exif.PixelXDimension", "Xmp.exif.PixelYDimension"});
   if (!size) return boost::none;
   return Eigen::Vector2d(*size / 2);
+}
+
+/// The factor by which the picture was scaled from the frame of the sensor, or none when the
+/// picture is not the whole frame scaled alike in both directions.
+boost::optional<double> scaleFromSensor(const Eigen::Vector2d& sensor,
+                                        const Eigen::Vector2i& picture) {
+  const Eigen::Vector2d pictureSize = picture.cast<double>();
+  const Eigen::Vector2d scales = pictureSize.cwiseQuotient(sensor);
+  // Scaling rounds each side to whole pixels.
+  const double rounding = pictureSize.cwiseInverse().sum();
+  if (!scales.allFinite() || (scales.array() <= 0).any() ||
+      std::abs(scales.x() - scales.y()) > rounding) {
+    return boost::none;
+  }
+  const double scale = pictureSize.sum() / sensor.sum();
+  return std::abs(scale - 1) <= rounding ? 1.0 : scale;
+}
+
+bool liesIn(const Eigen::Vector2d& point, const Eigen::Vector2i& picture) {
+  return (point.array() >= 0).all() && (point.array() <= picture.cast<double>().array()).all();
 }
 
 /// The numbers of "date;number,number,...", or none at all when one is malformed.
@@ -190,13 +232,11 @@ boost::optional<double> ExifReader::GetFocalLengthIn35mmFilm() const {
 }
 
 boost::optional<int> ExifReader::GetImageWidth() const {
-  const auto width = values_->Integer("Exif.Image.ImageWidth");
-  return width ? width : values_->Integer("Exif.Photo.PixelXDimension");
+  return recordedSide(*values_, "Exif.Photo.PixelXDimension", "Exif.Image.ImageWidth", 0);
 }
 
 boost::optional<int> ExifReader::GetImageHeight() const {
-  const auto height = values_->Integer("Exif.Image.ImageLength");
-  return height ? height : values_->Integer("Exif.Photo.PixelYDimension");
+  return recordedSide(*values_, "Exif.Photo.PixelYDimension", "Exif.Image.ImageLength", 1);
 }
 
 int ExifReader::GetOrientation() const {
@@ -205,11 +245,11 @@ int ExifReader::GetOrientation() const {
 }
 
 boost::optional<double> ExifReader::GetPixelSizeX() const {
-  return pixelSize(*values_, "Exif.Image.FocalPlaneXResolution");
+  return pixelSize(*values_, "FocalPlaneXResolution");
 }
 
 boost::optional<double> ExifReader::GetPixelSizeY() const {
-  return pixelSize(*values_, "Exif.Image.FocalPlaneYResolution");
+  return pixelSize(*values_, "FocalPlaneYResolution");
 }
 
 boost::optional<double> ExifReader::GetLatitude() const { return coordinate(*values_, kLatitude); }
@@ -241,12 +281,22 @@ boost::optional<Eigen::VectorXd> ExifReader::GetDewarpData() const {
   enum Field { kFx, kFy, kOffsetX, kOffsetY, kK1, kK2, kP1, kP2, kK3, kFieldCount };
   const auto lens = parseDewarpNumbers(values_->Text("Xmp.drone-dji.DewarpData").value_or(""));
   const auto centre = opticalCentre(*values_);
-  if (lens.size() != kFieldCount || !centre) return boost::none;
+  const auto& picture = values_->PictureSize();
+  // The calibration is one of the stored pixels, which a turned photo shows otherwise.
+  if (lens.size() != kFieldCount || !centre || !picture || GetOrientation() != kUpright) {
+    return boost::none;
+  }
+  const auto scale = scaleFromSensor(2 * *centre, *picture);
+  if (!scale) return boost::none;
 
-  const Eigen::VectorXd calibration{{(lens[kFx] + lens[kFy]) / 2, centre->x() + lens[kOffsetX],
-                                     centre->y() + lens[kOffsetY], lens[kK1], lens[kK2], lens[kK3],
-                                     lens[kP1], lens[kP2], lens[kFx] / lens[kFy], 0.0}};
-  if (!calibration.allFinite()) return boost::none;
+  // The distortion terms apply to coordinates divided by the focal length, which scaling keeps.
+  const Eigen::Vector3d focalAndCentre =
+      *scale * Eigen::Vector3d((lens[kFx] + lens[kFy]) / 2, centre->x() + lens[kOffsetX],
+                               centre->y() + lens[kOffsetY]);
+  const Eigen::VectorXd calibration{{focalAndCentre[0], focalAndCentre[1], focalAndCentre[2],
+                                     lens[kK1], lens[kK2], lens[kK3], lens[kP1], lens[kP2],
+                                     lens[kFx] / lens[kFy], 0.0}};
+  if (!calibration.allFinite() || !liesIn(focalAndCentre.tail<2>(), *picture)) return boost::none;
   return calibration;
 }
 

@@ -30,14 +30,16 @@ class ExifReader {
   boost::optional<double> GetFocalLength() const;
   boost::optional<double> GetFocalLengthIn35mmFilm() const;
 
-  /// The size that the camera recorded, which an edited photo may no longer have.
+  /// The size that the camera recorded, which an edited photo may no longer have: that of the Exif
+  /// directory, or else that of the main directory unless the picture itself has another.
   boost::optional<int> GetImageWidth() const;
   boost::optional<int> GetImageHeight() const;
 
   /// From 1 to 8; upright (1) when missing or out of range.
   int GetOrientation() const;
 
-  /// The size of a pixel on the sensor in millimetres, from the main image directory.
+  /// The size of a pixel on the sensor in millimetres, from the Exif directory or else from the
+  /// main one.
   boost::optional<double> GetPixelSizeX() const;
   boost::optional<double> GetPixelSizeY() const;
 
@@ -52,7 +54,10 @@ class ExifReader {
   boost::optional<Eigen::Vector3d> GetYawPitchRoll() const;
 
   /// The lens calibration of a DJI photo, as ten values: the focal length and the principal point
-  /// (x, y) in pixels, k1, k2, k3, p1, p2, the aspect ratio, and a skew of 0.
+  /// (x, y) in pixels of the picture, k1, k2, k3, p1, p2, the aspect ratio, and a skew of 0. The
+  /// drone gives it for its sensor; for a picture scaled after capture it is scaled alike. It is
+  /// absent when the picture is not the sensor's frame scaled whole, when the photo is not upright,
+  /// and when the principal point would lie outside the picture.
   boost::optional<Eigen::VectorXd> GetDewarpData() const;
 
  private:

@@ -104,7 +104,7 @@ std::optional<DecodedImage> loadJpeg(const Path& file) {
   if (image) {
     image->orientation = readOrientation(file);
   } else {
-    logError("read image Failed: ", file);
+    logError(couldNotDecode(file));
   }
   return image;
 }

@@ -25,14 +25,101 @@ void prepareExiv2() {
   });
 }
 
+/// The kinds of value that the EXIF standard gives the tags read here.
+enum class Kind { kText, kInteger, kFraction };
+
+/// What a tag's entries must be. A count of 0 allows any count.
+struct EntryShape {
+  std::string_view key;
+  Kind kind;
+  long count;
+};
+
+constexpr long kAnyCount = 0;
+
+// Tags that are not listed, such as those of maker notes that Exiv2 decodes itself, are taken as
+// they come.
+constexpr EntryShape kEntryShapes[] = {
+    {"Exif.Image.Make", Kind::kText, kAnyCount},
+    {"Exif.Image.Model", Kind::kText, kAnyCount},
+    {"Exif.Image.Software", Kind::kText, kAnyCount},
+    {"Exif.Image.ImageDescription", Kind::kText, kAnyCount},
+    {"Exif.Image.ImageWidth", Kind::kInteger, 1},
+    {"Exif.Image.ImageLength", Kind::kInteger, 1},
+    {"Exif.Image.Orientation", Kind::kInteger, 1},
+    {"Exif.Image.FocalPlaneXResolution", Kind::kFraction, 1},
+    {"Exif.Image.FocalPlaneYResolution", Kind::kFraction, 1},
+    {"Exif.Image.FocalPlaneResolutionUnit", Kind::kInteger, 1},
+    {"Exif.Photo.PixelXDimension", Kind::kInteger, 1},
+    {"Exif.Photo.PixelYDimension", Kind::kInteger, 1},
+    {"Exif.Photo.FocalLength", Kind::kFraction, 1},
+    {"Exif.Photo.FocalLengthIn35mmFilm", Kind::kInteger, 1},
+    {"Exif.Photo.FocalPlaneXResolution", Kind::kFraction, 1},
+    {"Exif.Photo.FocalPlaneYResolution", Kind::kFraction, 1},
+    {"Exif.Photo.FocalPlaneResolutionUnit", Kind::kInteger, 1},
+    {"Exif.GPSInfo.GPSLatitudeRef", Kind::kText, kAnyCount},
+    {"Exif.GPSInfo.GPSLatitude", Kind::kFraction, 3},
+    {"Exif.GPSInfo.GPSLongitudeRef", Kind::kText, kAnyCount},
+    {"Exif.GPSInfo.GPSLongitude", Kind::kFraction, 3},
+    {"Exif.GPSInfo.GPSAltitudeRef", Kind::kInteger, 1},
+    {"Exif.GPSInfo.GPSAltitude", Kind::kFraction, 1},
+    {"Exif.Canon.FocalLength", Kind::kInteger, kAnyCount},
+};
+
+bool isOfKind(Exiv2::TypeId type, Kind kind) {
+  switch (kind) {
+    case Kind::kText:
+      return type == Exiv2::asciiString;
+    case Kind::kInteger:
+      // Writers pick any unsigned width for a count or a size, and readers take them all.
+      return type == Exiv2::unsignedByte || type == Exiv2::unsignedShort ||
+             type == Exiv2::unsignedLong;
+    case Kind::kFraction:
+      return type == Exiv2::unsignedRational;
+  }
+  return false;
+}
+
+bool hasItsShape(const Exiv2::Exifdatum& datum) {
+  for (const EntryShape& shape : kEntryShapes) {
+    if (datum.key() != shape.key) continue;
+    return isOfKind(datum.typeId(), shape.kind) &&
+           (shape.count == kAnyCount || datum.count() == shape.count);
+  }
+  return true;
+}
+
+bool hasItsShape(const Exiv2::Xmpdatum& /*datum*/) { return true; }
+
 /// Compares the keys as text, because Exiv2's own look-up throws for an XMP prefix that no file has
 /// declared yet.
 template <class Data>
 const Exiv2::Metadatum* findIn(const Data& data, std::string_view key) {
   for (const auto& datum : data) {
-    if (datum.key() == key) return &datum;
+    if (datum.key() == key) return hasItsShape(datum) ? &datum : nullptr;
   }
   return nullptr;
+}
+
+/// The XMP packet of the EXIF main directory. TIFF files keep their XMP there by the standard, and
+/// some drone cameras do so in JPEG files too.
+Exiv2::XmpData xmpOfExif(const Exiv2::ExifData& exif) {
+  Exiv2::XmpData xmp;
+  const auto packet = exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
+  if (packet == exif.end() || packet->size() == 0 ||
+      (packet->typeId() != Exiv2::unsignedByte && packet->typeId() != Exiv2::undefined)) {
+    return xmp;
+  }
+  std::string text(static_cast<std::size_t>(packet->size()), '\0');
+  packet->copy(reinterpret_cast<Exiv2::byte*>(text.data()), Exiv2::invalidByteOrder);
+  // A packet that does not parse gives no values rather than some of them.
+  if (Exiv2::XmpParser::decode(xmp, text.substr(0, text.find('\0'))) != 0) xmp.clear();
+  return xmp;
+}
+
+boost::optional<Eigen::Vector2i> pictureSizeOf(const Exiv2::Image& image) {
+  if (image.pixelWidth() <= 0 || image.pixelHeight() <= 0) return boost::none;
+  return Eigen::Vector2i(image.pixelWidth(), image.pixelHeight());
 }
 
 template <class Fraction>
@@ -64,6 +151,7 @@ bool MetadataValues::Read(const Path& file) {
   prepareExiv2();
   exif_.clear();
   xmp_.clear();
+  pictureSize_.reset();
   try {
     // Given a bare name, Exiv2 would take some for URLs or for standard input. This version takes
     // an I/O object only as a std::auto_ptr, which clang reports as deprecated.
@@ -78,8 +166,11 @@ bool MetadataValues::Read(const Path& file) {
 #endif
     if (!image.get()) return false;
     image->readMetadata();
+    Exiv2::XmpData xmp =
+        image->xmpPacket().empty() ? xmpOfExif(image->exifData()) : image->xmpData();
     exif_ = image->exifData();
-    xmp_ = image->xmpData();
+    xmp_ = std::move(xmp);
+    pictureSize_ = pictureSizeOf(*image);
     return true;
   } catch (const std::exception&) {
     return false;

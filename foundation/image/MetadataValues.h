@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include <Eigen/Core>
 #include <boost/optional/optional.hpp>
 #include <exiv2/exif.hpp>
 #include <exiv2/xmp_exiv2.hpp>
@@ -13,12 +14,17 @@
 namespace quiltmere {
 
 /// The EXIF and XMP values of a file, by Exiv2's keys: "Exif.Image.Make", "Xmp.Camera.Yaw". A value
-/// that is missing or unusable is absent.
+/// that is missing or unusable is absent, and so is an EXIF entry of a type or count that its tag
+/// does not allow. A JPEG without an XMP segment of its own gives the packet that its EXIF data
+/// holds, where some cameras keep their only XMP.
 class MetadataValues {
  public:
   /// Replaces the values; there are none after a failure.
   bool Read(const Path& file);
   bool HasExif() const { return !exif_.empty(); }
+  /// Width and height of the picture as stored, before any orientation; none when the file does
+  /// not tell.
+  const boost::optional<Eigen::Vector2i>& PictureSize() const { return pictureSize_; }
 
   /// The text up to its first NUL.
   boost::optional<std::string> Text(std::string_view key) const;
@@ -34,6 +40,7 @@ class MetadataValues {
 
   Exiv2::ExifData exif_;
   Exiv2::XmpData xmp_;
+  boost::optional<Eigen::Vector2i> pictureSize_;
 };
 
 }  // namespace quiltmere

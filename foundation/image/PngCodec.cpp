@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include "foundation/Guard.h"
 #include "foundation/image/Codec.h"
 #include "foundation/platform/FileSystem.h"
 #include "foundation/storage/OFStream.h"
@@ -27,9 +28,26 @@ bool attempt(png_structp png, const Calls& calls) {
   return true;
 }
 
+/// Whether libpng's messages go to the log or nowhere. Left to itself, libpng writes them to the
+/// standard error stream.
+enum class Messages : std::uint8_t { kLogged, kSilent };
+
+void logPngError(png_structp png, png_const_charp message) {
+  if (*static_cast<const Messages*>(png_get_error_ptr(png)) == Messages::kLogged) {
+    guarded([&] { logError("libpng: ", message); });
+  }
+  png_longjmp(png, 1);
+}
+
+void logPngWarning(png_structp png, png_const_charp message) {
+  if (*static_cast<const Messages*>(png_get_error_ptr(png)) == Messages::kLogged) {
+    guarded([&] { logWarning("libpng: ", message); });
+  }
+}
+
 class PngReader {
  public:
-  PngReader() = default;
+  explicit PngReader(Messages messages) : messages_(messages) {}
   PngReader(const PngReader&) = delete;
   PngReader& operator=(const PngReader&) = delete;
   ~PngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
@@ -82,7 +100,10 @@ class PngReader {
     png_read_update_info(png_, info_);
   }
 
-  png_structp png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  // Before the structure, which keeps its address.
+  Messages messages_;
+  png_structp png_ =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, &messages_, logPngError, logPngWarning);
   png_infop info_ = png_create_info_struct(png_);
 };
 
@@ -102,7 +123,9 @@ void writeToStream(png_structp png, png_bytep bytes, png_size_t count) {
 void flushNothing(png_structp) {}
 
 bool writePng(std::ostream& out, const ImageView& image, int colourType) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  Messages messages = Messages::kLogged;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &messages, logPngError, logPngWarning);
   png_infop info = png_create_info_struct(png);
   const auto write = [&] {
     png_set_write_fn(png, &out, writeToStream, flushNothing);
@@ -125,14 +148,15 @@ std::optional<DecodedImage> loadPng(const Path& file) {
     logError(couldNotOpen(file));
     return std::nullopt;
   }
-  PngReader reader;
-  if (!reader.ReadHeader(in)) return std::nullopt;
-  return reader.ReadPixels(fileSize(file).value_or(0));
+  PngReader reader(Messages::kLogged);
+  auto image = reader.ReadHeader(in) ? reader.ReadPixels(fileSize(file).value_or(0)) : std::nullopt;
+  if (!image) logError(couldNotDecode(file));
+  return image;
 }
 
 bool readPngHeader(const Path& file, ImageHeader& out) {
   const StdioFile in = openForReading(file);
-  PngReader reader;
+  PngReader reader(Messages::kSilent);
   if (!in || !reader.ReadHeader(in)) return false;
   out.width = reader.GetSize().width;
   out.height = reader.GetSize().height;

@@ -49,6 +49,17 @@ std::optional<ImageHeader> readHeader(std::FILE* in) {
   return ImageHeader{*width, *height, magic == kGreyMagic ? kGreyChannels : kRgbChannels};
 }
 
+std::optional<DecodedImage> readPixels(std::FILE* in, std::uint64_t fileBytes) {
+  const auto size = readHeader(in);
+  if (!size || imageBytes(*size) > fileBytes) return std::nullopt;
+
+  auto image = allocateImage(*size, fileBytes);
+  if (!image || std::fread(image->pixels.get(), imageBytes(*size), 1, in) != 1) {
+    return std::nullopt;
+  }
+  return image;
+}
+
 }  // namespace
 
 std::optional<DecodedImage> loadPnm(const Path& file) {
@@ -57,14 +68,8 @@ std::optional<DecodedImage> loadPnm(const Path& file) {
     logError(couldNotOpen(file));
     return std::nullopt;
   }
-  const auto size = readHeader(in.get());
-  const std::uint64_t fileBytes = fileSize(file).value_or(0);
-  if (!size || imageBytes(*size) > fileBytes) return std::nullopt;
-
-  auto image = allocateImage(*size, fileBytes);
-  if (!image || std::fread(image->pixels.get(), imageBytes(*size), 1, in.get()) != 1) {
-    return std::nullopt;
-  }
+  auto image = readPixels(in.get(), fileSize(file).value_or(0));
+  if (!image) logError(couldNotDecode(file));
   return image;
 }
 

@@ -190,11 +190,13 @@ std::optional<DecodedImage> loadTiff(const Path& file) {
     return std::nullopt;
   }
   const auto size = readSize(tiff.get());
-  if (!size) return std::nullopt;
-
-  auto image = allocateImage(*size, pixelLimitOf(file));
+  auto image = size ? allocateImage(*size, pixelLimitOf(file)) : std::nullopt;
   const auto readPixels = hasPlainRgbRows(tiff.get()) ? readPlainRows : readThroughRgba;
-  if (!image || !readPixels(tiff.get(), *image)) return std::nullopt;
+  if (!image || !readPixels(tiff.get(), *image)) {
+    // libtiff's messages name its own functions rather than the file.
+    logError(couldNotDecode(file));
+    return std::nullopt;
+  }
   return image;
 }
 

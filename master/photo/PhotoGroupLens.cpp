@@ -15,6 +15,15 @@ void takeIfPresent(boost::optional<T>& member, const boost::optional<T>& value) 
   if (value) member = value;
 }
 
+/// Whether a lens calibration's principal point lies on the group's pictures. One that does not was
+/// made for another size of picture.
+bool fitsPictures(const Eigen::VectorXd& dewarpData, const boost::optional<Eigen::Vector2i>& size) {
+  if (dewarpData.size() != kDewarpValues || !size) return false;
+  const Eigen::Vector2d principalPoint(dewarpData[1], dewarpData[2]);
+  return (principalPoint.array() >= 0).all() &&
+         (principalPoint.array() <= size->cast<double>().array()).all();
+}
+
 /// Cameras pad their names with blanks, which the database's reader drops.
 std::string asDatabaseName(const std::string& name) { return toUpperAscii(trimWhitespace(name)); }
 
@@ -85,7 +94,7 @@ bool PhotoGroup::InitFromCameraDatabase(boost::optional<CameraModel>& match) {
                                exif_.focalLength35mm, exif_.focalLength};
   const bool found = CameraDatabase::Instance()->Find(query, match);
 
-  if (exif_.dewarpData && exif_.dewarpData->size() == kDewarpValues) {
+  if (exif_.dewarpData && fitsPictures(*exif_.dewarpData, imageSize_)) {
     TakeCalibration(*exif_.dewarpData, found ? &*match : nullptr);
     return true;
   }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdlib>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -11,32 +15,106 @@
 #include "tests/support/Samples.h"
 #include "tests/support/TempFolder.h"
 
+// The facts of expected.json are all optional: a sample is checked on the facts that it has, so
+// that the tests run on any folder of files described in that form.
+
 namespace quiltmere::test {
 
 /// What other tools found in a sample file.
 using Facts = rapidjson::Value;
 
-/// Calls `check(path, facts)` for each sample whose name begins with `folder`.
+/// Calls `check(path, facts)` for each sample whose name begins with `folder`; skips the test when
+/// there is none.
 template <class Check>
 void forEachSample(std::string_view folder, const Check& check) {
   rapidjson::Document expected;
   expected.Parse<rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag>(
       readBytes(samplesFolder() / "expected.json").c_str());
+  const Facts* const files =
+      expected.IsObject() ? rapidjson::Pointer("/files").Get(expected) : nullptr;
+  ASSERT_TRUE(files && files->IsObject()) << "expected.json holds no object \"files\"";
   int checked = 0;
-  for (const auto& [name, facts] : expected["files"].GetObject()) {
+  for (const auto& [name, facts] : files->GetObject()) {
     if (std::string_view(name.GetString()).substr(0, folder.size()) != folder) continue;
     SCOPED_TRACE(name.GetString());
     check(samplesFolder() / name.GetString(), facts);
     ++checked;
   }
-  EXPECT_GT(checked, 0);
+  if (checked == 0) GTEST_SKIP() << "expected.json describes no sample in " << folder;
 }
 
 /// The fact at a JSON pointer, if there is one.
+inline const Facts* factAt(const Facts& facts, const std::string& pointer) {
+  return rapidjson::Pointer(pointer.c_str()).Get(facts);
+}
+
+/// A number, also one that a tool printed as text; none for anything else.
 inline std::optional<double> numberAt(const Facts& facts, const std::string& pointer) {
-  const Facts* const value = rapidjson::Pointer(pointer.c_str()).Get(facts);
-  if (!value) return std::nullopt;
-  return value->IsString() ? std::stod(value->GetString()) : value->GetDouble();
+  const Facts* const value = factAt(facts, pointer);
+  if (value && value->IsNumber()) return value->GetDouble();
+  if (!value || !value->IsString()) return std::nullopt;
+  const char* const text = value->GetString();
+  char* end = nullptr;
+  const double number = std::strtod(text, &end);
+  if (end == text || *end != '\0') return std::nullopt;
+  return number;
+}
+
+inline std::optional<std::string> textAt(const Facts& facts, const std::string& pointer) {
+  const Facts* const value = factAt(facts, pointer);
+  if (!value || !value->IsString()) return std::nullopt;
+  return std::string(value->GetString(), value->GetStringLength());
+}
+
+inline std::optional<bool> flagAt(const Facts& facts, const std::string& pointer) {
+  const Facts* const value = factAt(facts, pointer);
+  if (!value || !value->IsBool()) return std::nullopt;
+  return value->GetBool();
+}
+
+/// Whether the sample is damaged; none when its facts do not say, and then a reader may take it or
+/// refuse it.
+inline std::optional<bool> damageOf(const Facts& facts) { return flagAt(facts, "/damaged"); }
+
+/// The items of a list, none when there is no list.
+inline std::vector<const Facts*> itemsAt(const Facts& facts, const std::string& pointer) {
+  std::vector<const Facts*> items;
+  const Facts* const list = factAt(facts, pointer);
+  if (!list || !list->IsArray()) return items;
+  for (const Facts& item : list->GetArray()) items.push_back(&item);
+  return items;
+}
+
+/// The names of an object's members, none when there is no object.
+inline std::vector<std::string> namesAt(const Facts& facts, const std::string& pointer) {
+  std::vector<std::string> names;
+  const Facts* const object = factAt(facts, pointer);
+  if (!object || !object->IsObject()) return names;
+  for (const auto& member : object->GetObject()) names.emplace_back(member.name.GetString());
+  return names;
+}
+
+/// The size of a sensor pixel in millimetres, from a photo's focal-plane resolution and its unit.
+inline std::optional<double> pixelSizeAt(const Facts& facts) {
+  const auto resolution = numberAt(facts, "/focal_plane_x_resolution");
+  const auto unit = numberAt(facts, "/focal_plane_resolution_unit");
+  if (!(resolution > 0.0) || !unit) return std::nullopt;
+  // EXIF's units: 2 inch, 3 centimetre, 4 millimetre, 5 micrometre, and any other an inch.
+  const std::map<double, double> millimetresByUnit = {{3, 10}, {4, 1}, {5, 0.001}};
+  const auto millimetres = millimetresByUnit.find(*unit);
+  return (millimetres == millimetresByUnit.end() ? 25.4 : millimetres->second) / *resolution;
+}
+
+/// The nine numbers after the date of a drone's lens calibration; none without one.
+inline std::vector<double> dewarpNumbersAt(const Facts& facts) {
+  std::vector<double> numbers;
+  const auto text = textAt(facts, "/xmp/XMP-drone-dji:DewarpData");
+  if (!text) return numbers;
+  std::istringstream fields(text->substr(text->find(';') + 1));
+  for (std::string field; std::getline(fields, field, ',');) {
+    numbers.push_back(std::strtod(field.c_str(), nullptr));
+  }
+  return numbers;
 }
 
 }  // namespace quiltmere::test

@@ -1,4 +1,5 @@
 #include <map>
+#include <vector>
 
 #include <exiv2/image.hpp>
 #include <exiv2/properties.hpp>
@@ -15,10 +16,48 @@ namespace {
 
 using Tags = std::map<std::string, std::string>;
 
+/// An EXIF entry of a type of its own, which need not be the one that its tag allows.
+struct TypedEntry {
+  std::string key;
+  Exiv2::TypeId type;
+  std::string value;
+};
+
+/// A drone's XMP packet, as some keep it in the EXIF main directory.
+const std::string kGimbalPacket =
+    "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+    "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+    "xmlns:drone-dji='http://www.dji.com/drone-dji/1.0/' drone-dji:GimbalYawDegree='+12.50' "
+    "drone-dji:GimbalPitchDegree='-89.90' drone-dji:GimbalRollDegree='+0.30'/></rdf:RDF>"
+    "</x:xmpmeta><?xpacket end='w'?>";
+
+/// Puts an XMP packet into the EXIF main directory of a JPEG file. Exiv2 leaves tag 0x02BC out of
+/// the JPEG files that it writes, so the packet goes in under the next tag, which is then renamed.
+void plantXmpPacket(const Path& file, const std::string& packet) {
+  const auto photo = Exiv2::ImageFactory::open(file.string());
+  photo->readMetadata();
+  Exiv2::DataValue bytes(Exiv2::unsignedByte);
+  bytes.read(reinterpret_cast<const Exiv2::byte*>(packet.data()), static_cast<long>(packet.size()));
+  photo->exifData().add(Exiv2::ExifKey("Exif.Image.0x02bd"), &bytes);
+  photo->writeMetadata();
+
+  std::string content = test::readBytes(file);
+  const std::size_t entry = content.find(std::string("\xbd\x02\x01\x00", 4));
+  ASSERT_NE(entry, std::string::npos);
+  content[entry] = '\xbc';
+  test::writeBytes(file, content);
+}
+
+/// The lens calibration of a sample drone photo, whose sensor has 5472 by 3648 pixels.
+const char* const kDewarpData =
+    "2018-10-23;3654.47,3647.59,8.76,15.04,-0.267814,0.113473,0.000569248,-0.000558253,"
+    "-0.0343462";
+
 class Exif : public testing::Test {
  protected:
   /// Opens a photo that carries these tags and a make.
-  const ExifReader& With(Tags tags, const RgbImage& picture = RgbImage(8, 8)) {
+  const ExifReader& With(Tags tags, const RgbImage& picture = RgbImage(8, 8),
+                         const std::vector<TypedEntry>& entries = {}) {
     EXPECT_TRUE(saveImage(file_, picture.bytes(), picture.width(), picture.height(), 3, 100));
     Exiv2::XmpProperties::registerNs("http://www.dji.com/drone-dji/1.0/", "drone-dji");
     Exiv2::XmpProperties::registerNs("http://example.com/camera/", "Camera");
@@ -30,6 +69,11 @@ class Exif : public testing::Test {
       } else {
         photo->exifData()[key] = value;
       }
+    }
+    for (const TypedEntry& entry : entries) {
+      const auto value = Exiv2::Value::create(entry.type);
+      value->read(entry.value);
+      photo->exifData().add(Exiv2::ExifKey(entry.key), value.get());
     }
     photo->writeMetadata();
     EXPECT_TRUE(reader_.Open(file_));
@@ -71,6 +115,17 @@ TEST_F(Exif, ReadsNumbersWithTheirUnitsAndFallbacks) {
        {{resolution, "2000/1"}, {"Exif.Image.FocalPlaneResolutionUnit", "3"}},
        0.005},
       {&R::GetPixelSizeX, {{resolution, "0/1"}}, {}},
+      // Cameras write the focal plane into the Exif directory, with its own unit.
+      {&R::GetPixelSizeY,
+       {{"Exif.Photo.FocalPlaneYResolution", "4167/1"},
+        {"Exif.Photo.FocalPlaneResolutionUnit", "3"},
+        {"Exif.Image.FocalPlaneYResolution", "2000/1"}},
+       10.0 / 4167},
+      {&R::GetPixelSizeX,
+       {{"Exif.Photo.FocalPlaneXResolution", "6712204/32768"},
+        {"Exif.Photo.FocalPlaneResolutionUnit", "4"},
+        {"Exif.Image.FocalPlaneResolutionUnit", "3"}},
+       32768.0 / 6712204},
       {&R::GetFocalLength, {{"Exif.Photo.FocalLength", "35/0"}}, {}},
       {&R::GetFocalLength, canon("1 0 24 0"), 24},
       {&R::GetFocalLength, canon("2 0 1000 0"), 25.4},
@@ -82,6 +137,77 @@ TEST_F(Exif, ReadsNumbersWithTheirUnitsAndFallbacks) {
     ASSERT_EQ(value.has_value(), c.expected.has_value());
     EXPECT_NEAR(value.value_or(0), c.expected.value_or(0), 1e-12);
   }
+}
+
+TEST_F(Exif, GivesTheRecordedSizeUnlessThePictureBeliesIt) {
+  const struct {
+    Tags tags;
+    int expected;
+  } cases[] = {
+      {{{"Exif.Photo.PixelXDimension", "1500"}, {"Exif.Image.ImageWidth", "2048"}}, 1500},
+      {{{"Exif.Image.ImageWidth", "2048"}}, 8},
+      {{{"Exif.Image.ImageWidth", "8"}}, 8},
+      {{{"Exif.Photo.PixelXDimension", "4000"}}, 4000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.tags));
+    EXPECT_EQ(With(c.tags).GetImageWidth().value_or(0), c.expected);
+  }
+  EXPECT_FALSE(With({}).GetImageWidth());
+}
+
+TEST_F(Exif, RefusesEntriesOfATypeOrCountThatTheirTagDoesNotAllow) {
+  const std::string gps = "Exif.GPSInfo.";
+  const struct {
+    boost::optional<double> (ExifReader::*getter)() const;
+    TypedEntry entry;
+    std::optional<double> expected;
+  } cases[] = {
+      {&ExifReader::GetAltitude, {gps + "GPSAltitude", Exiv2::TypeId(0), "42"}, {}},
+      {&ExifReader::GetAltitude, {gps + "GPSAltitude", Exiv2::unsignedShort, "42"}, {}},
+      {&ExifReader::GetAltitude, {gps + "GPSAltitude", Exiv2::unsignedRational, "42/1 1/1"}, {}},
+      {&ExifReader::GetAltitude, {gps + "GPSAltitude", Exiv2::unsignedRational, "85/2"}, 42.5},
+      {&ExifReader::GetLatitude, {gps + "GPSLatitude", Exiv2::unsignedRational, "4751/100"}, {}},
+      {&ExifReader::GetLatitude,
+       {gps + "GPSLatitude", Exiv2::signedRational, "47/1 30/1 36/1"},
+       {}},
+      {&ExifReader::GetLatitude,
+       {gps + "GPSLatitude", Exiv2::unsignedRational, "47/1 30/1 36/1"},
+       47.51},
+      {&ExifReader::GetFocalLength, {"Exif.Photo.FocalLength", Exiv2::asciiString, "35"}, {}},
+      {&ExifReader::GetFocalLengthIn35mmFilm,
+       {"Exif.Photo.FocalLengthIn35mmFilm", Exiv2::unsignedLong, "28"},
+       28},
+      {&ExifReader::GetFocalLengthIn35mmFilm,
+       {"Exif.Photo.FocalLengthIn35mmFilm", Exiv2::unsignedShort, "28 35"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(concat(c.entry.key, " of type ", c.entry.type, ": ", c.entry.value));
+    const auto value = (With({}, RgbImage(8, 8), {c.entry}).*c.getter)();
+    ASSERT_EQ(value.has_value(), c.expected.has_value());
+    EXPECT_NEAR(value.value_or(0), c.expected.value_or(0), 1e-12);
+  }
+  const TypedEntry orientation{"Exif.Image.Orientation", Exiv2::signedShort, "6"};
+  EXPECT_EQ(With({}, RgbImage(8, 8), {orientation}).GetOrientation(), 1);
+  const TypedEntry model{"Exif.Image.Model", Exiv2::undefined, "65 66"};
+  EXPECT_FALSE(With({}, RgbImage(8, 8), {model}).GetModel());
+}
+
+TEST_F(Exif, ReadsTheXmpPacketOfTheMainDirectoryWhenThePhotoHasNoOther) {
+  const auto withPacket = [&](const Tags& tags) -> const ExifReader& {
+    With(tags);
+    plantXmpPacket(file_, kGimbalPacket);
+    EXPECT_TRUE(reader_.Open(file_));
+    return reader_;
+  };
+  const Eigen::Vector3d gimbal = withPacket({}).GetYawPitchRoll().value_or(Eigen::Vector3d::Zero());
+  EXPECT_LT((gimbal - Eigen::Vector3d(12.5, -89.9, 0.3)).norm(), 1e-5);
+  // A segment of the photo's own is newer than what the camera wrote.
+  const auto angles =
+      withPacket({{"Xmp.Camera.Yaw", "1"}, {"Xmp.Camera.Pitch", "2"}, {"Xmp.Camera.Roll", "3"}})
+          .GetYawPitchRoll();
+  EXPECT_EQ(angles.value_or(Eigen::Vector3d::Zero()), Eigen::Vector3d(1, 2, 3));
 }
 
 TEST_F(Exif, CorrectsThePitchOfKnownCamerasButNeverOfAGimbal) {
@@ -106,7 +232,8 @@ TEST_F(Exif, ReadsOnlyWellFormedDewarpData) {
   const auto dewarp = [&](const char* text) {
     return With({{"Xmp.drone-dji.DewarpData", text},
                  {"Xmp.exif.PixelXDimension", "20"},
-                 {"Xmp.exif.PixelYDimension", "40"}})
+                 {"Xmp.exif.PixelYDimension", "40"}},
+                RgbImage(20, 40))
         .GetDewarpData();
   };
   const Eigen::VectorXd expected{{1.5, 13, 24, 5, 6, 9, 7, 8, 0.5, 0}};
@@ -114,6 +241,40 @@ TEST_F(Exif, ReadsOnlyWellFormedDewarpData) {
   for (const char* bad : {"d;1,2,3,4,5,6,7,8", "d;1,2,3,x,5,6,7,8,9", "d;1,2,3,1e999,5,6,7,8,9",
                           "d;1,0,3,4,5,6,7,8,9", "1,2,3,4,5,6,7,8,9"}) {
     EXPECT_FALSE(dewarp(bad)) << bad;
+  }
+}
+
+TEST_F(Exif, ScalesTheDroneCalibrationToAScaledPicture) {
+  const struct {
+    int width, height;
+    std::string centreX, centreY, orientation;
+    std::optional<double> scale;
+  } cases[] = {
+      {1368, 912, "2736", "1824", "1", 0.25},
+      {274, 182, "2736", "1824", "1", 456.0 / 9120},
+      {1368, 770, "2736", "1539", "1", 2138.0 / 8550},
+      {2736, 1824, "1368", "912", "1", 1},
+      // Cut as well as scaled, turned, or with its centre outside the picture.
+      {1368, 770, "2736", "1824", "1", {}},
+      {1368, 912, "2736", "1824", "6", {}},
+      {10, 10, "5", "5", "1", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(concat(c.width, " x ", c.height, " for a centre of ", c.centreX, ", ", c.centreY));
+    const auto lens = With({{"Xmp.drone-dji.DewarpData", kDewarpData},
+                            {"Xmp.drone-dji.CalibratedOpticalCenterX", c.centreX},
+                            {"Xmp.drone-dji.CalibratedOpticalCenterY", c.centreY},
+                            {"Exif.Image.Orientation", c.orientation}},
+                           RgbImage(c.width, c.height))
+                          .GetDewarpData();
+    ASSERT_EQ(lens.has_value(), c.scale.has_value());
+    if (!lens) continue;
+    const double scale = *c.scale;
+    const Eigen::Vector3d focalAndCentre((3654.47 + 3647.59) / 2, std::stod(c.centreX) + 8.76,
+                                         std::stod(c.centreY) + 15.04);
+    EXPECT_LT((lens->head<3>() - scale * focalAndCentre).norm(), 1e-9);
+    EXPECT_DOUBLE_EQ((*lens)[3], -0.267814);
+    EXPECT_DOUBLE_EQ((*lens)[8], 3654.47 / 3647.59);
   }
 }
 

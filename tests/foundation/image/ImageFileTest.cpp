@@ -109,6 +109,22 @@ TEST_F(ImageFile, NamesAFileThatDoesNotOpen) {
   }
 }
 
+TEST_F(ImageFile, NamesAPictureThatDoesNotDecode) {
+  for (const char* name : {"a.ppm", "a.png", "a.jpg", "a.tif"}) {
+    ASSERT_TRUE(Save(name));
+    const std::string sound = test::readBytes(folder_ / name);
+    EXPECT_FALSE(LoadBytes(name, sound.substr(0, sound.size() / 2))) << name;
+    EXPECT_THAT(log_.Take(), testing::ContainsRegex("ERROR.*" + (folder_ / name).string()));
+  }
+  // Only the start and end markers, and tables without an image.
+  EXPECT_FALSE(LoadBytes("a.jpg", "\xff\xd8\xff\xd9"));
+  EXPECT_THAT(log_.Take(), testing::ContainsRegex("ERROR.*" + (folder_ / "a.jpg").string()));
+  // libpng's own text, which it would write to the standard error stream, goes to the log.
+  ASSERT_TRUE(Save("a.png"));
+  EXPECT_FALSE(LoadBytes("a.png", test::readBytes(folder_ / "a.png").substr(0, 40)));
+  EXPECT_THAT(log_.Take(), testing::ContainsRegex("ERROR.*libpng"));
+}
+
 TEST_F(ImageFile, FailsWhenOnlyTheLastByteFindsNoRoom) {
   for (const char* name : kEveryFormat) {
     ASSERT_TRUE(Save(name));

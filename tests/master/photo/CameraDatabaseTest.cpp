@@ -138,6 +138,12 @@ TEST_F(Cameras, GiveNewGroupsTheirLens) {
   EXPECT_EQ(calibrated->GetDistortion().value(), Distortion(3, 4, 5, 6, 7, 1));
   EXPECT_EQ(calibrated->GetAspect().value(), 8);
   EXPECT_EQ(calibrated->GetSkew().value(), 9);
+
+  // A calibration made for larger pictures than the group's.
+  const auto elsewhere = groupOf("Other", Eigen::VectorXd{{200, 120, 80, 3, 4, 5, 6, 7, 8, 9}});
+  EXPECT_EQ(elsewhere->GetFocalLength().value(), 40);
+  EXPECT_FALSE(elsewhere->GetPrincipalPoint());
+  EXPECT_NE(elsewhere->GetDistortion(), Distortion(3, 4, 5, 6, 7, 1));
 }
 
 }  // namespace

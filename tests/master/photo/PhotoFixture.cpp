@@ -1,22 +1,31 @@
 #include "tests/master/photo/PhotoFixture.h"
 
 #include <sstream>
+#include <vector>
 
 #include <boost/property_tree/xml_parser.hpp>
 #include <exiv2/image.hpp>
+#include <exiv2/properties.hpp>
 
 #include "foundation/image/ImageFile.h"
 #include "foundation/storage/FileUtilities.h"
 
 namespace quiltmere::test {
 
-void writePhotoFile(const Path& file, const Tags& tags) {
-  const std::uint8_t pixels[16 * 8] = {};
-  if (!createParentDirectories(file) || !saveImage(file, pixels, 16, 8, 1, 90)) {
+void writePhotoFile(const Path& file, const Tags& tags, int width, int height) {
+  const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
+  if (!createParentDirectories(file) || !saveImage(file, pixels.data(), width, height, 1, 90)) {
     throw std::runtime_error("cannot write " + file.string());
   }
+  Exiv2::XmpProperties::registerNs("http://www.dji.com/drone-dji/1.0/", "drone-dji");
   const auto photo = Exiv2::ImageFactory::open(file.string());
-  for (const auto& [key, value] : tags) photo->exifData()["Exif." + key] = value;
+  for (const auto& [key, value] : tags) {
+    if (key.rfind("Xmp.", 0) == 0) {
+      photo->xmpData()[key] = value;
+    } else {
+      photo->exifData()["Exif." + key] = value;
+    }
+  }
   photo->writeMetadata();
 }
 

@@ -9,8 +9,9 @@ namespace quiltmere::test {
 
 using Tags = std::map<std::string, std::string>;
 
-/// Writes a JPEG file of 16 by 8 pixels with these EXIF tags. Makes the folder too.
-void writePhotoFile(const Path& file, const Tags& tags = {});
+/// Writes a grey JPEG file with these EXIF tags, named without their "Exif.", and XMP tags, named
+/// with their "Xmp.". Makes the folder too.
+void writePhotoFile(const Path& file, const Tags& tags = {}, int width = 16, int height = 8);
 
 /// The elements of an XML text, which needs no single root.
 Tree treeOf(const std::string& xml);

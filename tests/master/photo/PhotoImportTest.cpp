@@ -83,6 +83,31 @@ TEST_F(PhotoImport, FindsAFreeNameAndIdBesideTheClientsGroups) {
                                              "2 flight_1_1: 2 a.jpg", "3 sub: 3 b.jpg"));
 }
 
+TEST_F(PhotoImport, ScalesADroneCalibrationToScaledPictures) {
+  // A picture scaled to a quarter, whose XMP still describes the 5472 by 3648 sensor.
+  test::writePhotoFile(
+      root_ / "DJI_0001.JPG",
+      {{"Image.Make", "DJI"},
+       {"Image.Model", "FC6310R"},
+       {"Photo.FocalLength", "88/10"},
+       {"Photo.FocalLengthIn35mmFilm", "24"},
+       {"Xmp.drone-dji.DewarpData",
+        "2018-10-23;3654.47,3647.59,8.76,15.04,-0.267814,0.113473,0.000569248,-0.000558253,"
+        "-0.0343462"},
+       {"Xmp.drone-dji.CalibratedOpticalCenterX", "2736"},
+       {"Xmp.drone-dji.CalibratedOpticalCenterY", "1824"}},
+      1368, 912);
+  boost::optional<CameraModel> match;
+  ASSERT_TRUE(groups_->AddPhotoFile(root_ / "DJI_0001.JPG", match, root_));
+  const RefPtr<PhotoGroup> group = groups_->GetGroups().at(0);
+
+  EXPECT_NEAR(group->GetFocalLength().value(), (3654.47 + 3647.59) / 2 / 4, 1e-9);
+  EXPECT_LT((group->GetPrincipalPoint().value() - Eigen::Vector2d(2744.76, 1839.04) / 4).norm(),
+            1e-9);
+  // As the camera gives it in its EXIF data.
+  EXPECT_NEAR(group->GetFocalLength35mm().value(), 24, 0.1);
+}
+
 TEST_F(PhotoImport, ReportsAFolderThatCannotBeListed) {
   const test::LogCapture log;
   EXPECT_FALSE(groups_->AddPhotoByDir(root_));

@@ -2,9 +2,13 @@
 
 #include "core/geodesy/Angles.h"
 #include "core/geodesy/SpatialReferenceManager.h"
+#include "foundation/platform/FileSystem.h"
 #include "master/photo/PhotoGroup.h"
+#include "master/photo/PhotoGroups.h"
+#include "master/project/Project.h"
 #include "tests/core/geodesy/Near.h"
 #include "tests/master/photo/PhotoFixture.h"
+#include "tests/support/SampleFacts.h"
 #include "tests/support/Samples.h"
 #include "tests/support/TempFolder.h"
 
@@ -49,6 +53,8 @@ TEST(DronePhotos, GiveTheirKnownPositionsAndAngles) {
        {19.5534, 2.25634 - 90, 10.2135}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // Another folder of samples need not hold these.
+    if (!isFile(test::samplesFolder() / "photos" / c.name)) continue;
     const auto photo = photoOf(test::samplesFolder() / "photos" / c.name);
     ASSERT_TRUE(photo && photo->GetPoseMeta());
     EXPECT_EQ(photo->GetWidth(), c.width);
@@ -64,6 +70,46 @@ TEST(DronePhotos, GiveTheirKnownPositionsAndAngles) {
     EXPECT_NEAR(photo->GetPriorRotationECEF().value().row(2).dot(up),
                 std::sin(core::toRadians(c.ypr[1])), 1e-4);
   }
+}
+
+TEST(SamplePhotos, GiveTheirRecordsTheSizeOfASensorPixel) {
+  SKIP_WITHOUT_SAMPLES();
+  test::forEachSample("photos/", [](const Path& file, const test::Facts& facts) {
+    const auto pixelSize = test::pixelSizeAt(facts);
+    if (!pixelSize) return;
+    const auto photo = photoOf(file);
+    ASSERT_TRUE(photo && photo->GetExif().pixelSize);
+    EXPECT_NEAR(photo->GetExif().pixelSize->x(), *pixelSize, 1e-9);
+  });
+}
+
+TEST(SamplePhotos, GiveADroneGroupTheCalibrationOfItsScaledPictures) {
+  SKIP_WITHOUT_SAMPLES();
+  test::forEachSample("photos/", [](const Path& file, const test::Facts& facts) {
+    const auto focal35mm = test::numberAt(facts, "/focal_length_35mm");
+    const std::vector<double> dewarp = test::dewarpNumbersAt(facts);
+    if (dewarp.empty() || !focal35mm) return;
+    const RefPtr<Project> project = Project::Create();
+    boost::optional<CameraModel> match;
+    ASSERT_TRUE(project->GetPhotoGroups()->AddPhotoFile(file, match, file.parent_path()));
+    const RefPtr<PhotoGroup> group = project->GetPhotoGroups()->GetGroups().at(0);
+
+    // A picture whose calibration cannot be scaled keeps the focal length of its EXIF data.
+    EXPECT_NEAR(group->GetFocalLength35mm().value_or(0), *focal35mm, 0.5);
+    const auto width = test::numberAt(facts, "/width");
+    const auto height = test::numberAt(facts, "/height");
+    const auto centreX = test::numberAt(facts, "/xmp/XMP-drone-dji:CalibratedOpticalCenterX");
+    const auto centreY = test::numberAt(facts, "/xmp/XMP-drone-dji:CalibratedOpticalCenterY");
+    if (width && height && centreX && centreY &&
+        std::abs(*width / *height / (*centreX / *centreY) - 1) < 0.01) {
+      // The fifth number of the calibration is K1.
+      EXPECT_DOUBLE_EQ(group->GetDistortion().value()[0], dewarp.at(4));
+    }
+    const Eigen::Vector2d centre = group->GetPrincipalPoint().value();
+    const Eigen::Vector2i size = group->GetImageSize().value();
+    EXPECT_TRUE((centre.array() > 0).all() && (centre.array() < size.cast<double>().array()).all())
+        << centre.transpose();
+  });
 }
 
 TEST(Photo, TakesOnlyUsableTagsFromItsFile) {
