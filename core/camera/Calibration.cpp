@@ -14,6 +14,7 @@ namespace quiltmere::core {
 namespace {
 
 constexpr std::size_t kLeastTrackMeasurements = 2;
+constexpr std::size_t kPointsPerBatch = 4096;
 constexpr std::size_t kLeastControlPointMeasurements = 1;
 constexpr int kLinearIterations = 3;
 constexpr int kRefinementIterations = 50;
@@ -40,7 +41,6 @@ bool dropDanglingPairs(std::set<ViewPair>& pairs, const IdIndexedVector<View>& v
 template <class Point>
 bool dropDanglingMeasurements(std::vector<Point>& points, const IdIndexedVector<View>& views,
                               std::size_t leastMeasurements) {
-  constexpr std::size_t kPointsPerBatch = 4096;
   const auto isDangling = [&](const Measurement& m) { return !views.Contains(m.viewId); };
   std::atomic<bool> dropped{false};
   parallelFor(
@@ -68,6 +68,28 @@ void Calibration::Clear(int parts) {
   if (parts & kTracks) tracks = std::vector<CalibrationPoint>();
   if (parts & kControlPoints) controlPoints.clear();
   if (parts & kControlTracks) controlTracks.clear();
+}
+
+std::vector<const CalibrationPoint*> Calibration::TracksLeftByCleanUp(
+    const std::vector<const CalibrationPoint*>& candidates) const {
+  const auto inViews = [&](const CalibrationPoint& track) {
+    return static_cast<std::size_t>(
+        std::count_if(track.measurements.begin(), track.measurements.end(),
+                      [&](const Measurement& m) { return views.Contains(m.viewId); }));
+  };
+  std::vector<std::size_t> measured(candidates.size());
+  parallelFor(
+      candidates.size(), [&](std::size_t i) { measured[i] = inViews(*candidates[i]); },
+      kPointsPerBatch);
+  bool anyDangling = false;
+  for (std::size_t i = 0; i < candidates.size() && !anyDangling; ++i) {
+    anyDangling = measured[i] != candidates[i]->measurements.size();
+  }
+  std::vector<const CalibrationPoint*> left;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (!anyDangling || measured[i] >= kLeastTrackMeasurements) left.push_back(candidates[i]);
+  }
+  return left;
 }
 
 IntrinsicBase* Calibration::FindIntrinsic(const View& view) const {

@@ -225,23 +225,52 @@ RefPtr<ControlPoint> makeControlPoint(const BlocksExchange::ControlPoint& record
   return point;
 }
 
-core::CalibrationPoint makeTrack(const BlocksExchange::TiePoint& record, const System* system,
-                                 const PhotoIdMap& photoIds) {
+PhotoIndex::PhotoIndex(const PhotoIdMap& photoIds) {
+  if (photoIds.empty()) return;
+  const auto [lowest, highest] =
+      std::minmax_element(photoIds.begin(), photoIds.end(),
+                          [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Documents number their photos from 0 or 1; a few far-off ids should not cost gigabytes.
+  constexpr std::size_t kSpareSlotsPerPhoto = 4;
+  constexpr std::size_t kSpareSlots = 4096;
+  const auto span = static_cast<std::uint64_t>(std::int64_t{highest->first} - lowest->first) + 1;
+  if (span > photoIds.size() * kSpareSlotsPerPhoto + kSpareSlots) {
+    sparse_ = photoIds;
+    return;
+  }
+  first_ = lowest->first;
+  dense_.assign(span, kNoPhoto);
+  for (const auto& [documentId, projectId] : photoIds) {
+    dense_[static_cast<std::size_t>(documentId - first_)] = projectId;
+  }
+}
+
+core::CalibrationPoint makeTrack(const BlocksExchange::TiePoint& record) {
   constexpr double kBrightest = 255;
   core::CalibrationPoint track;
-  const auto* toEcef = toEcefOf(system);
-  track.position = toEcef ? toEcef->Transform(*record.Position) : *record.Position;
+  track.position = *record.Position;
   for (int i = 0; record.Color && i < 3; ++i) {
     track.flags[i] = std::lround(std::clamp((*record.Color)[i], 0.0, 1.0) * kBrightest);
   }
   track.measurements.reserve(record.Measurements.size());
   for (const BlocksExchange::Measurement& measurement : record.Measurements) {
-    const auto photo = photoIds.find(measurement.PhotoId);
-    if (photo == photoIds.end()) continue;
     track.measurements.emplace_back(
-        photo->second, measurement.ImagePosition.value_or(BlocksExchange::Vector2::Zero()));
+        measurement.PhotoId, measurement.ImagePosition.value_or(BlocksExchange::Vector2::Zero()));
   }
   return track;
+}
+
+bool finishTrack(core::CalibrationPoint& track, const System* system, const PhotoIndex& photos) {
+  if (const auto* toEcef = toEcefOf(system)) track.position = toEcef->Transform(track.position);
+  auto kept = track.measurements.begin();
+  for (const core::Measurement& measurement : track.measurements) {
+    const auto photo = photos.Find(measurement.viewId);
+    if (!photo) continue;
+    *kept = measurement;
+    (kept++)->viewId = *photo;
+  }
+  track.measurements.erase(kept, track.measurements.end());
+  return track.position.allFinite();
 }
 
 }  // namespace quiltmere::master

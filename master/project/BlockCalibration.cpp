@@ -113,8 +113,11 @@ bool AeroTriangulation::ConvertToCalibration(Calibration* calibration, FocalLeng
   }
   addTiePointsToCalibration(*calibration, *this);
   calibration->viewPairs = *matchPairs_;
-  std::copy_if(tracks_->begin(), tracks_->end(), std::back_inserter(calibration->tracks),
-               [&](const auto& track) { return tracks == TrackSelection::All || track.IsUsed(); });
+  if (tracks != TrackSelection::None) {
+    std::copy_if(
+        tracks_->begin(), tracks_->end(), std::back_inserter(calibration->tracks),
+        [&](const auto& track) { return tracks == TrackSelection::All || track.IsUsed(); });
+  }
   addControlPointsToCalibration(*calibration, *this);
   calibration->CleanUp();
   return true;
