@@ -70,12 +70,22 @@ void Calibration::Clear(int parts) {
   if (parts & kControlTracks) controlTracks.clear();
 }
 
+IntegerIndex Calibration::IndexViews() const {
+  std::vector<std::pair<std::int64_t, int>> places;
+  places.reserve(views.size());
+  for (std::size_t place = 0; place < views.size(); ++place) {
+    places.emplace_back(views.elements()[place].id, static_cast<int>(place));
+  }
+  return IntegerIndex(places);
+}
+
 std::vector<const CalibrationPoint*> Calibration::TracksLeftByCleanUp(
     const std::vector<const CalibrationPoint*>& candidates) const {
+  const IntegerIndex places = IndexViews();
   const auto inViews = [&](const CalibrationPoint& track) {
     return static_cast<std::size_t>(
         std::count_if(track.measurements.begin(), track.measurements.end(),
-                      [&](const Measurement& m) { return views.Contains(m.viewId); }));
+                      [&](const Measurement& m) { return places.Find(m.viewId).has_value(); }));
   };
   std::vector<std::size_t> measured(candidates.size());
   parallelFor(

@@ -13,6 +13,7 @@
 #include "core/camera/IdIndexedVector.h"
 #include "core/camera/Similarity.h"
 #include "core/camera/View.h"
+#include "foundation/IntegerIndex.h"
 #include "foundation/platform/Path.h"
 
 namespace quiltmere {
@@ -66,6 +67,9 @@ class Calibration : public Referenced {
   void ComputeViewDepthRanges();
   /// The same with these tracks in place of the calibration's own, which are not read.
   void ComputeViewDepthRanges(const std::vector<const CalibrationPoint*>& tracks);
+
+  /// The place of each view in `views`, by its id, for lookups that are many.
+  IntegerIndex IndexViews() const;
 
   /// The tracks that would stay if these were the calibration's and `CleanUp` ran, without
   /// copying them. Their measurements of missing views are not taken away.

@@ -225,24 +225,8 @@ RefPtr<ControlPoint> makeControlPoint(const BlocksExchange::ControlPoint& record
   return point;
 }
 
-PhotoIndex::PhotoIndex(const PhotoIdMap& photoIds) {
-  if (photoIds.empty()) return;
-  const auto [lowest, highest] =
-      std::minmax_element(photoIds.begin(), photoIds.end(),
-                          [](const auto& a, const auto& b) { return a.first < b.first; });
-  // Documents number their photos from 0 or 1; a few far-off ids should not cost gigabytes.
-  constexpr std::size_t kSpareSlotsPerPhoto = 4;
-  constexpr std::size_t kSpareSlots = 4096;
-  const auto span = static_cast<std::uint64_t>(std::int64_t{highest->first} - lowest->first) + 1;
-  if (span > photoIds.size() * kSpareSlotsPerPhoto + kSpareSlots) {
-    sparse_ = photoIds;
-    return;
-  }
-  first_ = lowest->first;
-  dense_.assign(span, kNoPhoto);
-  for (const auto& [documentId, projectId] : photoIds) {
-    dense_[static_cast<std::size_t>(documentId - first_)] = projectId;
-  }
+IntegerIndex makePhotoIndex(const PhotoIdMap& photoIds) {
+  return IntegerIndex(std::vector<std::pair<std::int64_t, int>>(photoIds.begin(), photoIds.end()));
 }
 
 core::CalibrationPoint makeTrack(const BlocksExchange::TiePoint& record) {
@@ -260,7 +244,7 @@ core::CalibrationPoint makeTrack(const BlocksExchange::TiePoint& record) {
   return track;
 }
 
-bool finishTrack(core::CalibrationPoint& track, const System* system, const PhotoIndex& photos) {
+bool finishTrack(core::CalibrationPoint& track, const System* system, const IntegerIndex& photos) {
   if (const auto* toEcef = toEcefOf(system)) track.position = toEcef->Transform(track.position);
   auto kept = track.measurements.begin();
   for (const core::Measurement& measurement : track.measurements) {

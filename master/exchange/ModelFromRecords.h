@@ -6,6 +6,7 @@
 
 #include "core/camera/CalibrationPoint.h"
 #include "core/geodesy/SRSTransformation.h"
+#include "foundation/IntegerIndex.h"
 #include "master/exchange/Records.h"
 
 // Single records of a document as objects of the project model, which belong to no project yet.
@@ -55,31 +56,8 @@ RefPtr<ControlPoint> makeControlPoint(const BlocksExchange::ControlPoint& record
                                       const DocumentSystems::System* system,
                                       const PhotoIdMap& photoIds);
 
-/// Finds a document's photo ids among the project's by their place in a vector, where the ids
-/// are dense enough for one.
-class PhotoIndex {
- public:
-  explicit PhotoIndex(const PhotoIdMap& photoIds);
-
-  /// The project's ID, or none when the document has no such photo.
-  std::optional<int> Find(std::int32_t documentId) const {
-    if (!dense_.empty()) {
-      const std::int64_t slot = std::int64_t{documentId} - first_;
-      if (slot < 0 || slot >= static_cast<std::int64_t>(dense_.size())) return std::nullopt;
-      const int id = dense_[static_cast<std::size_t>(slot)];
-      return id == kNoPhoto ? std::nullopt : std::optional<int>(id);
-    }
-    const auto found = sparse_.find(documentId);
-    return found == sparse_.end() ? std::nullopt : std::optional<int>(found->second);
-  }
-
- private:
-  static constexpr int kNoPhoto = -1;
-
-  std::int64_t first_ = 0;
-  std::vector<int> dense_;
-  PhotoIdMap sparse_;
-};
+/// Finds a document's photo ids among the project's.
+IntegerIndex makePhotoIndex(const PhotoIdMap& photoIds);
 
 /// For a record that has a position: the track as the document gives it, with every measurement
 /// under the document's photo id. `finishTrack` completes it.
@@ -89,6 +67,6 @@ core::CalibrationPoint makeTrack(const BlocksExchange::TiePoint& record);
 /// document's photos, under their IDs in the project. False when the position cannot be
 /// converted, which leaves it not finite.
 bool finishTrack(core::CalibrationPoint& track, const DocumentSystems::System* system,
-                 const PhotoIndex& photos);
+                 const IntegerIndex& photos);
 
 }  // namespace quiltmere::master

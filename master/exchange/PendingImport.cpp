@@ -93,7 +93,7 @@ class PendingImport::Conversion {
 
   /// The document's tie points, which were taken while it was read.
   bool ConvertTiePoints(const BlocksExchange::TiePointList& list) {
-    const PhotoIndex photos(projectIds_);
+    const IntegerIndex photos = makePhotoIndex(projectIds_);
     auto& tracks = import_.tracks_;
     const auto& ownSystems = import_.streamed_.ownSystems;
     auto own = ownSystems.begin();

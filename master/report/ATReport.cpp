@@ -24,9 +24,18 @@ constexpr std::chrono::seconds kCopyTimeout{120};
 
 void logStep(const char* step) { logToClog(LogLevel::Info, step); }
 
-quiltmereSDK::BoundingBox3D ComputeROI(AeroTriangulation& block,
-                                       const core::Calibration& calibration) {
-  const std::vector<Eigen::Vector3d> points = core::positionsOf(calibration.tracks);
+/// The block's flagged tracks that its calibration would hold. They stay in the block, whose tie
+/// points may be most of the memory.
+ReportTracks tracksOf(AeroTriangulation& block, const core::Calibration& calibration) {
+  std::vector<const core::CalibrationPoint*> used;
+  for (const auto& track : *block.GetTracks()) {
+    if (track.IsUsed()) used.push_back(&track);
+  }
+  return {calibration.TracksLeftByCleanUp(used), false};
+}
+
+quiltmereSDK::BoundingBox3D ComputeROI(AeroTriangulation& block, const ReportTracks& tracks) {
+  const std::vector<Eigen::Vector3d> points = core::positionsOf(tracks.tracks);
   if (!block.IsGeographic())
     return computeTrackBoundingBox(points, Eigen::Vector3d::Ones(), nullptr, nullptr, nullptr,
                                    false);
@@ -51,7 +60,8 @@ quiltmereSDK::BoundingBox3D ComputeROI(AeroTriangulation& block,
 }
 
 std::optional<CoverageImages> ComputeSceneCoverage(AeroTriangulation& block,
-                                                   const core::Calibration& calibration) {
+                                                   const core::Calibration& calibration,
+                                                   const ReportTracks& tracks) {
   logDebug("Compute Scene Coverage Image");
   RefPtr<SRSTransformation> enuFromEcef;
   if (block.IsGeographic()) {
@@ -61,7 +71,7 @@ std::optional<CoverageImages> ComputeSceneCoverage(AeroTriangulation& block,
                                            core::makeENUDefinition(origin[0], origin[1]));
     if (!enuFromEcef) return std::nullopt;
   }
-  const auto grid = makeGroundGrid(calibration, enuFromEcef.get());
+  const auto grid = makeGroundGrid(calibration, tracks, enuFromEcef.get());
   if (!grid) return std::nullopt;
   logDebug("Set coverage image color");
   return drawCoverage(countCoverage(*grid, makeCoverageViews(calibration, enuFromEcef.get())));
@@ -88,16 +98,17 @@ bool ATReport::ComputeRMSStatistics() {
   logStep("AeroTriangulation to Calibration");
   const RefPtr<core::Calibration> calibration = core::Calibration::Create();
   if (!at_->ConvertToCalibration(calibration.get(), FocalLengthRule::GuessWhenMissing,
-                                 TrackSelection::OnlyFlagged)) {
+                                 TrackSelection::None)) {
     return fail("AeroTriangulation to Calibration failed");
   }
+  const ReportTracks tracks = tracksOf(*at_, *calibration);
   logStep("ComputeROI");
-  const auto region = ComputeROI(*at_, *calibration);
+  const auto region = ComputeROI(*at_, tracks);
   logStep("compute track rms");
-  statistics_ = computeTiePointStatistics(*calibration);
+  statistics_ = computeTiePointStatistics(*calibration, tracks);
   statistics_.roi = region;
   controlPointStatistics_ = computeControlPointStatistics(*calibration);
-  coverage_ = ComputeSceneCoverage(*at_, *calibration);
+  coverage_ = ComputeSceneCoverage(*at_, *calibration, tracks);
   return true;
 }
 

@@ -20,9 +20,9 @@ constexpr double kHeightQuantile = 0.6;
 constexpr std::size_t kFewestPhotosOfGround = 3;
 constexpr std::size_t kFewestHeights = 2;
 
-std::vector<Vector3d> levelPositions(const core::Calibration& calibration,
+std::vector<Vector3d> levelPositions(const ReportTracks& tracks,
                                      const core::SRSTransformation* levelFromBlock) {
-  std::vector<Vector3d> positions = core::positionsOf(calibration.tracks);
+  std::vector<Vector3d> positions = core::positionsOf(tracks.tracks);
   if (!levelFromBlock) return positions;
   return transformInParallel(std::move(positions), *levelFromBlock);
 }
@@ -30,14 +30,19 @@ std::vector<Vector3d> levelPositions(const core::Calibration& calibration,
 /// A point counts in its own cell and in the three to the right and below. It is filed once, one
 /// row and column further on, so that each cell finds its points in the four bins from its own.
 void estimateHeights(GroundGrid& grid, const core::Calibration& calibration,
-                     const std::vector<Vector3d>& positions) {
+                     const ReportTracks& tracks, const std::vector<Vector3d>& positions) {
   const int columns = grid.heights.width();
   const int rows = grid.heights.height();
+  const IntegerIndex views = calibration.IndexViews();
+  const auto photosOf = [&](const core::CalibrationPoint& track) {
+    if (tracks.countsUnknownPhotos) return track.measurements.size();
+    return static_cast<std::size_t>(
+        std::count_if(track.measurements.begin(), track.measurements.end(),
+                      [&](const core::Measurement& seen) { return views.Find(seen.viewId); }));
+  };
   Raster<std::vector<double>> bins(columns + 1, rows + 1);
   for (std::size_t i = 0; i < positions.size(); ++i) {
-    if (calibration.tracks[i].measurements.size() < kFewestPhotosOfGround ||
-        !positions[i].allFinite())
-      continue;
+    if (!positions[i].allFinite() || photosOf(*tracks.tracks[i]) < kFewestPhotosOfGround) continue;
     const Eigen::Vector2d inCells = (positions[i].head<2>() - grid.minimum) * grid.cellsPerUnit;
     const int column = static_cast<int>(inCells.x());
     const int row = static_cast<int>(rows - 1 - inCells.y());
@@ -87,7 +92,13 @@ CellRange cellsUnder(const CoverageView& view, const GroundGrid& grid) {
 
 std::optional<GroundGrid> makeGroundGrid(const core::Calibration& calibration,
                                          const core::SRSTransformation* levelFromBlock) {
-  const std::vector<Vector3d> positions = levelPositions(calibration, levelFromBlock);
+  return makeGroundGrid(calibration, ReportTracks::Of(calibration), levelFromBlock);
+}
+
+std::optional<GroundGrid> makeGroundGrid(const core::Calibration& calibration,
+                                         const ReportTracks& tracks,
+                                         const core::SRSTransformation* levelFromBlock) {
+  const std::vector<Vector3d> positions = levelPositions(tracks, levelFromBlock);
   BoundingBox3D scene;
   for (const Vector3d& position : positions) {
     if (position.allFinite()) scene.Extend(position);
@@ -98,7 +109,7 @@ std::optional<GroundGrid> makeGroundGrid(const core::Calibration& calibration,
 
   const Eigen::Array2i size = (extent * cellsPerUnit).ceil().max(1).min(kLongestSide).cast<int>();
   GroundGrid grid{scene.min.head<2>(), cellsPerUnit, {size.x(), size.y()}};
-  estimateHeights(grid, calibration, positions);
+  estimateHeights(grid, calibration, tracks, positions);
   logDebug("Compute DLU");
   FillHeightHoles(grid.heights);
   logDebug("Compute DLU End");
