@@ -58,6 +58,7 @@ void reportOnSurvey(benchmark::State& state) {
     return;
   }
   bench::resetPeakMemory();
+  state.counters["before"] = bench::residentMegabytes();
   for (auto _ : state) {
     const RefPtr<ATReport> report = ATReport::Create(block.get());
     if (!report || !report->WriteHTML(folder / "report.html")) state.SkipWithError("failed");

@@ -80,14 +80,14 @@ IntegerIndex Calibration::IndexViews() const {
 }
 
 std::vector<const CalibrationPoint*> Calibration::TracksLeftByCleanUp(
-    const std::vector<const CalibrationPoint*>& candidates) const {
+    std::vector<const CalibrationPoint*> candidates) const {
   const IntegerIndex places = IndexViews();
   const auto inViews = [&](const CalibrationPoint& track) {
-    return static_cast<std::size_t>(
+    return static_cast<std::uint32_t>(
         std::count_if(track.measurements.begin(), track.measurements.end(),
                       [&](const Measurement& m) { return places.Find(m.viewId).has_value(); }));
   };
-  std::vector<std::size_t> measured(candidates.size());
+  std::vector<std::uint32_t> measured(candidates.size());
   parallelFor(
       candidates.size(), [&](std::size_t i) { measured[i] = inViews(*candidates[i]); },
       kPointsPerBatch);
@@ -95,11 +95,14 @@ std::vector<const CalibrationPoint*> Calibration::TracksLeftByCleanUp(
   for (std::size_t i = 0; i < candidates.size() && !anyDangling; ++i) {
     anyDangling = measured[i] != candidates[i]->measurements.size();
   }
-  std::vector<const CalibrationPoint*> left;
+  if (!anyDangling) return candidates;
+  std::size_t left = 0;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (!anyDangling || measured[i] >= kLeastTrackMeasurements) left.push_back(candidates[i]);
+    if (measured[i] >= kLeastTrackMeasurements) candidates[left++] = candidates[i];
   }
-  return left;
+  candidates.resize(left);
+  candidates.shrink_to_fit();
+  return candidates;
 }
 
 IntrinsicBase* Calibration::FindIntrinsic(const View& view) const {

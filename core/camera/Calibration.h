@@ -74,7 +74,7 @@ class Calibration : public Referenced {
   /// The tracks that would stay if these were the calibration's and `CleanUp` ran, without
   /// copying them. Their measurements of missing views are not taken away.
   std::vector<const CalibrationPoint*> TracksLeftByCleanUp(
-      const std::vector<const CalibrationPoint*>& candidates) const;
+      std::vector<const CalibrationPoint*> candidates) const;
 
   /// Replaces the contents by those of a calibration file, and registers the file's spatial
   /// references. With `partial`, only groups, views and pairs are read. A file that is missing,

@@ -75,7 +75,7 @@ std::vector<const core::CalibrationPoint*> tracksOf(AeroTriangulation& block,
   for (const auto& track : *block.GetTracks()) {
     if (track.IsUsed()) used.push_back(&track);
   }
-  return calibration.TracksLeftByCleanUp(used);
+  return calibration.TracksLeftByCleanUp(std::move(used));
 }
 
 /// Derives what a block of our own would have from its adjustment.

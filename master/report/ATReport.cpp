@@ -31,14 +31,14 @@ ReportTracks tracksOf(AeroTriangulation& block, const core::Calibration& calibra
   for (const auto& track : *block.GetTracks()) {
     if (track.IsUsed()) used.push_back(&track);
   }
-  return {calibration.TracksLeftByCleanUp(used), false};
+  return {calibration.TracksLeftByCleanUp(std::move(used)), false};
 }
 
 quiltmereSDK::BoundingBox3D ComputeROI(AeroTriangulation& block, const ReportTracks& tracks) {
-  const std::vector<Eigen::Vector3d> points = core::positionsOf(tracks.tracks);
-  if (!block.IsGeographic())
-    return computeTrackBoundingBox(points, Eigen::Vector3d::Ones(), nullptr, nullptr, nullptr,
-                                   false);
+  if (!block.IsGeographic()) {
+    return computeTrackBoundingBox(core::positionsOf(tracks.tracks), Eigen::Vector3d::Ones(),
+                                   nullptr, nullptr, nullptr, false);
+  }
 
   Eigen::Vector2d origin;
   if (!block.GetENUOrigin(origin)) return {};
@@ -55,7 +55,10 @@ quiltmereSDK::BoundingBox3D ComputeROI(AeroTriangulation& block, const ReportTra
                                      enuFromUtm->GetZScale(originInUtm).value_or(1));
   boost::optional<double> finest, resolution, coarsest;
   block.GetResolutionRange(finest, resolution, coarsest);
-  return computeTrackBoundingBox(points, resolution.value_or(0) / metresPerUnit, utmFromEcef.get(),
+  // Moved into the zone here, where the box would copy them first.
+  const std::vector<Eigen::Vector3d> pointsInUtm =
+      transformInParallel(core::positionsOf(tracks.tracks), *utmFromEcef);
+  return computeTrackBoundingBox(pointsInUtm, resolution.value_or(0) / metresPerUnit, nullptr,
                                  nullptr, nullptr, true);
 }
 
