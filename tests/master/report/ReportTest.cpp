@@ -109,7 +109,8 @@ TEST_F(Report, ReadsTheBlocksTiePointsAsItsCalibrationWouldHoldThem) {
   ASSERT_TRUE(Block().ConvertToCalibration(copied.get(), FocalLengthRule::GuessWhenMissing,
                                            TrackSelection::OnlyFlagged));
   const ReportStatistics expected = computeTiePointStatistics(*copied);
-  const ReportStatistics& statistics = MakeReport()->GetStatistics();
+  const RefPtr<ATReport> report = MakeReport();
+  const ReportStatistics& statistics = report->GetStatistics();
   EXPECT_EQ(statistics.tiePointCount, static_cast<std::int64_t>(copied->tracks.size()));
   EXPECT_LE(statistics.tiePointCount, static_cast<std::int64_t>(tracks.size()) - 2);
   EXPECT_EQ(statistics.medianPhotosPerTiePoint, expected.medianPhotosPerTiePoint);
