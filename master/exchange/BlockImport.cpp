@@ -72,6 +72,7 @@ void choosePositionMode(AeroTriangulation& block, const core::Calibration& calib
 std::vector<const core::CalibrationPoint*> tracksOf(AeroTriangulation& block,
                                                     const core::Calibration& calibration) {
   std::vector<const core::CalibrationPoint*> used;
+  used.reserve(block.GetTracks()->size());
   for (const auto& track : *block.GetTracks()) {
     if (track.IsUsed()) used.push_back(&track);
   }

@@ -28,6 +28,7 @@ void logStep(const char* step) { logToClog(LogLevel::Info, step); }
 /// points may be most of the memory.
 ReportTracks tracksOf(AeroTriangulation& block, const core::Calibration& calibration) {
   std::vector<const core::CalibrationPoint*> used;
+  used.reserve(block.GetTracks()->size());
   for (const auto& track : *block.GetTracks()) {
     if (track.IsUsed()) used.push_back(&track);
   }
