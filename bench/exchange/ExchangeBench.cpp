@@ -1,4 +1,5 @@
 #include <clocale>
+#include <map>
 
 #include <xercesc/sax2/DefaultHandler.hpp>
 
@@ -19,23 +20,28 @@ namespace {
 
 constexpr double kSpareMegabytes = 300;
 
-/// The side of the survey is this many times that of 500 photos and 250,000 tie points.
-constexpr int kQuarter = 1;
-constexpr int kWhole = 2;
+/// Times a survey of 500 photos and 100,000 tie points, whose document has about 60 MB.
+constexpr int kSmall = 4;
+constexpr int kLarge = 16;
 
 Path documentPath(int scale) {
   static const test::TempFolder folder;
   return folder / (std::to_string(scale) + ".xml");
 }
 
+double documentMegabytes(int scale) {
+  return static_cast<double>(fileSize(documentPath(scale)).value_or(0)) / 1e6;
+}
+
 /// Also leaves the documents that the other benchmarks read.
 void exportBlock(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
+  const int side = scale == kLarge ? 4 : 2;
   test::SyntheticSurvey survey;
   survey.frame = test::SyntheticSurvey::Frame::Ecef;
-  survey.photosPerStrip = 25 * scale;
-  survey.strips = 20 * scale;
-  survey.trackCount = 250'000 * scale * scale;
+  survey.photosPerStrip = 25 * side;
+  survey.strips = 20 * side;
+  survey.trackCount = 100'000 * scale;
   const RefPtr<Project> project = Project::Create();
   const auto block = test::addSurveyBlock(*project, *survey.Build());
   const RefPtr<ImportExportProjectCC> exchange = ImportExportProjectCC::Create();
@@ -46,7 +52,7 @@ void exportBlock(benchmark::State& state) {
       state.SkipWithError("failed");
   }
 }
-BENCHMARK(exportBlock)->Arg(kQuarter)->Arg(kWhole)->Apply(bench::repeat);
+BENCHMARK(exportBlock)->Arg(kSmall)->Arg(kLarge)->Apply(bench::once);
 
 void bareSaxPass(benchmark::State& state) {
   // Xerces opens the file by a name in the locale's encoding.
@@ -55,21 +61,24 @@ void bareSaxPass(benchmark::State& state) {
   xercesc::DefaultHandler handler;
   parser->setContentHandler(&handler);
   parser->setErrorHandler(&handler);
-  for (auto _ : state) parser->parse(toUtf16(toWide(documentPath(kWhole))).c_str());
+  const Path file = documentPath(static_cast<int>(state.range(0)));
+  for (auto _ : state) parser->parse(toUtf16(toWide(file)).c_str());
 }
-BENCHMARK(bareSaxPass)->Apply(bench::repeat);
+BENCHMARK(bareSaxPass)->Arg(kSmall)->Arg(kLarge)->Apply(bench::repeat);
 
 void parseIntoRecords(benchmark::State& state) {
   const RefPtr<BlockExchangeXMLReader> reader =
-      BlockExchangeXMLReader::Create(documentPath(kWhole));
+      BlockExchangeXMLReader::Create(documentPath(static_cast<int>(state.range(0))));
   for (auto _ : state) {
     if (!reader || !reader->Parse()) state.SkipWithError("failed");
   }
 }
-BENCHMARK(parseIntoRecords)->Apply(bench::repeat);
+BENCHMARK(parseIntoRecords)->Arg(kSmall)->Apply(bench::repeat);
 
 void importBlock(benchmark::State& state) {
-  const Path file = documentPath(static_cast<int>(state.range(0)));
+  static std::map<int, double> peaks;
+  const int scale = static_cast<int>(state.range(0));
+  const Path file = documentPath(scale);
   const test::TempFolder folder;
   const RefPtr<Project> project = Project::Create();
   project->SetName(L"project");
@@ -79,19 +88,35 @@ void importBlock(benchmark::State& state) {
   for (auto _ : state) {
     if (!exchange->ImportAT(file, project.get(), L"")) state.SkipWithError("failed");
   }
-  state.counters["peak"] = bench::peakMegabytes();
-  state.counters["allowed"] =
-      static_cast<double>(fileSize(file).value_or(0)) / 1e6 + kSpareMegabytes;
+  const double peak = bench::peakMegabytes();
+  peaks[scale] = peak;
+  state.counters["peak"] = peak;
+  state.counters["allowed"] = documentMegabytes(scale) / 2 + kSpareMegabytes;
+  if (scale == kLarge && peaks.count(kSmall)) {
+    state.counters["peakGrowth"] = peak / peaks[kSmall];
+    state.counters["dataGrowth"] = documentMegabytes(kLarge) / documentMegabytes(kSmall);
+  }
 }
-BENCHMARK(importBlock)->Arg(kQuarter)->Arg(kWhole)->Apply(bench::repeat);
+BENCHMARK(importBlock)->Arg(kSmall)->Arg(kLarge)->Apply(bench::once);
 
 const bench::Targets targets({
-    {"parsing a million tie points / a bare SAX pass", {"parseIntoRecords"}, {"bareSaxPass"}, 2.5},
-    {"exporting them / a bare SAX pass", {"exportBlock/2"}, {"bareSaxPass"}, 2},
-    {"importing them / a quarter of the area", {"importBlock/2"}, {"importBlock/1"}, 6},
-    {"peak MB of that import / file size + 300",
-     {"importBlock/2", "peak"},
-     {"importBlock/2", "allowed"},
+    {"parsing 400,000 tie points into records / a bare SAX pass",
+     {"parseIntoRecords/4"},
+     {"bareSaxPass/4"},
+     2.5},
+    {"exporting 1.6 million tie points / a bare SAX pass",
+     {"exportBlock/16"},
+     {"bareSaxPass/16"},
+     2},
+    {"importing them / a bare SAX pass", {"importBlock/16"}, {"bareSaxPass/16"}, 1.3},
+    {"importing them / a quarter of them", {"importBlock/16"}, {"importBlock/4"}, 6},
+    {"peak MB of that import / half the file + 300",
+     {"importBlock/16", "peak"},
+     {"importBlock/16", "allowed"},
+     1},
+    {"its peak from 4 to 16 times / the growth of the file",
+     {"importBlock/16", "peakGrowth"},
+     {"importBlock/16", "dataGrowth"},
      1},
 });
 

@@ -1,5 +1,8 @@
+#include <map>
+
 #include <boost/property_tree/xml_parser.hpp>
 
+#include "bench/support/PeakMemory.h"
 #include "bench/support/Targets.h"
 #include "core/geodesy/SpatialReferenceManager.h"
 #include "master/photo/PhotoGroups.h"
@@ -71,10 +74,95 @@ void writeAndReadBareXml(benchmark::State& state) {
 }
 BENCHMARK(writeAndReadBareXml)->Apply(bench::repeat);
 
-const bench::Targets targets({{"saving and reopening 50,000 photos against bare XML",
-                               {"saveAndReopenBlock"},
-                               {"writeAndReadBareXml"},
-                               3}});
+/// A project as an import leaves it: the photos listed in its own groups with what the drone
+/// recorded, and posed in its block.
+void saveImportedProject(const Path& folder, int photos) {
+  const core::SpatialReference* wgs84 = core::SpatialReferenceManager::Instance()->GetWGS84();
+  test::SyntheticSurvey survey;
+  survey.strips = photos / kPhotosPerStrip;
+  survey.photosPerStrip = kPhotosPerStrip;
+  survey.frame = test::SyntheticSurvey::Frame::Ecef;
+  survey.trackCount = 0;
+  const RefPtr<core::Calibration> flight = survey.Build();
+  const RefPtr<Project> project = Project::Create();
+  project->SetName(L"site");
+  project->SetProjectDir(folder);
+  PhotoGroups* groups = project->GetPhotoGroups();
+  PhotoGroup* group = PhotoGroup::Create(groups, CameraType::Perspective);
+  group->SetName(L"camera");
+  groups->AddPhotoGroup(group);
+  for (const core::View& view : flight->views) {
+    Photo* photo = Photo::Create(view.imagePath, view.id, Photo::Metadata::Skip);
+    photo->SetPose({0, view.pose->pose});
+    PoseMetaData meta;
+    meta.srsId = wgs84->GetKey();
+    meta.center = wgs84->FromECEF(view.pose->pose.origin);
+    meta.ypr = Eigen::Vector3d(90.1, -89.9, 0.1);
+    photo->SetPoseMeta(meta);
+    ExifInfo exif;
+    exif.cameraMaker = "DJI";
+    exif.cameraModel = "FC6310";
+    exif.imageSize = Eigen::Vector2i(5472, 3648);
+    exif.focalLength = 8.8;
+    exif.latitude = meta.center->y();
+    exif.longitude = meta.center->x();
+    exif.altitude = meta.center->z();
+    photo->SetExif(exif);
+    group->AddPhoto(photo);
+  }
+  project->ReservePhotoIds(*groups);
+  project->CreateAT(L"A");
+  groups->ClearPhotoPoses();
+  project->Save();
+}
+
+constexpr int kSmallProject = 2'000;
+constexpr int kLargeProject = 8'000;
+constexpr int kSurveyProject = 50'000;
+constexpr double kResidentBudget = 500;
+
+/// What opening a project leaves resident: its own photo groups are read, its blocks are not.
+void openProject(benchmark::State& state) {
+  static std::map<int, double> peaks;
+  const int photos = static_cast<int>(state.range(0));
+  const test::LogCapture quiet;
+  const test::TempFolder folder;
+  saveImportedProject(folder.Path(), photos);
+  bench::resetPeakMemory();
+  const RefPtr<Project> project = Project::Create();
+  for ([[maybe_unused]] auto _ : state) {
+    std::wstring message;
+    if (!project->Load(folder / "site.prj", message).Succeeded()) state.SkipWithError("failed");
+  }
+  state.counters["resident"] = bench::residentMegabytes();
+  state.counters["budget"] = kResidentBudget;
+  peaks[photos] = bench::peakMegabytes();
+  state.counters["peak"] = peaks[photos];
+  if (photos == kLargeProject && peaks.count(kSmallProject)) {
+    state.counters["peakGrowth"] = peaks[kLargeProject] / peaks[kSmallProject];
+    state.counters["photoGrowth"] = static_cast<double>(kLargeProject) / kSmallProject;
+  }
+}
+BENCHMARK(openProject)
+    ->Arg(kSmallProject)
+    ->Arg(kLargeProject)
+    ->Arg(kSurveyProject)
+    ->Apply(bench::once);
+
+const bench::Targets targets({
+    {"saving and reopening 50,000 photos against bare XML",
+     {"saveAndReopenBlock"},
+     {"writeAndReadBareXml"},
+     3},
+    {"resident MB after opening 50,000 photos / 500",
+     {"openProject/50000", "resident"},
+     {"openProject/50000", "budget"},
+     1},
+    {"the peak of opening, 2,000 to 8,000 photos / their growth",
+     {"openProject/8000", "peakGrowth"},
+     {"openProject/8000", "photoGrowth"},
+     1},
+});
 
 }  // namespace
 }  // namespace quiltmere::master

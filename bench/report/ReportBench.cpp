@@ -1,5 +1,10 @@
+#include <map>
+
+#include "bench/support/PeakMemory.h"
 #include "bench/support/Targets.h"
 #include "core/camera/Calibration.h"
+#include "foundation/platform/FileSystem.h"
+#include "master/exchange/ImportExportProjectCC.h"
 #include "master/project/Project.h"
 #include "master/report/ATReport.h"
 #include "master/report/CoverageGrid.h"
@@ -30,6 +35,43 @@ void writeReport(benchmark::State& state) {
   }
 }
 BENCHMARK(writeReport)->Arg(1)->Arg(2)->Apply(bench::repeat);
+
+/// At `scale` times a block of 500 photos and 100,000 tie points, against the size of its
+/// BlocksExchange document.
+void reportOnSurvey(benchmark::State& state) {
+  static std::map<int, double> peaks;
+  const int scale = static_cast<int>(state.range(0));
+  const int side = scale == 16 ? 4 : 2;
+  test::SyntheticSurvey survey;
+  survey.frame = test::SyntheticSurvey::Frame::Ecef;
+  survey.photosPerStrip = 25 * side;
+  survey.strips = 20 * side;
+  survey.trackCount = 100'000 * static_cast<std::size_t>(scale);
+  const test::TempFolder folder;
+  const RefPtr<Project> project = Project::Create();
+  const auto block = test::addSurveyBlock(*project, *survey.Build());
+  ATExportOptions options;
+  options.ExportTiePoints = true;
+  const Path document = folder / "block.xml";
+  if (!ImportExportProjectCC::Create()->ExportAT(document, block.get(), options)) {
+    state.SkipWithError("no document");
+    return;
+  }
+  bench::resetPeakMemory();
+  state.counters["before"] = bench::residentMegabytes();
+  for (auto _ : state) {
+    const RefPtr<ATReport> report = ATReport::Create(block.get());
+    if (!report || !report->WriteHTML(folder / "report.html")) state.SkipWithError("failed");
+  }
+  peaks[scale] = bench::peakMegabytes();
+  state.counters["peak"] = peaks[scale];
+  state.counters["allowed"] = 0.4 * static_cast<double>(fileSize(document).value_or(0)) / 1e6;
+  if (scale == 16 && peaks.count(4)) {
+    state.counters["peakGrowth"] = peaks[16] / peaks[4];
+    state.counters["dataGrowth"] = 4;
+  }
+}
+BENCHMARK(reportOnSurvey)->Arg(4)->Arg(16)->Apply(bench::once);
 
 struct Scene {
   GroundGrid grid;
@@ -71,6 +113,14 @@ BENCHMARK(countEveryCellAgainstEveryView)->Apply(bench::once);
 
 const bench::Targets targets({
     {"report of 4,000 photos / a quarter of the area", {"writeReport/2"}, {"writeReport/1"}, 6},
+    {"peak MB of a report on 1.6 million tie points / 0.4 of their document",
+     {"reportOnSurvey/16", "peak"},
+     {"reportOnSurvey/16", "allowed"},
+     1},
+    {"its peak from 4 to 16 times / the growth of the data",
+     {"reportOnSurvey/16", "peakGrowth"},
+     {"reportOnSurvey/16", "dataGrowth"},
+     1},
     {"coverage count / every cell against every view",
      {"countUnderEachView"},
      {"countEveryCellAgainstEveryView"},

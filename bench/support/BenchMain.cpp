@@ -30,8 +30,14 @@ class FigureCollector : public benchmark::BenchmarkReporter {
         anyFailed_ = true;
         continue;
       }
-      KeepLowest({name}, run.real_accumulated_time / static_cast<double>(run.iterations));
-      for (const auto& [counter, value] : run.counters) KeepLowest({name, counter}, value);
+      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      KeepLowest({name}, seconds);
+      std::printf("%-40s %10.4g s", name.c_str(), seconds);
+      for (const auto& [counter, value] : run.counters) {
+        KeepLowest({name, counter}, value);
+        std::printf("  %s %.4g", counter.c_str(), static_cast<double>(value));
+      }
+      std::printf("\n");
     }
   }
 

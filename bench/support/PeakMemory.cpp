@@ -14,13 +14,21 @@ void resetPeakMemory() {
   std::ofstream("/proc/self/clear_refs") << kResetPeakCommand;
 }
 
-double peakMegabytes() {
+namespace {
+
+double megabytesOf(const std::string& field) {
   std::ifstream status("/proc/self/status");
   double kibibytes = 0;
   for (std::string word; status >> word;) {
-    if (word == "VmHWM:" && status >> kibibytes) return kibibytes * 1024 / 1e6;
+    if (word == field && status >> kibibytes) return kibibytes * 1024 / 1e6;
   }
   return std::nan("");
 }
+
+}  // namespace
+
+double peakMegabytes() { return megabytesOf("VmHWM:"); }
+
+double residentMegabytes() { return megabytesOf("VmRSS:"); }
 
 }  // namespace quiltmere::bench

@@ -8,4 +8,7 @@ void resetPeakMemory();
 /// The most memory that has been resident since the last reset, in millions of bytes.
 double peakMegabytes();
 
+/// The memory that is resident now, in millions of bytes.
+double residentMegabytes();
+
 }  // namespace quiltmere::bench

@@ -1,3 +1,5 @@
+#include <map>
+
 #include <omp.h>
 
 #include "bench/support/PeakMemory.h"
@@ -113,7 +115,40 @@ void findTileSize(benchmark::State& state) {
   for (auto _ : state) state.counters["size"] = tiling->FindTileSizeForMemory(kMemoryBudget);
 }
 
+/// At `scale` times a block of 500 photos and 100,000 tie points: making the reconstruction and
+/// its first division, which convert the block once.
+void divideSurvey(benchmark::State& state) {
+  constexpr int kBasePhotos = 500;
+  constexpr std::size_t kTracksPerPhoto = 200;
+  static std::map<int, double> peaks;
+  const int scale = static_cast<int>(state.range());
+  const test::LogCapture log;
+  const test::TempFolder folder;
+  const RefPtr<Project> project = Project::Create();
+  project->SetName(L"site");
+  project->SetProjectDir(folder.Path());
+  const auto block =
+      test::addSurveyBlock(*project, *buildSurvey(kBasePhotos * scale, kTracksPerPhoto));
+  bench::resetPeakMemory();
+  for (auto _ : state) {
+    const RefPtr<Reconstruction> reconstruction = Reconstruction::Create(L"R", block.get());
+    if (!reconstruction || !block->AddReconstruction(reconstruction.get())) {
+      state.SkipWithError("failed");
+      break;
+    }
+    reconstruction->SetTiling({OriginMode::Automatic, TilingMode::PlanarGrid, kTileSize});
+    if (reconstruction->GetTiles().IsEmpty()) state.SkipWithError("no tiles");
+  }
+  peaks[scale] = bench::peakMegabytes();
+  state.counters["peak"] = peaks[scale];
+  if (scale == 16 && peaks.count(4)) {
+    state.counters["peakGrowth"] = peaks[16] / peaks[4];
+    state.counters["dataGrowth"] = 4;
+  }
+}
+
 BENCHMARK(divideAndLayOut)->Arg(kPhotos / 4)->Arg(kPhotos)->Apply(bench::once);
+BENCHMARK(divideSurvey)->Arg(4)->Arg(16)->Apply(bench::once);
 BENCHMARK(layOutOnThreads)->Arg(1)->Arg(8)->Apply(bench::once);
 BENCHMARK(choosePairs)->Apply(bench::once);
 BENCHMARK(divideFirst)->Apply(bench::once);
@@ -121,6 +156,11 @@ BENCHMARK(findTileSize)->Apply(bench::once);
 
 const bench::Targets targets({
     {"four times the area", {"divideAndLayOut/8000"}, {"divideAndLayOut/2000"}, 6},
+    {"dividing 16 times the base / 4 times", {"divideSurvey/16"}, {"divideSurvey/4"}, 6},
+    {"its peak from 4 to 16 times / the growth of the data",
+     {"divideSurvey/16", "peakGrowth"},
+     {"divideSurvey/16", "dataGrowth"},
+     1},
     {"layout on 8 threads", {"layOutOnThreads/8"}, {"layOutOnThreads/1"}, 0.25},
     {"memory of pair selection", {"choosePairs", "peak"}, {"choosePairs", "allowed"}, 1},
     {"tile size search", {"findTileSize"}, {"divideFirst"}, 3},

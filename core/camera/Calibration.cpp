@@ -14,6 +14,7 @@ namespace quiltmere::core {
 namespace {
 
 constexpr std::size_t kLeastTrackMeasurements = 2;
+constexpr std::size_t kPointsPerBatch = 4096;
 constexpr std::size_t kLeastControlPointMeasurements = 1;
 constexpr int kLinearIterations = 3;
 constexpr int kRefinementIterations = 50;
@@ -40,7 +41,6 @@ bool dropDanglingPairs(std::set<ViewPair>& pairs, const IdIndexedVector<View>& v
 template <class Point>
 bool dropDanglingMeasurements(std::vector<Point>& points, const IdIndexedVector<View>& views,
                               std::size_t leastMeasurements) {
-  constexpr std::size_t kPointsPerBatch = 4096;
   const auto isDangling = [&](const Measurement& m) { return !views.Contains(m.viewId); };
   std::atomic<bool> dropped{false};
   parallelFor(
@@ -68,6 +68,41 @@ void Calibration::Clear(int parts) {
   if (parts & kTracks) tracks = std::vector<CalibrationPoint>();
   if (parts & kControlPoints) controlPoints.clear();
   if (parts & kControlTracks) controlTracks.clear();
+}
+
+IntegerIndex Calibration::IndexViews() const {
+  std::vector<std::pair<std::int64_t, int>> places;
+  places.reserve(views.size());
+  for (std::size_t place = 0; place < views.size(); ++place) {
+    places.emplace_back(views.elements()[place].id, static_cast<int>(place));
+  }
+  return IntegerIndex(places);
+}
+
+std::vector<const CalibrationPoint*> Calibration::TracksLeftByCleanUp(
+    std::vector<const CalibrationPoint*> candidates) const {
+  const IntegerIndex places = IndexViews();
+  const auto inViews = [&](const CalibrationPoint& track) {
+    return static_cast<std::uint32_t>(
+        std::count_if(track.measurements.begin(), track.measurements.end(),
+                      [&](const Measurement& m) { return places.Find(m.viewId).has_value(); }));
+  };
+  std::vector<std::uint32_t> measured(candidates.size());
+  parallelFor(
+      candidates.size(), [&](std::size_t i) { measured[i] = inViews(*candidates[i]); },
+      kPointsPerBatch);
+  bool anyDangling = false;
+  for (std::size_t i = 0; i < candidates.size() && !anyDangling; ++i) {
+    anyDangling = measured[i] != candidates[i]->measurements.size();
+  }
+  if (!anyDangling) return candidates;
+  std::size_t left = 0;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (measured[i] >= kLeastTrackMeasurements) candidates[left++] = candidates[i];
+  }
+  candidates.resize(left);
+  candidates.shrink_to_fit();
+  return candidates;
 }
 
 IntrinsicBase* Calibration::FindIntrinsic(const View& view) const {

@@ -13,6 +13,7 @@
 #include "core/camera/IdIndexedVector.h"
 #include "core/camera/Similarity.h"
 #include "core/camera/View.h"
+#include "foundation/IntegerIndex.h"
 #include "foundation/platform/Path.h"
 
 namespace quiltmere {
@@ -64,6 +65,16 @@ class Calibration : public Referenced {
   /// Gives each view whose far depth is 0 the depths of the tracks in its photo, with a margin.
   /// They stay 0 for a view without a pose, a camera model or a visible track of its own.
   void ComputeViewDepthRanges();
+  /// The same with these tracks in place of the calibration's own, which are not read.
+  void ComputeViewDepthRanges(const std::vector<const CalibrationPoint*>& tracks);
+
+  /// The place of each view in `views`, by its id, for lookups that are many.
+  IntegerIndex IndexViews() const;
+
+  /// The tracks that would stay if these were the calibration's and `CleanUp` ran, without
+  /// copying them. Their measurements of missing views are not taken away.
+  std::vector<const CalibrationPoint*> TracksLeftByCleanUp(
+      std::vector<const CalibrationPoint*> candidates) const;
 
   /// Replaces the contents by those of a calibration file, and registers the file's spatial
   /// references. With `partial`, only groups, views and pairs are read. A file that is missing,

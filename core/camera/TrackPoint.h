@@ -44,4 +44,13 @@ std::vector<Eigen::Vector3d> positionsOf(const std::vector<Track>& tracks) {
   return positions;
 }
 
+/// For tracks that lie elsewhere.
+template <class Track>
+std::vector<Eigen::Vector3d> positionsOf(const std::vector<const Track*>& tracks) {
+  std::vector<Eigen::Vector3d> positions;
+  positions.reserve(tracks.size());
+  for (const Track* track : tracks) positions.push_back(track->position);
+  return positions;
+}
+
 }  // namespace quiltmere::core

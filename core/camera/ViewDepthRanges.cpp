@@ -67,7 +67,7 @@ class FieldOfView {
   double stretch_;
 };
 
-using Tracks = std::vector<CalibrationPoint>;
+using Tracks = std::vector<const CalibrationPoint*>;
 using Points = std::vector<Eigen::Vector3d>;
 
 /// Finds the tracks that have a measurement in a view.
@@ -83,7 +83,7 @@ class TracksByView {
     for (const auto& share : shares_) {
       const auto entry = share.find(view.id);
       if (entry == share.end()) continue;
-      for (const std::uint32_t track : entry->second) positions.push_back(tracks_[track].position);
+      for (const std::uint32_t track : entry->second) positions.push_back(tracks_[track]->position);
     }
     return positions;
   }
@@ -95,7 +95,7 @@ class TracksByView {
   void IndexShare(std::size_t share) {
     const std::size_t last = tracks_.size() * (share + 1) / kShareCount;
     for (std::size_t track = tracks_.size() * share / kShareCount; track < last; ++track) {
-      for (const Measurement& measurement : tracks_[track].measurements) {
+      for (const Measurement& measurement : tracks_[track]->measurements) {
         std::vector<std::uint32_t>& list = shares_[share][measurement.viewId];
         if (list.empty() || list.back() != track) list.push_back(static_cast<std::uint32_t>(track));
       }
@@ -110,7 +110,7 @@ Points finitePositions(const Tracks& tracks) {
   constexpr std::size_t kTracksPerBatch = 65536;
   Points positions(tracks.size());
   parallelFor(
-      tracks.size(), [&](std::size_t i) { positions[i] = tracks[i].position; }, kTracksPerBatch);
+      tracks.size(), [&](std::size_t i) { positions[i] = tracks[i]->position; }, kTracksPerBatch);
   positions.erase(std::remove_if(positions.begin(), positions.end(),
                                  [](const Eigen::Vector3d& point) { return !point.allFinite(); }),
                   positions.end());
@@ -139,6 +139,13 @@ void setDepthRange(View& view, const FieldOfView& field, const Points& ownPoints
 }  // namespace
 
 void Calibration::ComputeViewDepthRanges() {
+  Tracks own(tracks.size());
+  std::transform(tracks.begin(), tracks.end(), own.begin(),
+                 [](const auto& track) { return &track; });
+  ComputeViewDepthRanges(own);
+}
+
+void Calibration::ComputeViewDepthRanges(const std::vector<const CalibrationPoint*>& tracks) {
   std::vector<View*> pending;
   for (View& view : views) {
     if (view.farDepth != 0) continue;

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include <boost/filesystem/operations.hpp>
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -113,5 +114,7 @@ ClassicLocaleScope::ClassicLocaleScope() {
 }
 
 ClassicLocaleScope::~ClassicLocaleScope() { uselocale(previous_); }
+
+void returnFreedMemory() { malloc_trim(0); }
 
 }  // namespace quiltmere

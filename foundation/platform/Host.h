@@ -32,6 +32,11 @@ std::vector<std::string> getProcessorModels();
 /// Cryptographically strong random bytes. Throws `std::system_error` when there are none.
 std::string getRandomBytes(std::size_t count);
 
+/// Hands the memory that has been freed back to the operating system, where the allocator would
+/// keep it for later: after a large passing structure, such as a document tree of millions of
+/// nodes.
+void returnFreedMemory();
+
 /// While it lives, the C library formats and parses numbers on this thread by the "C" locale.
 class ClassicLocaleScope {
  public:

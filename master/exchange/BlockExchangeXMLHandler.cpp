@@ -104,8 +104,8 @@ void BlockExchangeXMLHandler::OpenChild(std::u16string_view name,
       OpenChildOfPoint(name, CurrentControlPoint());
       break;
     case State::InTiePoints: {
-      auto& points = engaged(CurrentBlock().TiePoints).Points;
-      if (Opens(name, "TiePoint", State::InTiePoint)) points.emplace_back();
+      engaged(CurrentBlock().TiePoints);
+      if (Opens(name, "TiePoint", State::InTiePoint)) OpenTiePoint();
       break;
     }
     case State::InTiePoint:
@@ -207,7 +207,7 @@ void BlockExchangeXMLHandler::Commit(ReaderState state) {
     case ReaderState::InControlPoint:
       return fillMissingAccuracies(CurrentControlPoint());
     case ReaderState::InTiePoint:
-      return CurrentTiePoint().Measurements.shrink_to_fit();
+      return CommitTiePoint();
     default:
       return;
   }
@@ -224,12 +224,29 @@ void BlockExchangeXMLHandler::CommitPhoto() {
   CurrentBlock().Photogroups.back().Photos.push_back(std::move(photo));
 }
 
+void BlockExchangeXMLHandler::OpenTiePoint() {
+  if (!sink_) {
+    CurrentBlock().TiePoints->Points.emplace_back();
+    return;
+  }
+  // Keeps the memory of the measurements, which most tie points need as much of.
+  std::vector<BlocksExchange::Measurement> measurements = std::move(streamedTiePoint_.Measurements);
+  measurements.clear();
+  streamedTiePoint_ = {};
+  streamedTiePoint_.Measurements = std::move(measurements);
+}
+
+void BlockExchangeXMLHandler::CommitTiePoint() {
+  if (sink_) return sink_->Take(streamedTiePoint_, document_.Blocks.size() - 1);
+  CurrentTiePoint().Measurements.shrink_to_fit();
+}
+
 BlocksExchange::ControlPoint& BlockExchangeXMLHandler::CurrentControlPoint() {
   return CurrentBlock().ControlPoints->Points.back();
 }
 
 BlocksExchange::TiePoint& BlockExchangeXMLHandler::CurrentTiePoint() {
-  return CurrentBlock().TiePoints->Points.back();
+  return sink_ ? streamedTiePoint_ : CurrentBlock().TiePoints->Points.back();
 }
 
 }  // namespace quiltmere::master

@@ -15,7 +15,11 @@ namespace quiltmere::master {
 /// it is read as if it lay directly in the nearest known one.
 class BlockExchangeXMLHandler : public xercesc::DefaultHandler {
  public:
-  explicit BlockExchangeXMLHandler(BlocksExchange::Document& document) : document_(document) {}
+  /// With a `sink`, the tie points go there as they end, and their lists in the document stay
+  /// empty.
+  explicit BlockExchangeXMLHandler(BlocksExchange::Document& document,
+                                   BlocksExchange::TiePointSink* sink = nullptr)
+      : document_(document), sink_(sink) {}
 
   bool HasFailed() const { return failed_; }
 
@@ -76,12 +80,15 @@ class BlockExchangeXMLHandler : public xercesc::DefaultHandler {
   void ReadField(const ElementText& text);
   void Commit(ReaderState state);
   void CommitPhoto();
+  void OpenTiePoint();
+  void CommitTiePoint();
 
   BlocksExchange::Block& CurrentBlock() { return document_.Blocks.back(); }
   BlocksExchange::ControlPoint& CurrentControlPoint();
   BlocksExchange::TiePoint& CurrentTiePoint();
 
   BlocksExchange::Document& document_;
+  BlocksExchange::TiePointSink* sink_;
   double version_ = kCurrentVersion;
   bool failed_ = false;
 
@@ -96,6 +103,8 @@ class BlockExchangeXMLHandler : public xercesc::DefaultHandler {
 
   BlocksExchange::SRS currentSRS_;
   PhotoSlots slots_;
+  /// The tie point that is being read for the sink.
+  BlocksExchange::TiePoint streamedTiePoint_;
   OptionalPose* poseTarget_ = nullptr;
   /// The position or colour that is being read.
   Eigen::Vector3d* vectorTarget_ = nullptr;

@@ -62,15 +62,15 @@ BlockExchangeXMLReader* BlockExchangeXMLReader::Create(const Path& file) {
   return nullptr;
 }
 
-bool BlockExchangeXMLReader::Parse() {
+bool BlockExchangeXMLReader::Parse(BlocksExchange::TiePointSink* sink) {
   document_ = {};
-  if (RunParser()) return true;
+  if (RunParser(sink)) return true;
   document_ = {};
   return false;
 }
 
-bool BlockExchangeXMLReader::RunParser() {
-  BlockExchangeXMLHandler handler(document_);
+bool BlockExchangeXMLReader::RunParser(BlocksExchange::TiePointSink* sink) {
+  BlockExchangeXMLHandler handler(document_, sink);
   const auto parser = makeParser(handler);
   if (!parser) return false;
   try {

@@ -13,13 +13,15 @@ class BlockExchangeXMLReader : public Referenced {
   static BlockExchangeXMLReader* Create(const Path& file);
 
   /// False, with an ERROR line and an empty document, unless the whole file is well-formed XML.
-  bool Parse();
+  /// With a `sink`, the tie points go there as they are read and the document keeps none; the sink
+  /// may have taken some before a failure.
+  bool Parse(BlocksExchange::TiePointSink* sink = nullptr);
 
   const BlocksExchange::Document& GetDocument() const { return document_; }
 
  private:
   explicit BlockExchangeXMLReader(Path file) : file_(std::move(file)) {}
-  bool RunParser();
+  bool RunParser(BlocksExchange::TiePointSink* sink);
 
   Path file_;
   BlocksExchange::Document document_;

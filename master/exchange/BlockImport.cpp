@@ -25,11 +25,11 @@ bool isExchangeFile(const Path& file) {
   return pathExists(file) && lowerCaseExtension(file) == ".xml";
 }
 
-/// Null when the file cannot be parsed.
-RefPtr<BlockExchangeXMLReader> parse(const Path& file) {
+/// Null when the file cannot be parsed. The tie points go to the import.
+RefPtr<BlockExchangeXMLReader> parse(const Path& file, PendingImport& import) {
   logDebug("BlockExchangeXMLReader File:", file);
   RefPtr<BlockExchangeXMLReader> reader = BlockExchangeXMLReader::Create(file);
-  if (!reader || !reader->Parse()) {
+  if (!reader || !reader->Parse(&import.TiePointsOfNextDocument())) {
     logError("BlockExchangeXMLReader Parse Failed");
     return nullptr;
   }
@@ -67,16 +67,30 @@ void choosePositionMode(AeroTriangulation& block, const core::Calibration& calib
   }
 }
 
+/// The block's flagged tracks that its calibration would hold, which are not copied there: they
+/// may be most of the memory.
+std::vector<const core::CalibrationPoint*> tracksOf(AeroTriangulation& block,
+                                                    const core::Calibration& calibration) {
+  std::vector<const core::CalibrationPoint*> used;
+  used.reserve(block.GetTracks()->size());
+  for (const auto& track : *block.GetTracks()) {
+    if (track.IsUsed()) used.push_back(&track);
+  }
+  return calibration.TracksLeftByCleanUp(std::move(used));
+}
+
 /// Derives what a block of our own would have from its adjustment.
 void finish(AeroTriangulation& block, Posed posed) {
   const RefPtr<core::Calibration> calibration = core::Calibration::Create();
-  block.ConvertToCalibration(calibration.get(), FocalLengthRule::Required,
-                             TrackSelection::OnlyFlagged);
-  calibration->ComputeViewDepthRanges();
+  const bool converted = block.ConvertToCalibration(calibration.get(), FocalLengthRule::Required,
+                                                    TrackSelection::None);
+  const auto tracks =
+      converted ? tracksOf(block, *calibration) : std::vector<const core::CalibrationPoint*>();
+  calibration->ComputeViewDepthRanges(tracks);
   takeDepths(block, *calibration);
 
-  block.SetCompleted(!calibration->tracks.empty());
-  if (calibration->tracks.empty()) {
+  block.SetCompleted(!tracks.empty());
+  if (tracks.empty()) {
     Eigen::Vector2d origin;
     block.SetCloneCompleted(posed == Posed::Always || block.GetENUOrigin(origin));
   }
@@ -104,14 +118,13 @@ bool ImportExportProjectCC::ImportAT(const Path& file, Project* project, const s
   if (!project || !isExchangeFile(file)) return false;
   AeroTriangulation* target = GetImportedAT(project);
   auto import = PendingImport::Begin(*project, target);
-  auto reader = import ? parse(file) : nullptr;
+  auto reader = import ? parse(file, *import) : nullptr;
   if (!reader || !hasOneBlock(*reader, file) ||
       !import->ConvertDocument(reader->GetDocument(), std::nullopt)) {
     return false;
   }
   const std::wstring blockName =
       target || !name.empty() ? name : usableName(*project, reader->GetDocument().Blocks[0].Name);
-  // The records take as much memory as the file is long.
   reader.reset();
   return commitAndSave(*import, *project, blockName, Posed::WhenItHasAnOrigin);
 }
@@ -126,7 +139,7 @@ bool ImportExportProjectCC::ImportATs(const std::vector<Path>& files, Project* p
   int converted = 0;
   for (const Path& file : files) {
     if (!isExchangeFile(file)) continue;
-    const auto reader = parse(file);
+    const auto reader = parse(file, *import);
     if (!reader || !hasOneBlock(*reader, file)) return false;
     if (!import->ConvertDocument(reader->GetDocument(), converted++)) {
       return failToClog("Import AT Failed:", file);

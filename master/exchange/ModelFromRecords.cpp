@@ -225,23 +225,36 @@ RefPtr<ControlPoint> makeControlPoint(const BlocksExchange::ControlPoint& record
   return point;
 }
 
-core::CalibrationPoint makeTrack(const BlocksExchange::TiePoint& record, const System* system,
-                                 const PhotoIdMap& photoIds) {
+IntegerIndex makePhotoIndex(const PhotoIdMap& photoIds) {
+  return IntegerIndex(std::vector<std::pair<std::int64_t, int>>(photoIds.begin(), photoIds.end()));
+}
+
+core::CalibrationPoint makeTrack(const BlocksExchange::TiePoint& record) {
   constexpr double kBrightest = 255;
   core::CalibrationPoint track;
-  const auto* toEcef = toEcefOf(system);
-  track.position = toEcef ? toEcef->Transform(*record.Position) : *record.Position;
+  track.position = *record.Position;
   for (int i = 0; record.Color && i < 3; ++i) {
     track.flags[i] = std::lround(std::clamp((*record.Color)[i], 0.0, 1.0) * kBrightest);
   }
   track.measurements.reserve(record.Measurements.size());
   for (const BlocksExchange::Measurement& measurement : record.Measurements) {
-    const auto photo = photoIds.find(measurement.PhotoId);
-    if (photo == photoIds.end()) continue;
     track.measurements.emplace_back(
-        photo->second, measurement.ImagePosition.value_or(BlocksExchange::Vector2::Zero()));
+        measurement.PhotoId, measurement.ImagePosition.value_or(BlocksExchange::Vector2::Zero()));
   }
   return track;
+}
+
+bool finishTrack(core::CalibrationPoint& track, const System* system, const IntegerIndex& photos) {
+  if (const auto* toEcef = toEcefOf(system)) track.position = toEcef->Transform(track.position);
+  auto kept = track.measurements.begin();
+  for (const core::Measurement& measurement : track.measurements) {
+    const auto photo = photos.Find(measurement.viewId);
+    if (!photo) continue;
+    *kept = measurement;
+    (kept++)->viewId = *photo;
+  }
+  track.measurements.erase(kept, track.measurements.end());
+  return track.position.allFinite();
 }
 
 }  // namespace quiltmere::master

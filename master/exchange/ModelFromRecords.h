@@ -6,6 +6,7 @@
 
 #include "core/camera/CalibrationPoint.h"
 #include "core/geodesy/SRSTransformation.h"
+#include "foundation/IntegerIndex.h"
 #include "master/exchange/Records.h"
 
 // Single records of a document as objects of the project model, which belong to no project yet.
@@ -55,9 +56,17 @@ RefPtr<ControlPoint> makeControlPoint(const BlocksExchange::ControlPoint& record
                                       const DocumentSystems::System* system,
                                       const PhotoIdMap& photoIds);
 
-/// For a record that has a position. It becomes earth-centred where `system` is known, and is not
-/// finite when that fails.
-core::CalibrationPoint makeTrack(const BlocksExchange::TiePoint& record,
-                                 const DocumentSystems::System* system, const PhotoIdMap& photoIds);
+/// Finds a document's photo ids among the project's.
+IntegerIndex makePhotoIndex(const PhotoIdMap& photoIds);
+
+/// For a record that has a position: the track as the document gives it, with every measurement
+/// under the document's photo id. `finishTrack` completes it.
+core::CalibrationPoint makeTrack(const BlocksExchange::TiePoint& record);
+
+/// Makes the track earth-centred where `system` is known, and keeps the measurements of the
+/// document's photos, under their IDs in the project. False when the position cannot be
+/// converted, which leaves it not finite.
+bool finishTrack(core::CalibrationPoint& track, const DocumentSystems::System* system,
+                 const IntegerIndex& photos);
 
 }  // namespace quiltmere::master

@@ -92,16 +92,20 @@ class PendingImport::Conversion {
     }
   }
 
+  /// The document's tie points, which were taken while it was read.
   bool ConvertTiePoints(const BlocksExchange::TiePointList& list) {
+    const IntegerIndex photos = makePhotoIndex(projectIds_);
     auto& tracks = import_.tracks_;
-    tracks.reserve(tracks.size() + list.Points.size());
-    for (const auto& record : list.Points) {
-      if (!record.Position) continue;
-      const auto* system = systems_.Find({record.SRSId, list.SRSId, block_.SRSId});
-      tracks.push_back(makeTrack(record, system, projectIds_));
-      if (!tracks.back().position.allFinite()) {
-        return fail("tie point position is outside its reference system:", record.Position->x(),
-                    ' ', record.Position->y(), ' ', record.Position->z());
+    const auto& ownSystems = import_.streamed_.ownSystems;
+    auto own = ownSystems.begin();
+    for (std::size_t i = import_.streamed_.first; i < tracks.size(); ++i) {
+      boost::optional<std::int32_t> ownSystem;
+      if (own != ownSystems.end() && own->first == i) ownSystem = (own++)->second;
+      const auto* system = systems_.Find({ownSystem, list.SRSId, block_.SRSId});
+      const Eigen::Vector3d inDocument = tracks[i].position;
+      if (!finishTrack(tracks[i], system, photos)) {
+        return fail("tie point position is outside its reference system:", inDocument.x(), ' ',
+                    inDocument.y(), ' ', inDocument.z());
       }
     }
     return true;
@@ -150,6 +154,17 @@ int PendingImport::TakeFreshPhotoId() {
     nextPhotoId_ = nextPhotoId_ < std::numeric_limits<int>::max() ? nextPhotoId_ + 1 : 0;
   }
   return nextPhotoId_;
+}
+
+BlocksExchange::TiePointSink& PendingImport::TiePointsOfNextDocument() {
+  streamed_ = {tracks_.size(), {}};
+  return *this;
+}
+
+void PendingImport::Take(const BlocksExchange::TiePoint& point, std::size_t block) {
+  if (block != 0 || !point.Position) return;
+  if (point.SRSId) streamed_.ownSystems.emplace_back(tracks_.size(), *point.SRSId);
+  tracks_.push_back(makeTrack(point));
 }
 
 bool PendingImport::ConvertDocument(const BlocksExchange::Document& document,

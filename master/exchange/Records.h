@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -160,6 +161,14 @@ struct Block {
   std::vector<Photogroup> Photogroups;
   optional<ControlPointList> ControlPoints;
   optional<TiePointList> TiePoints;
+};
+
+/// Takes the tie points of a document one at a time, as they are read, in place of the document.
+class TiePointSink {
+ public:
+  virtual ~TiePointSink() = default;
+  /// `block` counts the document's blocks from 0. The record is reused once this returns.
+  virtual void Take(const TiePoint& point, std::size_t block) = 0;
 };
 
 struct Document {

@@ -40,7 +40,8 @@ using quiltmereSDK::PositioningType;
 
 /// Whether photo groups without a focal length are left out of a calibration.
 enum class FocalLengthRule { GuessWhenMissing, Required };
-enum class TrackSelection { All, OnlyFlagged };
+/// `None` leaves the tracks out, for a caller that reads the block's own.
+enum class TrackSelection { All, OnlyFlagged, None };
 
 /// An AT block: photos, points, options and point clouds that are adjusted together, with the state
 /// and result of the job that adjusts them.

@@ -5,6 +5,7 @@
 #include "master/photo/EcefTransformations.h"
 #include "master/photo/PhotoGroups.h"
 #include "master/project/AeroTriangulation.h"
+#include "master/project/CalibratedGroups.h"
 #include "master/project/ControlPointSystem.h"
 #include "master/project/ControlPoints.h"
 #include "master/project/TiePoints.h"
@@ -51,9 +52,9 @@ core::View makeView(const PhotoGroup& group, const Photo& photo, bool geographic
 bool addViewsToCalibration(Calibration& calibration, const PhotoGroups& groups,
                            FocalLengthRule focalLength) {
   for (const auto& group : groups.GetGroups()) {
-    if (!group->GetImageSize()) continue;
-    if (focalLength == FocalLengthRule::Required && !group->GetFocalLength()) continue;
-    if (group->GetCameraType() != CameraType::Perspective) {
+    const GroupInCalibration use = groupInCalibration(*group, focalLength);
+    if (use == GroupInCalibration::Skipped) continue;
+    if (use == GroupInCalibration::Refused) {
       return fail("only perspective cameras can be calibrated, photo group:", group->GetName());
     }
     calibration.intrinsicGroups.Insert(makeIntrinsic(*group));
@@ -113,8 +114,11 @@ bool AeroTriangulation::ConvertToCalibration(Calibration* calibration, FocalLeng
   }
   addTiePointsToCalibration(*calibration, *this);
   calibration->viewPairs = *matchPairs_;
-  std::copy_if(tracks_->begin(), tracks_->end(), std::back_inserter(calibration->tracks),
-               [&](const auto& track) { return tracks == TrackSelection::All || track.IsUsed(); });
+  if (tracks != TrackSelection::None) {
+    std::copy_if(
+        tracks_->begin(), tracks_->end(), std::back_inserter(calibration->tracks),
+        [&](const auto& track) { return tracks == TrackSelection::All || track.IsUsed(); });
+  }
   addControlPointsToCalibration(*calibration, *this);
   calibration->CleanUp();
   return true;

@@ -1,12 +1,14 @@
 #include <algorithm>
+#include <unordered_set>
 
-#include "core/camera/Calibration.h"
 #include "foundation/Statistics.h"
+#include "foundation/text/Log.h"
 #include "master/photo/EcefTransformations.h"
 #include "master/photo/PhotoGroups.h"
 #include "master/pointcloud/PointClouds.h"
 #include "master/project/AeroTriangulation.h"
 #include "master/project/BlockOrigin.h"
+#include "master/project/CalibratedGroups.h"
 #include "master/project/ControlPointSystem.h"
 #include "master/project/ControlPoints.h"
 
@@ -25,15 +27,28 @@ boost::optional<Eigen::Vector2d> originOfClouds(const PointClouds& clouds) {
   return boost::none;
 }
 
-boost::optional<Eigen::Vector2d> originOfCameras(AeroTriangulation& block) {
-  const RefPtr<core::Calibration> calibration = core::Calibration::Create();
-  block.ConvertToCalibration(calibration.get(), FocalLengthRule::GuessWhenMissing,
-                             TrackSelection::All);
+/// The centres of the posed views that a calibration of the block would have, in their order. It
+/// is not made, since it would copy the tie points.
+std::vector<Eigen::Vector3d> centresOfPosedViews(const PhotoGroups& groups) {
   std::vector<Eigen::Vector3d> centres;
-  for (const core::View& view : calibration->views) {
-    if (view.HasValidPose()) centres.push_back(view.pose->pose.origin);
+  std::unordered_set<int> viewIds;
+  for (const auto& group : groups.GetGroups()) {
+    const GroupInCalibration use = groupInCalibration(*group, FocalLengthRule::GuessWhenMissing);
+    if (use == GroupInCalibration::Refused) {
+      fail("only perspective cameras can be calibrated, photo group:", group->GetName());
+      return {};
+    }
+    if (use == GroupInCalibration::Skipped) continue;
+    for (const auto& photo : group->GetPhotos()) {
+      // A calibration keeps the first of the views that share an id.
+      if (photo->GetID() < 0 || !viewIds.insert(photo->GetID()).second) continue;
+      const Eigen::Matrix3d rotation = photo->GetPose().rotation.value_or(Eigen::Matrix3d::Zero());
+      const Eigen::Vector3d centre = photo->GetPose().center.value_or(Eigen::Vector3d::Zero());
+      if (rotation == Eigen::Matrix3d::Zero() || rotation.hasNaN() || centre.hasNaN()) continue;
+      centres.push_back(centre);
+    }
   }
-  return originBelow(centres);
+  return centres;
 }
 
 boost::optional<Eigen::Vector2d> originOfControlPoints(const AeroTriangulation& block) {
@@ -86,7 +101,10 @@ bool AeroTriangulation::GetENUOrigin(Eigen::Vector2d& origin) {
   if (const PointClouds* clouds = GetPointClouds()) {
     if (const auto ofClouds = originOfClouds(*clouds)) enuOrigin_ = ofClouds;
   }
-  if (!enuOrigin_) enuOrigin_ = originOfCameras(*this);
+  // A block whose content or result cannot be read has no calibration, and so no views.
+  if (!enuOrigin_ && RequireContent() && LoadResultCalibration()) {
+    enuOrigin_ = originBelow(centresOfPosedViews(*photoGroups_));
+  }
   if (!enuOrigin_) enuOrigin_ = originOfControlPoints(*this);
   if (enuOrigin_) origin = *enuOrigin_;
   return enuOrigin_.has_value();

@@ -112,7 +112,13 @@ bool AeroTriangulation::WriteResultCalibration(std::optional<PartFile>& part) {
   if (file.empty() || !LoadResultCalibration() || !createParentDirectories(file)) return false;
   const RefPtr<Calibration> result = Calibration::Create();
   result->viewPairs = *matchPairs_;
-  result->tracks = *tracks_;
+  // Lent rather than copied, since they may be most of the memory.
+  struct Lend {
+    ~Lend() { to.swap(from); }
+    Tracks& to;
+    Tracks& from;
+  } lend{result->tracks, *tracks_};
+  lend.to.swap(lend.from);
   part.emplace(file);
   return result->WriteFile(part->GetTempPath());
 }

@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "foundation/platform/FileSystem.h"
+#include "foundation/platform/Host.h"
 #include "foundation/storage/TreeFile.h"
 #include "foundation/text/Log.h"
 #include "master/photo/PhotoGroups.h"
@@ -119,6 +120,8 @@ ResultInfo AeroTriangulation::Load() {
   // The name decides where the block is written, so the document's own must not replace it.
   name_ = name;
   NoteStored(StampsOf(MakeDocument()));
+  // Both trees, the one read and the one made, were as large as the block.
+  returnFreedMemory();
   return result;
 }
 

@@ -1,4 +1,5 @@
 #include "core/geodesy/SpatialReferenceTree.h"
+#include "foundation/platform/Host.h"
 #include "foundation/storage/LanguageTools.h"
 #include "foundation/storage/TreeFile.h"
 #include "foundation/text/Log.h"
@@ -124,6 +125,8 @@ ResultInfo Project::Load(const Path& file, std::wstring& message) {
   ResultInfo result = Open(file, message);
   // Left with its name and folder, this empty project could be saved over the real one.
   if (!result.Succeeded()) Close();
+  // The documents of a survey passed through trees of millions of nodes.
+  returnFreedMemory();
   return result;
 }
 

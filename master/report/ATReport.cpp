@@ -24,12 +24,22 @@ constexpr std::chrono::seconds kCopyTimeout{120};
 
 void logStep(const char* step) { logToClog(LogLevel::Info, step); }
 
-quiltmereSDK::BoundingBox3D ComputeROI(AeroTriangulation& block,
-                                       const core::Calibration& calibration) {
-  const std::vector<Eigen::Vector3d> points = core::positionsOf(calibration.tracks);
-  if (!block.IsGeographic())
-    return computeTrackBoundingBox(points, Eigen::Vector3d::Ones(), nullptr, nullptr, nullptr,
-                                   false);
+/// The block's flagged tracks that its calibration would hold. They stay in the block, whose tie
+/// points may be most of the memory.
+ReportTracks tracksOf(AeroTriangulation& block, const core::Calibration& calibration) {
+  std::vector<const core::CalibrationPoint*> used;
+  used.reserve(block.GetTracks()->size());
+  for (const auto& track : *block.GetTracks()) {
+    if (track.IsUsed()) used.push_back(&track);
+  }
+  return {calibration.TracksLeftByCleanUp(std::move(used)), false};
+}
+
+quiltmereSDK::BoundingBox3D ComputeROI(AeroTriangulation& block, const ReportTracks& tracks) {
+  if (!block.IsGeographic()) {
+    return computeTrackBoundingBox(core::positionsOf(tracks.tracks), Eigen::Vector3d::Ones(),
+                                   nullptr, nullptr, nullptr, false);
+  }
 
   Eigen::Vector2d origin;
   if (!block.GetENUOrigin(origin)) return {};
@@ -46,12 +56,16 @@ quiltmereSDK::BoundingBox3D ComputeROI(AeroTriangulation& block,
                                      enuFromUtm->GetZScale(originInUtm).value_or(1));
   boost::optional<double> finest, resolution, coarsest;
   block.GetResolutionRange(finest, resolution, coarsest);
-  return computeTrackBoundingBox(points, resolution.value_or(0) / metresPerUnit, utmFromEcef.get(),
+  // Moved into the zone here, where the box would copy them first.
+  const std::vector<Eigen::Vector3d> pointsInUtm =
+      transformInParallel(core::positionsOf(tracks.tracks), *utmFromEcef);
+  return computeTrackBoundingBox(pointsInUtm, resolution.value_or(0) / metresPerUnit, nullptr,
                                  nullptr, nullptr, true);
 }
 
 std::optional<CoverageImages> ComputeSceneCoverage(AeroTriangulation& block,
-                                                   const core::Calibration& calibration) {
+                                                   const core::Calibration& calibration,
+                                                   const ReportTracks& tracks) {
   logDebug("Compute Scene Coverage Image");
   RefPtr<SRSTransformation> enuFromEcef;
   if (block.IsGeographic()) {
@@ -61,7 +75,7 @@ std::optional<CoverageImages> ComputeSceneCoverage(AeroTriangulation& block,
                                            core::makeENUDefinition(origin[0], origin[1]));
     if (!enuFromEcef) return std::nullopt;
   }
-  const auto grid = makeGroundGrid(calibration, enuFromEcef.get());
+  const auto grid = makeGroundGrid(calibration, tracks, enuFromEcef.get());
   if (!grid) return std::nullopt;
   logDebug("Set coverage image color");
   return drawCoverage(countCoverage(*grid, makeCoverageViews(calibration, enuFromEcef.get())));
@@ -88,16 +102,17 @@ bool ATReport::ComputeRMSStatistics() {
   logStep("AeroTriangulation to Calibration");
   const RefPtr<core::Calibration> calibration = core::Calibration::Create();
   if (!at_->ConvertToCalibration(calibration.get(), FocalLengthRule::GuessWhenMissing,
-                                 TrackSelection::OnlyFlagged)) {
+                                 TrackSelection::None)) {
     return fail("AeroTriangulation to Calibration failed");
   }
+  const ReportTracks tracks = tracksOf(*at_, *calibration);
   logStep("ComputeROI");
-  const auto region = ComputeROI(*at_, *calibration);
+  const auto region = ComputeROI(*at_, tracks);
   logStep("compute track rms");
-  statistics_ = computeTiePointStatistics(*calibration);
+  statistics_ = computeTiePointStatistics(*calibration, tracks);
   statistics_.roi = region;
   controlPointStatistics_ = computeControlPointStatistics(*calibration);
-  coverage_ = ComputeSceneCoverage(*at_, *calibration);
+  coverage_ = ComputeSceneCoverage(*at_, *calibration, tracks);
   return true;
 }
 

@@ -1,5 +1,8 @@
 #include "master/report/CoverageGrid.h"
 
+#include <limits>
+#include <numeric>
+
 #include "core/camera/Calibration.h"
 #include "core/camera/TrackPoint.h"
 #include "core/geodesy/SRSTransformation.h"
@@ -20,9 +23,9 @@ constexpr double kHeightQuantile = 0.6;
 constexpr std::size_t kFewestPhotosOfGround = 3;
 constexpr std::size_t kFewestHeights = 2;
 
-std::vector<Vector3d> levelPositions(const core::Calibration& calibration,
+std::vector<Vector3d> levelPositions(const ReportTracks& tracks,
                                      const core::SRSTransformation* levelFromBlock) {
-  std::vector<Vector3d> positions = core::positionsOf(calibration.tracks);
+  std::vector<Vector3d> positions = core::positionsOf(tracks.tracks);
   if (!levelFromBlock) return positions;
   return transformInParallel(std::move(positions), *levelFromBlock);
 }
@@ -30,27 +33,55 @@ std::vector<Vector3d> levelPositions(const core::Calibration& calibration,
 /// A point counts in its own cell and in the three to the right and below. It is filed once, one
 /// row and column further on, so that each cell finds its points in the four bins from its own.
 void estimateHeights(GroundGrid& grid, const core::Calibration& calibration,
-                     const std::vector<Vector3d>& positions) {
+                     const ReportTracks& tracks, const std::vector<Vector3d>& positions) {
   const int columns = grid.heights.width();
   const int rows = grid.heights.height();
-  Raster<std::vector<double>> bins(columns + 1, rows + 1);
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    if (calibration.tracks[i].measurements.size() < kFewestPhotosOfGround ||
-        !positions[i].allFinite())
-      continue;
+  const IntegerIndex views = calibration.IndexViews();
+  const auto photosOf = [&](const core::CalibrationPoint& track) {
+    if (tracks.countsUnknownPhotos) return track.measurements.size();
+    return static_cast<std::size_t>(
+        std::count_if(track.measurements.begin(), track.measurements.end(),
+                      [&](const core::Measurement& seen) { return views.Find(seen.viewId); }));
+  };
+  // The bins lie in one list, bin after bin, each with its heights in the order of the points.
+  constexpr std::uint32_t kNoBin = std::numeric_limits<std::uint32_t>::max();
+  const auto binOf = [&](std::size_t i) {
+    if (!positions[i].allFinite() || photosOf(*tracks.tracks[i]) < kFewestPhotosOfGround)
+      return kNoBin;
     const Eigen::Vector2d inCells = (positions[i].head<2>() - grid.minimum) * grid.cellsPerUnit;
     const int column = static_cast<int>(inCells.x());
     const int row = static_cast<int>(rows - 1 - inCells.y());
-    if (column < columns) bins(column + 1, row + 1).push_back(positions[i].z());
+    if (column >= columns) return kNoBin;
+    return static_cast<std::uint32_t>((row + 1) * (columns + 1) + (column + 1));
+  };
+  std::vector<std::uint32_t> binOfPoint(positions.size());
+  parallelFor(
+      positions.size(), [&](std::size_t i) { binOfPoint[i] = binOf(i); }, core::kTrackGrain);
+  std::vector<std::size_t> starts(static_cast<std::size_t>(columns + 1) * (rows + 1) + 1);
+  for (const std::uint32_t bin : binOfPoint) {
+    if (bin != kNoBin) ++starts[bin + 1];
   }
+  std::partial_sum(starts.begin(), starts.end(), starts.begin());
+  std::vector<double> binned(starts.back());
+  std::vector<std::size_t> filled(starts.begin(), starts.end() - 1);
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    if (binOfPoint[i] != kNoBin) binned[filled[binOfPoint[i]]++] = positions[i].z();
+  }
+  binOfPoint = {};
+  filled = {};
+  const auto bin = [&](int column, int row) {
+    const std::size_t index = static_cast<std::size_t>(row) * (columns + 1) + column;
+    return std::make_pair(binned.begin() + static_cast<std::ptrdiff_t>(starts[index]),
+                          binned.begin() + static_cast<std::ptrdiff_t>(starts[index + 1]));
+  };
 
   parallelFor(rows, [&](std::size_t row) {
     std::vector<double> near;
     for (int column = 0; column < columns; ++column) {
       near.clear();
       for (int corner = 0; corner < 4; ++corner) {
-        const auto& bin = bins(column + corner % 2, row + corner / 2);
-        near.insert(near.end(), bin.begin(), bin.end());
+        const auto [first, last] = bin(column + corner % 2, static_cast<int>(row) + corner / 2);
+        near.insert(near.end(), first, last);
       }
       grid.heights(column, row) = near.size() < kFewestHeights
                                       ? std::nan("")
@@ -87,7 +118,13 @@ CellRange cellsUnder(const CoverageView& view, const GroundGrid& grid) {
 
 std::optional<GroundGrid> makeGroundGrid(const core::Calibration& calibration,
                                          const core::SRSTransformation* levelFromBlock) {
-  const std::vector<Vector3d> positions = levelPositions(calibration, levelFromBlock);
+  return makeGroundGrid(calibration, ReportTracks::Of(calibration), levelFromBlock);
+}
+
+std::optional<GroundGrid> makeGroundGrid(const core::Calibration& calibration,
+                                         const ReportTracks& tracks,
+                                         const core::SRSTransformation* levelFromBlock) {
+  const std::vector<Vector3d> positions = levelPositions(tracks, levelFromBlock);
   BoundingBox3D scene;
   for (const Vector3d& position : positions) {
     if (position.allFinite()) scene.Extend(position);
@@ -98,7 +135,7 @@ std::optional<GroundGrid> makeGroundGrid(const core::Calibration& calibration,
 
   const Eigen::Array2i size = (extent * cellsPerUnit).ceil().max(1).min(kLongestSide).cast<int>();
   GroundGrid grid{scene.min.head<2>(), cellsPerUnit, {size.x(), size.y()}};
-  estimateHeights(grid, calibration, positions);
+  estimateHeights(grid, calibration, tracks, positions);
   logDebug("Compute DLU");
   FillHeightHoles(grid.heights);
   logDebug("Compute DLU End");

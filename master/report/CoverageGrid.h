@@ -6,6 +6,7 @@
 
 #include "core/camera/CameraProjection.h"
 #include "foundation/image/Raster.h"
+#include "master/report/ReportStatistics.h"
 
 // The scene from above, and how many photos see each spot of it. Everything here is in one frame
 // whose Z axis points up, to which `levelFromBlock` leads; null means the calibration's own.
@@ -32,6 +33,10 @@ struct GroundGrid {
 };
 
 /// None when the tie points cover no area.
+std::optional<GroundGrid> makeGroundGrid(const core::Calibration& calibration,
+                                         const ReportTracks& tracks,
+                                         const core::SRSTransformation* levelFromBlock);
+/// Of the calibration's own tie points.
 std::optional<GroundGrid> makeGroundGrid(const core::Calibration& calibration,
                                          const core::SRSTransformation* levelFromBlock);
 

@@ -1,6 +1,8 @@
 #include "master/report/ReportStatistics.h"
 
+#include <cstring>
 #include <limits>
+#include <numeric>
 #include <unordered_map>
 
 #include <Eigen/Geometry>
@@ -75,29 +77,152 @@ class Cameras {
   std::unordered_map<std::int32_t, Camera> cameras_;
 };
 
-/// One for each measurement of each track, in their order.
-std::vector<std::optional<SquaredResidual>> measureTracks(const core::Calibration& calibration) {
-  const auto& tracks = calibration.tracks;
-  std::vector<std::size_t> starts = {0};
-  for (const auto& track : tracks) starts.push_back(starts.back() + track.measurements.size());
-
-  const Cameras cameras(calibration);
-  std::vector<std::optional<SquaredResidual>> residuals(starts.back());
-  const auto measure = [&](std::size_t index) {
-    auto* next = residuals.data() + starts[index];
-    for (const auto& seen : tracks[index].measurements)
-      *next++ = cameras.Measure(tracks[index].position, seen);
-  };
-  parallelFor(tracks.size(), measure, kTracksPerTask);
-  return residuals;
-}
-
 void explainSkipped(const core::Calibration& calibration, const core::Measurement& seen) {
   if (!calibration.views.Contains(seen.viewId)) {
     logError("invalid photoid:", seen.viewId);
   } else if (seen.pixel.hasNaN()) {
     logError("invalid imagePos:", seen.viewId);
   }
+}
+
+enum class Use : std::uint8_t { UnknownPhoto, Skipped, Used };
+
+struct Residual {
+  SquaredResidual squared;
+  /// Of the photo in the calibration's views.
+  std::int32_t place = -1;
+  Use use = Use::UnknownPhoto;
+};
+
+/// Measures tie points against the views of a calibration, which it finds by their place.
+class TrackMeasurer {
+ public:
+  explicit TrackMeasurer(const core::Calibration& calibration)
+      : places_(calibration.IndexViews()), cameras_(calibration.views.size()) {
+    for (std::size_t place = 0; place < calibration.views.size(); ++place) {
+      const core::View& view = calibration.views.elements()[place];
+      const core::IntrinsicBase* model = calibration.FindIntrinsic(view);
+      if (model && view.HasValidPose()) cameras_[place] = {&view.pose->pose, model};
+    }
+  }
+
+  std::size_t PlaceCount() const { return cameras_.size(); }
+
+  /// `withRay` also gives the ray distance; the reprojection error is the same either way.
+  Residual Measure(const Vector3d& point, const core::Measurement& seen, bool withRay) const {
+    Residual residual;
+    const auto place = places_.Find(seen.viewId);
+    if (!place) return residual;
+    residual.place = *place;
+    residual.use = Use::Skipped;
+    const Camera& camera = cameras_[static_cast<std::size_t>(*place)];
+    if (!camera.model || seen.pixel.hasNaN()) return residual;
+    residual.use = Use::Used;
+    const Vector3d pointInCamera = camera.pose->Apply(point);
+    residual.squared.reprojection =
+        (camera.model->Project(pointInCamera) - seen.pixel).squaredNorm();
+    if (withRay) {
+      const Vector3d rayInCamera =
+          camera.model->PixelToNormalized(camera.model->UndistortPixel(seen.pixel)).homogeneous();
+      residual.squared.ray =
+          pointInCamera.cross(rayInCamera).squaredNorm() / rayInCamera.squaredNorm();
+    }
+    return residual;
+  }
+
+ private:
+  struct Camera {
+    const core::Pose* pose = nullptr;
+    const core::IntrinsicBase* model = nullptr;
+  };
+
+  IntegerIndex places_;
+  std::vector<Camera> cameras_;
+};
+
+/// Measures the tracks in parallel, a batch at a time, and hands each track with its residuals
+/// to `fold` in their order: the memory is that of a batch, and the sums are added in one order.
+template <class Fold>
+void measureTracks(const std::vector<const core::CalibrationPoint*>& tracks,
+                   const TrackMeasurer& measurer, bool withRay, const Fold& fold) {
+  constexpr std::size_t kTracksPerBatch = 1 << 16;
+  std::vector<std::size_t> starts;
+  std::vector<Residual> residuals;
+  for (std::size_t first = 0; first < tracks.size(); first += kTracksPerBatch) {
+    const std::size_t count = std::min(kTracksPerBatch, tracks.size() - first);
+    starts.assign(1, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+      starts.push_back(starts.back() + tracks[first + i]->measurements.size());
+    }
+    residuals.resize(starts.back());
+    parallelFor(
+        count,
+        [&](std::size_t i) {
+          const core::CalibrationPoint& track = *tracks[first + i];
+          Residual* next = residuals.data() + starts[i];
+          for (const auto& seen : track.measurements) {
+            *next++ = measurer.Measure(track.position, seen, withRay);
+          }
+        },
+        kTracksPerTask);
+    for (std::size_t i = 0; i < count; ++i) fold(*tracks[first + i], residuals.data() + starts[i]);
+  }
+}
+
+/// The median of the single reprojection errors, without holding them all: a first pass counts
+/// them by the leading bits of their value, which order them since none is negative, and a second
+/// keeps those of the bucket where the middle one lies.
+class ErrorMedian {
+ public:
+  void Add(double error) {
+    ++counts_[Bucket(error)];
+    ++total_;
+  }
+
+  double Find(const std::vector<const core::CalibrationPoint*>& tracks,
+              const TrackMeasurer& measurer) const {
+    if (total_ == 0) return 0;
+    std::uint64_t below = 0;
+    std::size_t bucket = 0;
+    while (below + counts_[bucket] <= total_ / 2) below += counts_[bucket++];
+    std::vector<double> middle;
+    middle.reserve(counts_[bucket]);
+    measureTracks(tracks, measurer, false,
+                  [&](const core::CalibrationPoint& track, const Residual* residual) {
+                    for (std::size_t i = 0; i < track.measurements.size(); ++i, ++residual) {
+                      if (residual->use != Use::Used || std::isnan(residual->squared.reprojection))
+                        continue;
+                      const double error = std::sqrt(residual->squared.reprojection);
+                      if (Bucket(error) == bucket) middle.push_back(error);
+                    }
+                  });
+    const auto nth = middle.begin() + static_cast<std::ptrdiff_t>(total_ / 2 - below);
+    std::nth_element(middle.begin(), nth, middle.end());
+    return *nth;
+  }
+
+ private:
+  static constexpr int kBucketBits = 20;
+
+  static std::size_t Bucket(double error) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &error, sizeof bits);
+    return static_cast<std::size_t>(bits >> (64 - kBucketBits));
+  }
+
+  std::vector<std::uint64_t> counts_ = std::vector<std::uint64_t>(std::size_t{1} << kBucketBits);
+  std::uint64_t total_ = 0;
+};
+
+/// The middle of values given by how often each occurs.
+std::int32_t medianOfCounts(const std::vector<std::uint64_t>& occurrences) {
+  const std::uint64_t total =
+      std::accumulate(occurrences.begin(), occurrences.end(), std::uint64_t{0});
+  if (total == 0) return 0;
+  std::uint64_t below = 0;
+  std::size_t value = 0;
+  while (below + occurrences[value] <= total / 2) below += occurrences[value++];
+  return static_cast<std::int32_t>(value);
 }
 
 /// The surveyed position in the calibration's frame. The triangulated one supplies the coordinates
@@ -171,39 +296,62 @@ std::optional<double> PhotoStatistics::RmsRayDistance() const {
   return rootOfMean(sumSquaredRayDistance, observations);
 }
 
-ReportStatistics computeTiePointStatistics(const core::Calibration& calibration) {
-  const auto residuals = measureTracks(calibration);
-  auto residual = residuals.begin();
+ReportTracks ReportTracks::Of(const core::Calibration& calibration) {
+  ReportTracks own;
+  own.tracks.reserve(calibration.tracks.size());
+  for (const auto& track : calibration.tracks) own.tracks.push_back(&track);
+  return own;
+}
 
-  ReportStatistics statistics;
+ReportStatistics computeTiePointStatistics(const core::Calibration& calibration) {
+  return computeTiePointStatistics(calibration, ReportTracks::Of(calibration));
+}
+
+ReportStatistics computeTiePointStatistics(const core::Calibration& calibration,
+                                           const ReportTracks& tracks) {
+  const TrackMeasurer measurer(calibration);
+  std::vector<PhotoStatistics> byPlace(measurer.PlaceCount());
   // One observation for each tie point: its mean.
   PhotoStatistics ofAllPoints;
-  std::vector<double> errors;
-  std::vector<std::int32_t> photosPerPoint;
-  for (const auto& track : calibration.tracks) {
-    PhotoStatistics ofPoint;
-    for (const auto& seen : track.measurements) {
-      if (const auto& used = *residual++) {
-        add(ofPoint, *used);
-        add(statistics.photoStatistics[seen.viewId], *used);
-        if (!std::isnan(used->reprojection)) errors.push_back(std::sqrt(used->reprojection));
-      } else {
-        explainSkipped(calibration, seen);
-      }
-    }
-    photosPerPoint.push_back(static_cast<std::int32_t>(track.measurements.size()));
-    if (ofPoint.observations == 0) continue;
-    add(ofAllPoints, {ofPoint.sumSquaredReprojectionError / ofPoint.observations,
-                      ofPoint.sumSquaredRayDistance / ofPoint.observations});
-  }
+  ErrorMedian errors;
+  std::vector<std::uint64_t> pointsByPhotoCount;
+  measureTracks(tracks.tracks, measurer, true,
+                [&](const core::CalibrationPoint& track, const Residual* residual) {
+                  PhotoStatistics ofPoint;
+                  std::size_t photos = 0;
+                  for (const auto& seen : track.measurements) {
+                    const Residual& used = *residual++;
+                    if (used.use == Use::UnknownPhoto && !tracks.countsUnknownPhotos) continue;
+                    ++photos;
+                    if (used.use == Use::Used) {
+                      add(ofPoint, used.squared);
+                      add(byPlace[static_cast<std::size_t>(used.place)], used.squared);
+                      if (!std::isnan(used.squared.reprojection)) {
+                        errors.Add(std::sqrt(used.squared.reprojection));
+                      }
+                    } else {
+                      explainSkipped(calibration, seen);
+                    }
+                  }
+                  if (pointsByPhotoCount.size() <= photos) pointsByPhotoCount.resize(photos + 1);
+                  ++pointsByPhotoCount[photos];
+                  if (ofPoint.observations == 0) return;
+                  add(ofAllPoints, {ofPoint.sumSquaredReprojectionError / ofPoint.observations,
+                                    ofPoint.sumSquaredRayDistance / ofPoint.observations});
+                });
 
+  ReportStatistics statistics;
+  for (std::size_t place = 0; place < byPlace.size(); ++place) {
+    if (byPlace[place].observations == 0) continue;
+    statistics.photoStatistics[calibration.views.elements()[place].id] = byPlace[place];
+  }
   std::vector<std::int32_t> pointsPerPhoto;
   for (const auto& [id, photo] : statistics.photoStatistics)
     pointsPerPhoto.push_back(photo.observations);
-  statistics.tiePointCount = static_cast<std::int64_t>(calibration.tracks.size());
+  statistics.tiePointCount = static_cast<std::int64_t>(tracks.tracks.size());
   statistics.medianTiePointsPerPhoto = medianOrZero(std::move(pointsPerPhoto));
-  statistics.medianPhotosPerTiePoint = medianOrZero(std::move(photosPerPoint));
-  statistics.medianReprojectionError = medianOrZero(std::move(errors));
+  statistics.medianPhotosPerTiePoint = medianOfCounts(pointsByPhotoCount);
+  statistics.medianReprojectionError = errors.Find(tracks.tracks, measurer);
   statistics.rmsReprojectionError = ofAllPoints.RmsReprojectionError();
   statistics.rmsRayDistance = ofAllPoints.RmsRayDistance();
   return statistics;

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <quiltmereSDK/BoundingBox.h>
 
@@ -12,7 +13,8 @@
 
 namespace quiltmere::core {
 class Calibration;
-}
+struct CalibrationPoint;
+}  // namespace quiltmere::core
 
 namespace quiltmere::master {
 
@@ -55,7 +57,20 @@ struct ReportStatistics {
   quiltmereSDK::BoundingBox3D roi;
 };
 
+/// The tie points that a report reads, where they lie.
+struct ReportTracks {
+  /// The calibration's own: every measurement counts, also one of a photo that it lacks.
+  static ReportTracks Of(const core::Calibration& calibration);
+
+  std::vector<const core::CalibrationPoint*> tracks;
+  /// When false, the measurements of photos that the calibration lacks are passed over, as if they
+  /// had been cleaned up: the tracks are those of its block, which it does not copy.
+  bool countsUnknownPhotos = true;
+};
+
 /// All but the region. The figures do not depend on the number of threads.
+ReportStatistics computeTiePointStatistics(const core::Calibration& calibration,
+                                           const ReportTracks& tracks);
 ReportStatistics computeTiePointStatistics(const core::Calibration& calibration);
 
 /// By name, for the points that three photos show. Empty for fewer than three points.

@@ -149,6 +149,26 @@ TEST_F(Import, PointsKeepOnlyWhatIsUsable) {
   EXPECT_EQ(block().GetTracks()->front().measurements.size(), 1U);
 }
 
+TEST_F(Import, TiePointsMayComeBeforeThePhotosAndSystemsTheyNeed) {
+  // The tie points are taken as they are read, and what they refer to may come later.
+  const std::string tiePoints = "<TiePoints><TiePoint><Position>" + std::string(kTurin) +
+                                "</Position>" + measurementsIn({4, 2000000000, 99}) +
+                                "</TiePoint><SRSId>2</SRSId></TiePoints>";
+  const std::string photos = groupOf(posedPhoto(4) + posedPhoto(2000000000));
+  const std::string orders[] = {photos + tiePoints, tiePoints + photos};
+  for (const std::string& content : orders) {
+    startProject(content == orders[0] ? "usual" : "reversed");
+    ASSERT_TRUE(import(content));
+    ASSERT_EQ(block().GetTracks()->size(), 1U);
+    const core::CalibrationPoint& track = block().GetTracks()->front();
+    EXPECT_LT((track.position - kTurinInEcef).norm(), 1e-5);
+    ASSERT_EQ(track.measurements.size(), 2U);
+    EXPECT_EQ(track.measurements[0].viewId, 4);
+    EXPECT_EQ(track.measurements[1].viewId, 2000000000);
+    EXPECT_EQ(track.measurements[1].pixel, Eigen::Vector2d(1, 2));
+  }
+}
+
 TEST_F(Import, TheFileCannotChooseWhereItsBlockIsStored) {
   const std::pair<const char*, const wchar_t*> cases[] = {
       {" 北区\n", L"北区"}, {"../../x", L"AT"}, {"", L"AT"}};

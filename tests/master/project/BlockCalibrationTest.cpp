@@ -210,6 +210,16 @@ TEST_F(BlockCalibration, TheOriginComesFromCloudsThenCamerasThenFullControlPoint
 
   Reopen();
   PhotoOfA(0).SetPose({0, core::Pose{Eigen::Matrix3d::Identity(), {0, kEquatorRadius, 0}}});
+  // Only the views of a calibration count: not a second photo with the same id, nor one in a
+  // group without an image size.
+  for (const bool sized : {true, false}) {
+    const RefPtr<PhotoGroup> other = PhotoGroup::Create(nullptr, CameraType::Perspective);
+    if (sized) other->SetImageSize(Eigen::Vector2i(600, 400));
+    Photo* photo = Photo::Create(L"other.jpg", sized ? 0 : 1000, Photo::Metadata::Skip);
+    other->AddPhoto(photo);
+    photo->SetPose({0, core::Pose{Eigen::Matrix3d::Identity(), {0, -kEquatorRadius, 0}}});
+    Block().GetPhotoGroups()->AddPhotoGroup(other.get());
+  }
   ASSERT_TRUE(Block().GetENUOrigin(origin));
   EXPECT_EQ(origin, Eigen::Vector2d(0, 90));
 

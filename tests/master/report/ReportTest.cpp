@@ -98,6 +98,33 @@ TEST_F(Report, EveryTiePointWeighsTheSame) {
               testing::AllOf(HasSubstr("invalid photoid:999"), HasSubstr("invalid imagePos:")));
 }
 
+TEST_F(Report, ReadsTheBlocksTiePointsAsItsCalibrationWouldHoldThem) {
+  // A calibration would drop the unflagged track, the measurement of a photo the block lacks and
+  // then the tracks left with one; the report reads the block's tracks in place instead.
+  auto& tracks = survey->tracks;
+  tracks[0].flags[core::CalibrationPoint::kUsed] = 0;
+  tracks[1].measurements[0].viewId = 999;
+  tracks[2].measurements.resize(1);
+  tracks[3].measurements[0].pixel.x() += 2;
+  const RefPtr<core::Calibration> copied = core::Calibration::Create();
+  ASSERT_TRUE(Block().ConvertToCalibration(copied.get(), FocalLengthRule::GuessWhenMissing,
+                                           TrackSelection::OnlyFlagged));
+  const ReportStatistics expected = computeTiePointStatistics(*copied);
+  const RefPtr<ATReport> report = MakeReport();
+  const ReportStatistics& statistics = report->GetStatistics();
+  EXPECT_EQ(statistics.tiePointCount, static_cast<std::int64_t>(copied->tracks.size()));
+  EXPECT_LE(statistics.tiePointCount, static_cast<std::int64_t>(tracks.size()) - 2);
+  EXPECT_EQ(statistics.medianPhotosPerTiePoint, expected.medianPhotosPerTiePoint);
+  EXPECT_EQ(statistics.medianTiePointsPerPhoto, expected.medianTiePointsPerPhoto);
+  EXPECT_EQ(statistics.rmsReprojectionError, expected.rmsReprojectionError);
+  EXPECT_EQ(statistics.rmsRayDistance, expected.rmsRayDistance);
+  EXPECT_EQ(statistics.medianReprojectionError, expected.medianReprojectionError);
+  EXPECT_EQ(statistics.photoStatistics.size(), expected.photoStatistics.size());
+  EXPECT_EQ(statistics.photoStatistics.begin()->second.sumSquaredReprojectionError,
+            expected.photoStatistics.begin()->second.sumSquaredReprojectionError);
+  EXPECT_THAT(log.Text(), Not(HasSubstr("invalid photoid")));
+}
+
 TEST_F(Report, PlantedControlErrorsComeBack) {
   for (std::size_t i = 0; i < 3; ++i) Misplace(i, {0.3, 0.4, -1.2});
   auto& points = survey->controlPoints;
