@@ -38,8 +38,7 @@ std::optional<Scene> locateScene(const std::vector<TileLayoutInfo>& tiles,
     logError(" create SRSTransformation failed");
     return std::nullopt;
   }
-  Scene scene{
-      I3SNodeLinks::InUnitsOfPositions(toOutput.get(), toMesh.get(), output->IsGeographic()), {}};
+  Scene scene{I3SNodeLinks::InUnitsOfPositions(toOutput.get(), toMesh.get(), *output), {}};
   for (const TileLayoutInfo& tile : tiles) {
     scene.extent.Extend(core::transformBox(tile.BoundingBox, toOutput.get()));
   }
@@ -102,9 +101,9 @@ bool I3SLodMeshWriter::BeginTree(const LodTree* tree) {
   std::int32_t minLevel = 0, maxLevel = 0;
   tree->LevelRange(minLevel, maxLevel);
   featureCounter_ = 0;
-  links_.emplace(I3SNodeLinks::InUnitsOfPositions(treeToOutput_.get(), treeToMesh_.get(),
-                                                  outputSRS_->IsGeographic()),
-                 settings_.Option<std::string>("TilePath", ""), ParentBoxOption(), minLevel);
+  links_.emplace(
+      I3SNodeLinks::InUnitsOfPositions(treeToOutput_.get(), treeToMesh_.get(), *outputSRS_),
+      settings_.Option<std::string>("TilePath", ""), ParentBoxOption(), minLevel);
   return true;
 }
 

@@ -27,8 +27,8 @@ class I3SNodeLinks {
   /// geographic layer radii are in the metres of the meshes' frame.
   static I3SNodeLinks InUnitsOfPositions(const core::SRSTransformation* toOutput,
                                          const core::SRSTransformation* toMesh,
-                                         bool outputIsGeographic) {
-    return {toOutput, outputIsGeographic ? toMesh : toOutput};
+                                         const core::SpatialReference& output) {
+    return {toOutput, output.IsGeographic() ? toMesh : toOutput};
   }
   virtual ~I3SNodeLinks() = default;
 
