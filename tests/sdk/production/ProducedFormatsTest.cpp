@@ -4,6 +4,7 @@
 // an origin near the survey, and every file that names that origin says which.
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -53,6 +54,8 @@ struct ProducedFormat {
   Placement placement;
   /// Of the engine's tree below its root.
   int levelsBelowRoot;
+  /// The production's own system; by default the outputs are in the reconstruction's.
+  const char* productionSrs = nullptr;
 };
 
 void PrintTo(const ProducedFormat& format, std::ostream* out) { *out << format.name; }
@@ -65,6 +68,8 @@ const ProducedFormat kFormats[] = {
     {"ThreeMX", Type::ThreeMX, ".3mxb", Placement::ThreeMXLayer, 2},
     {"S3M", Type::S3M, ".s3mb", Placement::S3MPosition, 2},
     {"I3S", Type::I3S, ".bin", Placement::Absolute, 2},
+    {"I3SWebMercator", Type::I3S, ".bin", Placement::Absolute, 2, "EPSG:3857"},
+    {"I3SGeographic", Type::I3S, ".bin", Placement::Absolute, 2, "EPSG:4326"},
     {"Cesium", Type::Cesium, ".b3dm", Placement::AbsoluteEcef, 2},
     {"CesiumGlobal", Type::CesiumGlobal, ".b3dm", Placement::AbsoluteEcef, 2}};
 
@@ -116,6 +121,7 @@ class ProducedSurvey : public ProductionFixture,
   void Produce() {
     SetTileSize(kTileSize);
     production_ = Add(GetParam().type);
+    if (GetParam().productionSrs) production_->SetProductionSrs(GetParam().productionSrs);
     const auto tiles = TilesOf(*production_);
     ASSERT_FALSE(tiles.empty());
     tile_ = tiles[0];
@@ -170,39 +176,68 @@ class ProducedSurvey : public ProductionFixture,
     return origin;
   }
 
-  /// Every corner of every triangle, in UTM.
-  std::vector<Eigen::Vector3d> ReadCorners(const Eigen::Vector3d& origin) const {
+  /// Every corner of every triangle, by the file that holds it, in the output system.
+  std::map<Path, std::vector<Eigen::Vector3d>> ReadCorners(const Eigen::Vector3d& origin) const {
     const std::vector<Path> files = filesBelow(folder, GetParam().extension);
     EXPECT_FALSE(files.empty());
     std::optional<test::NodeReaders> readers;
-    std::vector<Eigen::Vector3d> corners;
+    std::map<Path, std::vector<Eigen::Vector3d>> corners;
     for (const Path& file : files) {
-      test::LodFileContent content;
       switch (GetParam().type) {
         case Type::OSGB:
-          content = test::readOsgb(file, origin);
+          corners[file] = test::readOsgb(file, origin).corners;
           break;
         case Type::ThreeMX:
-          content = test::read3mxb(file, origin);
+          corners[file] = test::read3mxb(file, origin).corners;
           break;
         case Type::S3M:
-          content = test::readS3m(file, origin);
+          corners[file] = test::readS3m(file, origin).corners;
           break;
         case Type::I3S:
         case Type::Cesium:
         case Type::CesiumGlobal:
           if (!readers) readers.emplace(files);
-          content = readers->Read(file);
+          corners[file] = readers->Read(file).corners;
           break;
         default:
-          content = test::readWithAssimp(file, origin);
+          corners[file] = test::readWithAssimp(file, origin).corners;
       }
-      corners.insert(corners.end(), content.corners.begin(), content.corners.end());
-    }
-    if (GetParam().placement == Placement::AbsoluteEcef) {
-      for (auto& corner : corners) corner = transformByProj("EPSG:4978", "EPSG:32632", corner);
     }
     return corners;
+  }
+
+  /// All corners, in UTM as PROJ puts them.
+  std::vector<Eigen::Vector3d> InUtm(
+      const std::map<Path, std::vector<Eigen::Vector3d>>& byFile) const {
+    const char* system =
+        GetParam().placement == Placement::AbsoluteEcef ? "EPSG:4978" : GetParam().productionSrs;
+    std::vector<Eigen::Vector3d> corners;
+    for (const auto& [file, inFile] : byFile) {
+      for (const Eigen::Vector3d& corner : inFile) {
+        corners.push_back(system ? transformByProj(system, "EPSG:32632", corner) : corner);
+      }
+    }
+    return corners;
+  }
+
+  /// Each I3S node's sphere holds the node's vertices: in metres in a geographic layer, and in the
+  /// layer's own units in any other.
+  void ExpectSpheresHoldTheirNodes(
+      const std::map<Path, std::vector<Eigen::Vector3d>>& byFile) const {
+    const char* system = GetParam().productionSrs;
+    const bool inDegrees = system && std::string(system) == "EPSG:4326";
+    const auto toMetres = [&](const Eigen::Vector3d& point) {
+      return inDegrees ? transformByProj("EPSG:4326", "EPSG:4978", point) : point;
+    };
+    for (const auto& [file, corners] : byFile) {
+      const auto node = readJson(file.parent_path().parent_path() / "3dNodeIndexDocument.json");
+      const Eigen::Vector3d centre = toMetres(vectorOf(node["mbs"]));
+      double farthest = 0;
+      for (const Eigen::Vector3d& corner : corners) {
+        farthest = std::max(farthest, (toMetres(corner) - centre).norm());
+      }
+      EXPECT_LE(farthest, node["mbs"][3].GetDouble() + kTolerance) << file;
+    }
   }
 
   /// The engine lays its grids over the tile's box in UTM: each vertex of its finest level lies
@@ -252,7 +287,9 @@ TEST_P(ProducedSurvey, KeepsEveryVertexToTwoMillimetresOnceTheDeclaredOriginIsAd
     EXPECT_LT((origin - survey).head<2>().norm(), 300) << origin.transpose();
     EXPECT_LT((origin - MetadataOrigin()).norm(), kTolerance);
   }
-  const std::vector<Eigen::Vector3d> corners = ReadCorners(origin);
+  const auto byFile = ReadCorners(origin);
+  const std::vector<Eigen::Vector3d> corners = InUtm(byFile);
+  if (GetParam().type == Type::I3S) ExpectSpheresHoldTheirNodes(byFile);
   int nodes = 0;
   for (int level = 0, count = 1; level <= GetParam().levelsBelowRoot; ++level, count *= 4) {
     nodes += count;
