@@ -13,6 +13,7 @@
 #include <proj.h>
 #include <rapidjson/document.h>
 
+#include "foundation/text/Numbers.h"
 #include "tests/mvs/FormatReaders.h"
 #include "tests/mvs/webtiles/WebReaders.h"
 #include "tests/sdk/production/ProductionFixture.h"
@@ -115,8 +116,6 @@ std::vector<Path> filesBelow(const Path& folder, const std::string& extension) {
 class ProducedSurvey : public ProductionFixture,
                        public testing::WithParamInterface<ProducedFormat> {
  protected:
-  ~ProducedSurvey() override { engine_.reset(); }
-
   /// Submits the production's first tile and lets the stand-in engine make it.
   void Produce() {
     SetTileSize(kTileSize);
@@ -127,7 +126,7 @@ class ProducedSurvey : public ProductionFixture,
     tile_ = tiles[0];
     for (const auto& tile : tiles) tile->SetSelectedToSubmit(tile == tile_);
     ASSERT_TRUE(production_->SubmitProductionJob()) << log_.Text();
-    folder = toPath(production_->GetProductionPath());
+    productionFolder_ = toPath(production_->GetProductionPath());
 
     engine_ = startEngine(QUILTMERE_ENGINE, folder_ / "queue", kEnginePort, folder_ / "engine.log");
     sdk::JobStatus status = sdk::JobStatus::Unknown;
@@ -147,12 +146,12 @@ class ProducedSurvey : public ProductionFixture,
       case Placement::Metadata:
         return MetadataOrigin();
       case Placement::ThreeMXLayer: {
-        const auto scene = readJson(folder / "Production.3mx");
+        const auto scene = readJson(productionFolder_ / "Production.3mx");
         EXPECT_STREQ(scene["layers"][0]["SRS"].GetString(), "EPSG:32632");
         return vectorOf(scene["layers"][0]["SRSOrigin"]);
       }
       case Placement::S3MPosition: {
-        const auto scene = readJson(folder / "3dtiles.scp");
+        const auto scene = readJson(productionFolder_ / "3dtiles.scp");
         EXPECT_STREQ(scene["crs"].GetString(), "wkt:EPSG:32632");
         const auto& position = scene["position"];
         const Eigen::Vector3d degrees(position["x"].GetDouble(), position["y"].GetDouble(),
@@ -166,19 +165,24 @@ class ProducedSurvey : public ProductionFixture,
 
   Eigen::Vector3d MetadataOrigin() const {
     Tree metadata;
-    boost::property_tree::read_xml((folder / "metadata.xml").string(), metadata);
+    boost::property_tree::read_xml((productionFolder_ / "metadata.xml").string(), metadata);
     EXPECT_EQ(metadata.get<std::string>("ModelMetadata.SRS"), "EPSG:32632");
+    const std::string text = metadata.get<std::string>("ModelMetadata.SRSOrigin");
     Eigen::Vector3d origin;
-    std::istringstream text(metadata.get<std::string>("ModelMetadata.SRSOrigin"));
-    char comma = 0;
-    text >> origin.x() >> comma >> origin.y() >> comma >> origin.z();
-    if (!text) throw std::runtime_error("metadata.xml names no origin");
+    std::size_t start = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const std::size_t end = axis < 2 ? text.find(',', start) : text.size();
+      const auto coordinate = parseNumber<double>(text.substr(start, end - start));
+      if (!coordinate || end == text.npos) throw std::runtime_error("no origin: " + text);
+      origin[axis] = *coordinate;
+      start = end + 1;
+    }
     return origin;
   }
 
   /// Every corner of every triangle, by the file that holds it, in the output system.
   std::map<Path, std::vector<Eigen::Vector3d>> ReadCorners(const Eigen::Vector3d& origin) const {
-    const std::vector<Path> files = filesBelow(folder, GetParam().extension);
+    const std::vector<Path> files = filesBelow(productionFolder_, GetParam().extension);
     EXPECT_FALSE(files.empty());
     std::optional<test::NodeReaders> readers;
     std::map<Path, std::vector<Eigen::Vector3d>> corners;
@@ -261,7 +265,7 @@ class ProducedSurvey : public ProductionFixture,
     EXPECT_LT(outside, kTolerance);
   }
 
-  Path folder;
+  Path productionFolder_;
   SmartPtr<sdk::Production> production_;
   SmartPtr<sdk::Tile> tile_;
 
