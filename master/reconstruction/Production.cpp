@@ -16,6 +16,8 @@ constexpr char kOptionsKey[] = "Options";
 constexpr char kSrsKey[] = "ProductionSrs";
 constexpr char kOptionTypeKey[] = "OptionType";
 constexpr char kOptionKey[] = "ProductionOption";
+/// The system for which the library found the origin; a client's own origin has none.
+constexpr char kOriginSystemKey[] = "SRSOriginSystem";
 /// Scene files write an origin with this many significant digits, so an origin that is found is
 /// rounded to them: every file then declares the very point that the vertices are relative to.
 constexpr int kOriginDigits = 10;
@@ -137,6 +139,7 @@ bool readTree(const Tree& node, Production& production) {
   Production::ListIdentity(fields, production, Production::Alias::Omitted);
   production.dataType = Production::DataType::OSGB;
   listOutput(fields, production);
+  fields(kOriginSystemKey, production.originComputedIn_);
   fields(kOptionsKey, production.options);
   readSrs(node, production.productionSrs);
   readOption(node, production.option);
@@ -148,6 +151,7 @@ void writeTree(Tree& node, const Production& production) {
   FieldWriter fields(node);
   Production::ListIdentity(fields, production, Production::Alias::Omitted);
   listOutput(fields, production);
+  fields(kOriginSystemKey, production.originComputedIn_);
   if (!production.options.empty()) fields(kOptionsKey, production.options);
   fields(kSrsKey, production.productionSrs);
   if (production.option) {

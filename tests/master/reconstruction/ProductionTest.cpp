@@ -99,6 +99,24 @@ TEST_F(ProductionTest, WithoutASystemOfItsOwnItsOriginIsInTheReconstructions) {
   EXPECT_FALSE(production->GetSRSOrigin());
 }
 
+TEST_F(ProductionTest, ItsDocumentTellsAFoundOriginFromTheClientsOwn) {
+  const RefPtr<Production> found = Make(L"Found");
+  const RefPtr<Production> own = Make(L"Own");
+  ASSERT_TRUE(found->GetSRSOrigin());
+  own->SetSRSOrigin(Eigen::Vector3d(1, 2, 3));
+  for (const RefPtr<Production>& production : {found, own}) {
+    Tree document;
+    writeTree(document, *production);
+    const RefPtr<Production> read = new Production(&R(), production->GetName());
+    ASSERT_TRUE(readTree(document, *read));
+    EXPECT_EQ(read->GetSRSOrigin(), production->srsOrigin);
+    read->productionSrs = "EPSG:4326";
+    ASSERT_TRUE(read->GetSRSOrigin());
+    const double expectedX = production == own ? 1 : 7;
+    EXPECT_NEAR(read->srsOrigin->x(), expectedX, 1e-3) << concat(production->GetName());
+  }
+}
+
 using LocalProduction = ReconstructionFixture;
 
 TEST_F(LocalProduction, HasItsOriginInTheBlocksOwnCoordinates) {
