@@ -85,7 +85,7 @@ class Production : public KernelBaseRef {
 
   OwnerPtr<Reconstruction> owner_;
   /// The system for which `GetSRSOrigin` made `srsOrigin`; unset for an origin that was given.
-  /// The document keeps it, so that a later session also finds the origin afresh.
+  /// The document keeps it, so that a process that reads the block later does the same.
   boost::optional<std::string> originComputedIn_;
 };
 
