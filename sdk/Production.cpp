@@ -147,7 +147,7 @@ const boost::optional<Eigen::Vector3d>& Production::GetSRSOrigin() const {
 }
 
 void Production::SetSRSOrigin(const boost::optional<Eigen::Vector3d>& origin) {
-  model()->srsOrigin = origin;
+  model()->SetSRSOrigin(origin);
 }
 
 }  // namespace quiltmereSDK

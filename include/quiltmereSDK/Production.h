@@ -87,8 +87,10 @@ class QUILTMERE_API Production : public HandleOf<quiltmere::master::Production, 
   boost::optional<std::string> GetProductionSrs();
   /// Sets that definition. 3D Tiles are always submitted in "EPSG:4978".
   void SetProductionSrs(const std::string& definition);
-  /// The point of that system that the outputs' coordinates are relative to. When none is set, and
-  /// the system is set and no east-north-up frame, it becomes the centre of the region.
+  /// The point of that system that the outputs' coordinates are relative to, which every file
+  /// that names an origin declares. When none is set it becomes the centre of the region in that
+  /// system, unless the system is an east-north-up frame, whose own origin lies at the survey; one
+  /// that was found so is found afresh when the system changes.
   const boost::optional<Eigen::Vector3d>& GetSRSOrigin() const;
   /// Sets or clears that point.
   void SetSRSOrigin(const boost::optional<Eigen::Vector3d>& origin);

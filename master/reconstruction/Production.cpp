@@ -3,6 +3,7 @@
 #include "core/geodesy/SRSTransformation.h"
 #include "core/geodesy/SpatialReferenceManager.h"
 #include "core/geometry/GeometryTree.h"
+#include "foundation/text/Numbers.h"
 #include "foundation/text/TreeFields.h"
 #include "master/project/AeroTriangulation.h"
 #include "master/project/Project.h"
@@ -15,6 +16,11 @@ constexpr char kOptionsKey[] = "Options";
 constexpr char kSrsKey[] = "ProductionSrs";
 constexpr char kOptionTypeKey[] = "OptionType";
 constexpr char kOptionKey[] = "ProductionOption";
+/// The system for which the library found the origin; a client's own origin has none.
+constexpr char kOriginSystemKey[] = "SRSOriginSystem";
+/// Scene files write an origin with this many significant digits, so an origin that is found is
+/// rounded to them: every file then declares the very point that the vertices are relative to.
+constexpr int kOriginDigits = 10;
 
 template <class Fields, class Self>
 void listOutput(Fields& fields, Self& production) {
@@ -77,19 +83,46 @@ Path Production::GetProductionPath() const {
   return resolveStoredPath(projectDir, stored);
 }
 
+std::string Production::GetOutputSrs() const {
+  if (productionSrs) return *productionSrs;
+  return owner_ ? owner_->GetSpatialReference() : std::string();
+}
+
 boost::optional<Eigen::Vector3d>& Production::GetSRSOrigin() {
-  if (srsOrigin || !productionSrs || !owner_ || startsWith(toUpperAscii(*productionSrs), "ENU:")) {
-    return srsOrigin;
-  }
-  const RefPtr<core::SpatialReference> target = core::SpatialReference::Create(L"", *productionSrs);
-  const RefPtr<core::SRSTransformation> productionFromOutput =
-      core::SRSTransformation::Create(owner_->GetOutputSystem(), target.get());
-  if (BoundingBox3D region;
-      productionFromOutput && owner_->GetBoundingBox(region) && region.IsValid()) {
-    const Eigen::Vector3d centre = productionFromOutput->Transform(region.GetCenter());
-    if (centre.allFinite()) srsOrigin = centre;
+  const std::string output = GetOutputSrs();
+  // An origin made for another system would put the outputs far from their survey.
+  if (srsOrigin && originComputedIn_ && *originComputedIn_ != output) srsOrigin.reset();
+  if (srsOrigin || !owner_ || startsWith(toUpperAscii(output), "ENU:")) return srsOrigin;
+  BoundingBox3D region;
+  if (!owner_->GetBoundingBox(region) || !region.IsValid()) return srsOrigin;
+  if (const auto centre = CentreInOutput(region, output)) {
+    srsOrigin = centre;
+    originComputedIn_ = output;
   }
   return srsOrigin;
+}
+
+void Production::SetSRSOrigin(const boost::optional<Eigen::Vector3d>& origin) {
+  srsOrigin = origin;
+  originComputedIn_.reset();
+}
+
+boost::optional<Eigen::Vector3d> Production::CentreInOutput(const BoundingBox3D& region,
+                                                            const std::string& output) const {
+  Eigen::Vector3d centre = region.GetCenter();
+  // The outputs of a block without a place on the earth keep its coordinates.
+  if (owner_->IsGeographic()) {
+    const RefPtr<core::SpatialReference> target = core::SpatialReference::Create(L"", output);
+    const RefPtr<core::SRSTransformation> outputFromReconstruction =
+        core::SRSTransformation::Create(owner_->GetOutputSystem(), target.get());
+    if (!outputFromReconstruction) return boost::none;
+    centre = outputFromReconstruction->Transform(centre);
+  }
+  if (!centre.allFinite()) return boost::none;
+  for (double& coordinate : centre) {
+    coordinate = parseNumber<double>(formatGeneral(coordinate, kOriginDigits)).value_or(coordinate);
+  }
+  return centre;
 }
 
 void Production::CopyTiles(const TileList& source) {
@@ -106,6 +139,7 @@ bool readTree(const Tree& node, Production& production) {
   Production::ListIdentity(fields, production, Production::Alias::Omitted);
   production.dataType = Production::DataType::OSGB;
   listOutput(fields, production);
+  fields(kOriginSystemKey, production.originComputedIn_);
   fields(kOptionsKey, production.options);
   readSrs(node, production.productionSrs);
   readOption(node, production.option);
@@ -117,6 +151,7 @@ void writeTree(Tree& node, const Production& production) {
   FieldWriter fields(node);
   Production::ListIdentity(fields, production, Production::Alias::Omitted);
   listOutput(fields, production);
+  fields(kOriginSystemKey, production.originComputedIn_);
   if (!production.options.empty()) fields(kOptionsKey, production.options);
   fields(kSrsKey, production.productionSrs);
   if (production.option) {

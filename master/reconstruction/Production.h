@@ -44,9 +44,16 @@ class Production : public KernelBaseRef {
   /// Relative to the project's folder, with '/' between its components.
   void SetProductionPath(const std::wstring& path) { productionPath = path; }
 
-  /// `srsOrigin`, which first becomes the centre of the reconstruction's region when it is unset
-  /// and that point can be had in `productionSrs`. An ENU frame is its own origin and gets none.
+  /// The definition of the outputs' reference system: `productionSrs`, or else the
+  /// reconstruction's. Empty when there is neither.
+  std::string GetOutputSrs() const;
+  /// `srsOrigin`, the point of the outputs' system that their coordinates are relative to, so
+  /// that they stay small enough for single precision. When it is unset it first becomes the
+  /// centre of the reconstruction's region in that system, where that point can be had; an origin
+  /// made so is made afresh once the system changes. An ENU frame is its own origin and gets none.
   boost::optional<Eigen::Vector3d>& GetSRSOrigin();
+  /// The client's own origin, which stays whatever the system.
+  void SetSRSOrigin(const boost::optional<Eigen::Vector3d>& origin);
 
   /// The tiles become clones of these, without their jobs.
   void CopyTiles(const TileList& source);
@@ -73,7 +80,13 @@ class Production : public KernelBaseRef {
   friend bool readTree(const Tree& node, Production& production);
   friend void writeTree(Tree& node, const Production& production);
 
+  boost::optional<Eigen::Vector3d> CentreInOutput(const BoundingBox3D& region,
+                                                  const std::string& output) const;
+
   OwnerPtr<Reconstruction> owner_;
+  /// The system for which `GetSRSOrigin` made `srsOrigin`; unset for an origin that was given.
+  /// The document keeps it, so that a process that reads the block later does the same.
+  boost::optional<std::string> originComputedIn_;
 };
 
 bool readTree(const Tree& node, Production& production);

@@ -47,7 +47,7 @@ std::optional<ProductionScope> ProductionScope::Of(master::Production& productio
   }
   scope.geographic = block->IsGeographic();
   scope.reconSrs = reconstruction->GetSpatialReference();
-  scope.outputSrs = production.productionSrs.value_or(scope.reconSrs);
+  scope.outputSrs = production.GetOutputSrs();
   if (scope.geographic) findFrames(scope);
   scope.origin = production.GetSRSOrigin().value_or(Eigen::Vector3d::Zero());
   scope.clipPolygons = clipPolygonsOf(*reconstruction);

@@ -28,6 +28,9 @@ std::string sceneText(const ProductionScope& scope) {
   std::string text = kSceneStart;
   if (!scope.outputSrs.empty()) {
     text += concat("\"SRS\": \"", escapeJson(scope.outputSrs, /*escapeSlash=*/false), "\",\n");
+  }
+  // The vertices of a block without a system are relative to an origin as well.
+  if (!scope.outputSrs.empty() || !scope.origin.isZero(0)) {
     text += concat("\"SRSOrigin\": [", joinCoordinates(scope.origin, ","), "],\n");
   }
   return text + concat("\"root\": \"", kRootFile, "\"\n}\n]\n}");

@@ -8,12 +8,9 @@
 #include <random>
 #include <thread>
 
-#include <fcntl.h>
 #include <rapidjson/document.h>
-#include <unistd.h>
 
 #include "tests/sdk/production/ProductionFixture.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/NodeScripts.h"
 #include "tests/support/Samples.h"
 #include "tests/support/TempFolder.h"
@@ -56,20 +53,6 @@ std::vector<KillPlan> killPlans() {
   return plans;
 }
 
-/// A stand-in engine in a process of its own, with its output in `log`.
-std::unique_ptr<test::ChildProcess> startEngine(const Path& queue, std::int32_t port,
-                                                const Path& log) {
-  return std::make_unique<test::ChildProcess>([=] {
-    const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(output, STDOUT_FILENO);
-    dup2(output, STDERR_FILENO);
-    const std::string portText = std::to_string(port);
-    execl(QUILTMERE_ENGINE, QUILTMERE_ENGINE, queue.c_str(), portText.c_str(), kOfflineSeconds,
-          nullptr);
-    return false;
-  });
-}
-
 /// The links of a node of a tileset and of the nodes below it.
 void collectLinks(const rapidjson::Value& node, std::vector<std::string>& links) {
   if (node.HasMember("content")) {
@@ -107,8 +90,8 @@ class EngineKills : public ProductionFixture, public testing::WithParamInterface
   void StartEngines() {
     for (int i = 0; i < kEngines; ++i) {
       const std::int32_t port = kFirstPort + i;
-      engines_[port] =
-          startEngine(folder_ / "queue", port, folder_ / concat("engine-", port, ".log"));
+      engines_[port] = startEngine(QUILTMERE_ENGINE, folder_ / "queue", port,
+                                   folder_ / concat("engine-", port, ".log"), kOfflineSeconds);
     }
   }
 

@@ -70,5 +70,63 @@ TEST_F(ProductionTest, ItsOriginIsTheRegionsCentreWhereThatIsFinite) {
   EXPECT_FALSE(production->GetSRSOrigin());
 }
 
+TEST_F(ProductionTest, WithoutASystemOfItsOwnItsOriginIsInTheReconstructions) {
+  const RefPtr<Production> production = Make(L"P");
+  BoundingBox3D region;
+  ASSERT_TRUE(R().GetBoundingBox(region));
+  ASSERT_EQ(R().GetSpatialReference(), "EPSG:32632");
+  // Beyond 2^22 m a float steps by half a metre.
+  ASSERT_GT(region.min.y(), 4194304);
+  ASSERT_TRUE(production->GetSRSOrigin());
+  const Eigen::Vector3d origin = *production->GetSRSOrigin();
+  EXPECT_LT((origin - region.GetCenter()).norm(), 0.001);
+  // Scene files write ten significant digits, and must declare this very point.
+  for (const double coordinate : origin) {
+    EXPECT_EQ(parseNumber<double>(formatGeneral(coordinate, 10)), coordinate);
+  }
+
+  production->productionSrs = "EPSG:4326";
+  ASSERT_TRUE(production->GetSRSOrigin());
+  EXPECT_NEAR(production->srsOrigin->x(), 7, 1e-3);
+  EXPECT_NEAR(production->srsOrigin->y(), 45, 1e-3);
+
+  const Eigen::Vector3d own(1, 2, 3);
+  production->SetSRSOrigin(own);
+  production->productionSrs = "EPSG:3857";
+  EXPECT_EQ(production->GetSRSOrigin(), own);
+  production->SetSRSOrigin(boost::none);
+  production->productionSrs = "ENU:45,7";
+  EXPECT_FALSE(production->GetSRSOrigin());
+}
+
+TEST_F(ProductionTest, ItsDocumentTellsAFoundOriginFromTheClientsOwn) {
+  const RefPtr<Production> found = Make(L"Found");
+  const RefPtr<Production> own = Make(L"Own");
+  ASSERT_TRUE(found->GetSRSOrigin());
+  own->SetSRSOrigin(Eigen::Vector3d(1, 2, 3));
+  for (const RefPtr<Production>& production : {found, own}) {
+    Tree document;
+    writeTree(document, *production);
+    const RefPtr<Production> read = new Production(&R(), production->GetName());
+    ASSERT_TRUE(readTree(document, *read));
+    EXPECT_EQ(read->GetSRSOrigin(), production->srsOrigin);
+    read->productionSrs = "EPSG:4326";
+    ASSERT_TRUE(read->GetSRSOrigin());
+    const double expectedX = production == own ? 1 : 7;
+    EXPECT_NEAR(read->srsOrigin->x(), expectedX, 1e-3) << concat(production->GetName());
+  }
+}
+
+using LocalProduction = ReconstructionFixture;
+
+TEST_F(LocalProduction, HasItsOriginInTheBlocksOwnCoordinates) {
+  AddSurvey(Frame::Enu);
+  const RefPtr<Production> production =
+      R().CreateProduction(L"P", ProductionRegion::UseBoundingBox);
+  R().SetBoundingBox({{512000, 5012000, 10}, {512100, 5012080, 30}});
+  ASSERT_TRUE(production->GetSRSOrigin());
+  EXPECT_EQ(*production->GetSRSOrigin(), Eigen::Vector3d(512050, 5012040, 20));
+}
+
 }  // namespace
 }  // namespace quiltmere::master

@@ -24,7 +24,9 @@ inline const WebFormat kWebFormats[] = {{"Tiles", LodFormat::Cesium, "EPSG:4978"
                                         {"TilesGltf1", LodFormat::Cesium, "EPSG:4978", 1},
                                         {"GlobalTiles", LodFormat::GlobalCesium, "EPSG:4978"},
                                         {"I3S", LodFormat::I3S, "EPSG:32632"},
-                                        {"S3M", LodFormat::S3M, "EPSG:32632"}};
+                                        {"S3M", LodFormat::S3M, "EPSG:32632"},
+                                        {"I3SWebMercator", LodFormat::I3S, "EPSG:3857"},
+                                        {"I3SGeographic", LodFormat::I3S, "EPSG:4326"}};
 
 /// A production folder with the empty root index of a format, and the sample tree to write into it.
 class WebFixture : public testing::Test {

@@ -134,14 +134,23 @@ void readGeometry(Cursor& in, S3mbFile& file) {
   }
 }
 
+std::vector<Path> filesBelow(const Path& folder) {
+  std::vector<Path> files;
+  for (const auto& entry : boost::filesystem::recursive_directory_iterator(folder)) {
+    if (boost::filesystem::is_regular_file(entry.path())) files.push_back(entry.path());
+  }
+  return files;
+}
+
 }  // namespace
 
-NodeReaders::NodeReaders(const Path& folder) {
-  std::vector<std::string> files;
-  for (const auto& entry : boost::filesystem::recursive_directory_iterator(folder)) {
-    if (boost::filesystem::is_regular_file(entry.path())) files.push_back(entry.path().string());
-  }
-  const rapidjson::Document report = parseJson(runNodeScript("read-web-tiles.mjs", files));
+NodeReaders::NodeReaders(const Path& folder) : NodeReaders(filesBelow(folder)) {}
+
+NodeReaders::NodeReaders(const std::vector<Path>& files) {
+  std::vector<std::string> names;
+  names.reserve(files.size());
+  for (const Path& file : files) names.push_back(file.string());
+  const rapidjson::Document report = parseJson(runNodeScript("read-web-tiles.mjs", names));
   for (const auto& [name, found] : report.GetObject()) {
     const Path file = Path(name.GetString()).lexically_normal();
     LodFileContent& content = contents_[file];

@@ -16,6 +16,7 @@ class NodeReaders {
  public:
   /// Throws when node fails.
   explicit NodeReaders(const Path& folder);
+  explicit NodeReaders(const std::vector<Path>& files);
 
   /// Throws for a file that was not below the folder, and fails the test for one that the readers
   /// or the glTF validator found fault with.

@@ -1,5 +1,8 @@
 #include "tests/sdk/production/ProductionFixture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "job/FeedbackFile.h"
 #include "sdk/JobQueue.h"
 
@@ -62,6 +65,19 @@ SmartPtr<sdk::ReconstructionRestriction> square(const std::wstring& name,
         {corner.x() + x * side, corner.y() + y * side});
   }
   return area;
+}
+
+std::unique_ptr<test::ChildProcess> startEngine(const char* program, const Path& queue,
+                                                std::int32_t port, const Path& log,
+                                                const char* offlineSeconds) {
+  return std::make_unique<test::ChildProcess>([=] {
+    const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(output, STDOUT_FILENO);
+    dup2(output, STDERR_FILENO);
+    const std::string portText = std::to_string(port);
+    execl(program, program, queue.c_str(), portText.c_str(), offlineSeconds, nullptr);
+    return false;
+  });
 }
 
 std::string outline(const Tree& node) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include <quiltmereSDK/quiltmereSDK.h>
 
 #include "job/FileJobTaskManager.h"
 #include "sdk/HandleAccess.h"
 #include "tests/master/reconstruction/ReconstructionFixture.h"
+#include "tests/support/ChildProcess.h"
 
 namespace quiltmere::production {
 
@@ -38,6 +41,12 @@ class ProductionFixture : public master::ReconstructionFixture {
 
 SmartPtr<sdk::ReconstructionRestriction> square(const std::wstring& name,
                                                 const Eigen::Vector3d& corner, double side);
+
+/// The stand-in engine `program` in a process of its own, serving the queue, with its output in
+/// `log`. Another engine's task that has gone unheard of for `offlineSeconds` is taken over.
+std::unique_ptr<test::ChildProcess> startEngine(const char* program, const Path& queue,
+                                                std::int32_t port, const Path& log,
+                                                const char* offlineSeconds = "3600");
 
 /// A line "key=text" for each child that is a leaf, and "key" for each other one.
 std::string outline(const Tree& node);

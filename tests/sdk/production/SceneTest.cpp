@@ -158,5 +158,24 @@ TEST_F(SceneFiles, ASystemOfSeveralLinesSurvivesIn3MXAndMetadata) {
               HasSubstr("<SRSOrigin>1.5,-2,1000000</SRSOrigin>"));
 }
 
+TEST_F(SceneFiles, ABlockWithoutASystemDeclaresItsOriginIn3MXAndMetadata) {
+  Open(Frame::Enu);
+  const auto production = Add(Type::ThreeMX);
+  ASSERT_TRUE(production->SubmitProductionJob()) << log_.Text();
+
+  const Eigen::Vector3d centre = reconstruction_->GetBoundingBox().GetCenter();
+  const auto scene = readJson(output_ / "Production.3mx");
+  EXPECT_FALSE(scene["layers"][0].HasMember("SRS"));
+  const auto& origin = scene["layers"][0]["SRSOrigin"];
+  for (rapidjson::SizeType axis = 0; axis < 3; ++axis) {
+    EXPECT_NEAR(origin[axis].GetDouble(), centre[axis], 1e-6);
+  }
+  const std::string layer = test::readBytes(output_ / "Production.3mx");
+  const std::size_t start = layer.find('[', layer.find("\"SRSOrigin\"")) + 1;
+  EXPECT_THAT(test::readBytes(output_ / "metadata.xml"),
+              HasSubstr("<SRSOrigin>" + layer.substr(start, layer.find(']', start) - start) +
+                        "</SRSOrigin>"));
+}
+
 }  // namespace
 }  // namespace quiltmere::production

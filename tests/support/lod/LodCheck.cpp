@@ -11,12 +11,13 @@ namespace {
 
 constexpr double kMillimetre = 0.001;
 
+/// `scale` gives the sphere's units for each unit of the corners' axes.
 void expectInside(const Path& file, const std::vector<Eigen::Vector3d>& corners,
-                  const std::vector<LodSphere>& spheres) {
+                  const std::vector<LodSphere>& spheres, const Eigen::Vector3d& scale) {
   for (const LodSphere& sphere : spheres) {
     double farthest = 0;
     for (const Eigen::Vector3d& corner : corners) {
-      farthest = std::max(farthest, (corner - sphere.centre).norm());
+      farthest = std::max(farthest, (corner - sphere.centre).cwiseProduct(scale).norm());
     }
     // The corners may have been stored as floats.
     EXPECT_LE(farthest, sphere.radius * (1 + 1e-6) + kMillimetre)
@@ -25,7 +26,8 @@ void expectInside(const Path& file, const std::vector<Eigen::Vector3d>& corners,
 }
 
 std::vector<Eigen::Vector3d> cornersReachedFrom(const std::vector<Path>& roots,
-                                                const LodFileReader& read) {
+                                                const LodFileReader& read,
+                                                const Eigen::Vector3d& scale) {
   std::vector<Eigen::Vector3d> corners;
   std::set<Path> seen;
   std::vector<std::pair<Path, std::vector<LodSphere>>> waiting;
@@ -40,7 +42,7 @@ std::vector<Eigen::Vector3d> cornersReachedFrom(const std::vector<Path>& roots,
       continue;
     }
     const LodFileContent content = read(file);
-    expectInside(file, content.corners, spheres);
+    expectInside(file, content.corners, spheres, scale);
     corners.insert(corners.end(), content.corners.begin(), content.corners.end());
     for (const Path& link : content.links) {
       std::vector<LodSphere> inside = spheres;
@@ -53,7 +55,8 @@ std::vector<Eigen::Vector3d> cornersReachedFrom(const std::vector<Path>& roots,
   return corners;
 }
 
-/// Metres for each unit of the output system's axes, near a point of the ENU frame.
+/// Metres for each unit of the output system's axes, near a point of the ENU frame. Radii are
+/// metres in a geographic system, and in the system's own units in any other.
 Eigen::Vector3d metresPerUnit(const Eigen::Vector3d& enu, const std::string& outputSRS) {
   const Eigen::Vector3d step = SampleLodTree::ToOutput(enu + Eigen::Vector3d(1, 1, 0), outputSRS) -
                                SampleLodTree::ToOutput(enu, outputSRS);
@@ -65,8 +68,8 @@ Eigen::Vector3d metresPerUnit(const Eigen::Vector3d& enu, const std::string& out
 
 void expectHoldsSample(const std::vector<Path>& roots, const LodFileReader& read,
                        const SampleLodTree& sample, const std::string& outputSRS) {
-  const std::vector<Eigen::Vector3d> corners = cornersReachedFrom(roots, read);
   const Eigen::Vector3d scale = metresPerUnit(sample.tree.BoundingBox().min, outputSRS);
+  const std::vector<Eigen::Vector3d> corners = cornersReachedFrom(roots, read, scale);
   std::size_t triangles = 0;
   for (const auto& [node, mesh] : sample.nodes) {
     const std::vector<mvs::FaceIndex> faces = mesh.Surface().Live(mvs::Element::Face);

@@ -30,16 +30,15 @@ std::optional<Scene> locateScene(const std::vector<TileLayoutInfo>& tiles,
                                  const std::string& reconSRS, const std::string& meshSRS,
                                  const std::string& outputSRS) {
   const RefPtr<SpatialReference> recon = SpatialReference::Create(L"", reconSRS);
-  const auto fromReconTo = [&](const std::string& definition) -> RefPtr<SRSTransformation> {
-    const RefPtr<SpatialReference> target = SpatialReference::Create(L"", definition);
-    return SRSTransformation::Create(recon.get(), target.get());
-  };
-  const auto toOutput = fromReconTo(outputSRS), toMesh = fromReconTo(meshSRS);
+  const RefPtr<SpatialReference> output = SpatialReference::Create(L"", outputSRS);
+  const RefPtr<SpatialReference> mesh = SpatialReference::Create(L"", meshSRS);
+  const RefPtr<SRSTransformation> toOutput = SRSTransformation::Create(recon.get(), output.get());
+  const RefPtr<SRSTransformation> toMesh = SRSTransformation::Create(recon.get(), mesh.get());
   if (!toOutput || !toMesh) {
     logError(" create SRSTransformation failed");
     return std::nullopt;
   }
-  Scene scene{{toOutput.get(), toMesh.get()}, {}};
+  Scene scene{I3SNodeLinks::InUnitsOfPositions(toOutput.get(), toMesh.get(), *output), {}};
   for (const TileLayoutInfo& tile : tiles) {
     scene.extent.Extend(core::transformBox(tile.BoundingBox, toOutput.get()));
   }
@@ -102,8 +101,9 @@ bool I3SLodMeshWriter::BeginTree(const LodTree* tree) {
   std::int32_t minLevel = 0, maxLevel = 0;
   tree->LevelRange(minLevel, maxLevel);
   featureCounter_ = 0;
-  links_.emplace(I3SNodeLinks(treeToOutput_.get(), treeToMesh_.get()),
-                 settings_.Option<std::string>("TilePath", ""), ParentBoxOption(), minLevel);
+  links_.emplace(
+      I3SNodeLinks::InUnitsOfPositions(treeToOutput_.get(), treeToMesh_.get(), *outputSRS_),
+      settings_.Option<std::string>("TilePath", ""), ParentBoxOption(), minLevel);
   return true;
 }
 

@@ -52,7 +52,7 @@ I3SSphere I3SNodeLinks::ComputeNodeMbs(const BoundingBox3D& box) const {
   const Eigen::Vector3d centre = toOutput_->Transform(box.GetCenter());
   if (!centre.allFinite()) return I3SSphere::Zero();
   return {centre.x(), centre.y(), centre.z(),
-          boundingRadius(core::transformBox(box, toMesh_.get()))};
+          boundingRadius(core::transformBox(box, toSizes_.get()))};
 }
 
 I3SNodeReference I3SNodeLinks::MakeNodeReference(const LodNode* node) const {

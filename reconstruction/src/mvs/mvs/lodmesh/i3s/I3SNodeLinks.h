@@ -19,9 +19,17 @@ std::string joinNodeId(const std::string& id, const std::string& part);
 /// Says how the nodes of a tree, the layer's top or a tile's, refer to each other.
 class I3SNodeLinks {
  public:
-  /// Both transformations start in the system of the tree's boxes.
-  I3SNodeLinks(const core::SRSTransformation* toOutput, const core::SRSTransformation* toMesh)
-      : toOutput_(toOutput), toMesh_(toMesh) {}
+  /// Both transformations start in the system of the tree's boxes. Centres are taken into the
+  /// layer's system, and radii are measured after `toSizes`.
+  I3SNodeLinks(const core::SRSTransformation* toOutput, const core::SRSTransformation* toSizes)
+      : toOutput_(toOutput), toSizes_(toSizes) {}
+  /// Spheres in the units of the positions that nodes store. Degrees measure no length, so in a
+  /// geographic layer radii are in the metres of the meshes' frame.
+  static I3SNodeLinks InUnitsOfPositions(const core::SRSTransformation* toOutput,
+                                         const core::SRSTransformation* toMesh,
+                                         const core::SpatialReference& output) {
+    return {toOutput, output.IsGeographic() ? toMesh : toOutput};
+  }
   virtual ~I3SNodeLinks() = default;
 
   /// The node's id in the layer; by default, its own.
@@ -37,7 +45,7 @@ class I3SNodeLinks {
 
  private:
   RefPtr<const core::SRSTransformation> toOutput_;
-  RefPtr<const core::SRSTransformation> toMesh_;
+  RefPtr<const core::SRSTransformation> toSizes_;
 };
 
 /// The links of a tile's tree, whose top takes the place of a leaf of the layer's top.
