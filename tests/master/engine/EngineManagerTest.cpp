@@ -287,8 +287,8 @@ TEST_F(Engines, AFloodOfAnnouncementsForNothingWritesALineAMinuteForEach) {
   for (const auto& [line, count] : lines) EXPECT_EQ(count, 1) << line;
 
   advance(61s);
-  flood();
   EXPECT_TRUE(passUntil([&] {
+    flood();
     for (const auto& [line, count] : linesPerPort()) lines[line] += count;
     return std::all_of(lines.begin(), lines.end(),
                        [](const auto& entry) { return entry.second >= 2; });
