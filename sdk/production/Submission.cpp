@@ -45,8 +45,8 @@ std::wstring jobNameOf(const ProductionScope& scope, const master::Tile& tile, s
                            formatString("_%05zu_", rank), tile.GetName()));
 }
 
-bool submitTile(TileJobs& jobs, std::size_t index, job::FileJobTaskManager& queue,
-                const TaskDefinitions& definitions, master::Tile& tile) {
+bool submitTileJob(TileJobs& jobs, std::size_t index, job::FileJobTaskManager& queue,
+                   const TaskDefinitions& definitions, master::Tile& tile) {
   const RefPtr<job::Task> task =
       job::Task::Create(definitions.BuildProductionTaskProperty(tile), job::TaskType::Production);
   task->SetWorkLoad(kWholeJob);
@@ -70,7 +70,7 @@ bool submitTiles(const job::FileJobTaskManager& queue, const ProductionScope& sc
   parallelFor(tiles.size(), [&](std::size_t rank) {
     if (!allAccepted || !indexes[rank]) return;
     const RefPtr<job::FileJobTaskManager> ownQueue = queue.Clone();
-    if (!submitTile(jobs, *indexes[rank], *ownQueue, definitions, *tiles[rank]))
+    if (!submitTileJob(jobs, *indexes[rank], *ownQueue, definitions, *tiles[rank]))
       allAccepted = false;
   });
   if (!allAccepted) jobs.TakeBackUnsent();
