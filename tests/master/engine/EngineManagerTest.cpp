@@ -1,3 +1,6 @@
+#include <cerrno>
+#include <cstring>
+
 #include <gmock/gmock.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -302,13 +305,15 @@ TEST(EngineConnection, NeverTakesItselfForAnEngine) {
   // connection that very port as its own, and the connection reaches itself. It takes even ports
   // for connections.
   std::uint16_t port = 0;
-  for (std::uint16_t odd : closedPorts(100)) {
+  for (int tries = 0; port == 0 && tries < 2000; ++tries) {
+    // Connections of the tests before may linger on the port; a listener would still be refused.
     const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    port = bindOnLoopback(probe, odd + 1);
+    const int reuse = 1;
+    setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    port = bindOnLoopback(probe, closedPorts(1).front() + 1);
     close(probe);
-    if (port != 0) break;
   }
-  ASSERT_NE(port, 0);
+  ASSERT_NE(port, 0) << std::strerror(errno);
   constexpr int kAttempts = 60'000;
   int reached = 0;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -318,11 +323,12 @@ TEST(EngineConnection, NeverTakesItselfForAnEngine) {
   EXPECT_EQ(reached, 0);
 }
 
-/// An engine that listens and never says a word.
+/// An engine that takes messages and never says a word.
 class MuteEngine {
  public:
   MuteEngine() : engine_(std::make_unique<ScriptedEngine>()) { engine_->SetSilent(true); }
   const ScriptedEngine& operator*() const { return *engine_; }
+  const ScriptedEngine* operator->() const { return engine_.get(); }
 
  private:
   std::unique_ptr<ScriptedEngine> engine_;
@@ -336,16 +342,23 @@ TEST(EngineManager, TenSilentEnginesNeitherHideARealOneNorHoldUpTheShutdown) {
   auto manager = std::make_unique<EngineManager>(EngineManager::Settings{0});
   manager->SetTimeOut(kTimeOut);
 
-  // Engines announce themselves every second; announcements older than five go stale.
+  // Engines announce themselves every second; announcements older than five go stale. The real
+  // one comes once the silent ones hold every worker.
   std::atomic<bool> announcing{true};
+  std::atomic<bool> realIsOn{false};
   std::thread announcer([&, port = manager->GetDiscoveryPort()] {
     while (announcing) {
       for (const MuteEngine& engine : silent)
-        ScriptedEngine::SendDatagram((*engine).Announcement(), "127.0.0.1", port);
-      ScriptedEngine::SendDatagram(real.Announcement(), "127.0.0.1", port);
+        ScriptedEngine::SendDatagram(engine->Announcement(), "127.0.0.1", port);
+      if (realIsOn) ScriptedEngine::SendDatagram(real.Announcement(), "127.0.0.1", port);
       std::this_thread::sleep_for(200ms);
     }
   });
+  EXPECT_TRUE(eventually([&] {
+    return std::all_of(silent.begin(), silent.end(),
+                       [](const MuteEngine& engine) { return engine->IsHoldingAReply(); });
+  }));
+  realIsOn = true;
   const auto isListed = [&] {
     const auto engines = manager->GetEngines();
     return std::any_of(engines.begin(), engines.end(),
