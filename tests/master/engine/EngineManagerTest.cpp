@@ -234,7 +234,7 @@ TEST_F(Engines, TenEnginesWithTheLongestRepliesKeepTheClientSmall) {
   }));
   EXPECT_EQ(manager.GetEngines().size(), 10U) << "the longest replies are taken";
   const double peak = bench::peakMegabytes();
-  std::cout << "peak while ten engines answer at length: " << peak << " MB\n";
+  RecordProperty("PeakMegabytes", static_cast<int>(peak));
   if (kMemoryIsTheClients) {
     EXPECT_LT(peak, kMostMegabytes);
   }
