@@ -77,7 +77,8 @@ class IJobManager {
   virtual bool CheckQueue() const = 0;
 
   /// Gives a job a status whatever its tasks say. A running job can be cancelled even when its file
-  /// cannot be read.
+  /// cannot be read, by a manager that has met the job before and so knows where its feedback lies;
+  /// another one fails and leaves the job as it is.
   virtual bool ChangeJobStatus(const std::wstring& jobId, Status status,
                                const FeedbackUpdate& update, Status mask) = 0;
 

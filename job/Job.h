@@ -131,7 +131,8 @@ class Job : public Referenced {
   static void ListFields(Fields fields, Self& job);
 
   void RemoveTasks(const TaskIds& ids);
-  /// Returns whether a marker completed, which may have freed further tasks.
+  /// Makes ready the planned tasks that no longer wait, and completes the markers among them, which
+  /// may free further tasks. Returns whether a marker completed.
   bool ReleaseWaitingTasks();
   void EnterStatus(Status status);
   bool IsLocked() const { return fileLock_ && fileLock_->IsLocked(); }

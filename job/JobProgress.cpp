@@ -40,27 +40,51 @@ void Job::UpdatePercent() {
 }
 
 void Job::Refresh(const FeedbackUpdate& update) {
-  bool markerCompleted = false;
-  for (ClassifyTasks(); ReleaseWaitingTasks(); ClassifyTasks()) markerCompleted = true;
-  if (markerCompleted) ClassifyTasks();
+  ClassifyTasks();
+  if (ReleaseWaitingTasks()) ClassifyTasks();
   ChangeStatus(GetGroupStatus(), update);
 }
 
+// Pass by pass, as if the job were classified anew before each: a pass makes ready the planned
+// tasks whose dependencies are all completed, and completes the markers among them. Only what
+// waited for those markers can become ready in the next pass, so a chain of markers costs its
+// length, not its length times the job's size.
 bool Job::ReleaseWaitingTasks() {
+  BuildTaskGraph();
   const auto isCompleted = [this](const std::string& id) {
-    return groups_.completed.count(id) > 0;
+    const Task* task = GetTask(id);
+    return task && task->HasStatus(kCompleted);
   };
-  bool markerCompleted = false;
-  for (const auto& [id, task] : groups_.planned) {
-    if (!std::all_of(task->dependencies_.begin(), task->dependencies_.end(), isCompleted)) continue;
-    task->status_ |= kReady;
-    if (task->HasStatus(kMarker)) {
+  const auto isWaiting = [this](const std::string& id) {
+    const auto planned = groups_.planned.find(id);
+    return planned != groups_.planned.end() && !planned->second->HasStatus(kReady);
+  };
+
+  std::vector<Task*> candidates;
+  for (const auto& [id, task] : groups_.planned) candidates.push_back(task.get());
+  const Task* lastMarker = nullptr;
+  while (!candidates.empty()) {
+    std::vector<Task*> released;
+    for (Task* task : candidates) {
+      const TaskIds& dependencies = task->dependencies_;
+      if (std::all_of(dependencies.begin(), dependencies.end(), isCompleted))
+        released.push_back(task);
+    }
+    TaskIds next;
+    for (Task* task : released) {
+      task->status_ |= kReady;
+      if (!task->HasStatus(kMarker)) continue;
       task->status_ |= kCompleted;
-      feedback_.SetMessage(task->message_);
-      markerCompleted = true;
+      lastMarker = task;
+      next.insert(task->dependents_.begin(), task->dependents_.end());
+    }
+    candidates.clear();
+    for (const std::string& id : next) {
+      if (isWaiting(id)) candidates.push_back(GetTask(id));
     }
   }
-  return markerCompleted;
+  if (lastMarker) feedback_.SetMessage(lastMarker->message_);
+  return lastMarker != nullptr;
 }
 
 void Job::ChangeStatus(Status status, const FeedbackUpdate& update) {

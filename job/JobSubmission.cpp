@@ -2,6 +2,7 @@
 
 #include "foundation/storage/FileUtilities.h"
 #include "foundation/text/Log.h"
+#include "job/FeedbackFile.h"
 #include "job/FileJobTaskManager.h"
 #include "job/JobId.h"
 #include "job/SubJob.h"
@@ -23,6 +24,11 @@ RefPtr<Job> describeJob(const Connection* connection) {
   job->GetRunInfo().StampSubmit();
   return job;
 }
+
+/// A job of markers alone is complete when it is submitted. It goes where completed jobs are, or
+/// it would be listed as planned, and read again by every runner that looks for work. A job without
+/// tasks stays among the planned ones until a runner puts it away.
+bool isFinished(const Job& job) { return !job.GetTasks().empty() && job.GetStatus() == kCompleted; }
 
 }  // namespace
 
@@ -65,15 +71,17 @@ FileJobTaskManager::Placement FileJobTaskManager::PlaceJob(Job& job, bool replac
 
   // A job that is replaced is overwritten where it lies, and then moved: its ID is never in two
   // folders. It may move while we wait for its lock.
-  const Path planned = *layout_.PriorityFolderPath(job.GetJobPriority()) / name;
+  const Path target = (isFinished(job) ? layout_.StatusFolderPath(job.GetStatus())
+                                       : *layout_.PriorityFolderPath(job.GetJobPriority())) /
+                      name;
   const JobFolder* holder = nullptr;
   do {
     holder = locate();
     if (holder && !replace) return Placement::IdTaken;
-    job.SetJobFilePath(holder ? holder->path / name : planned);
+    job.SetJobFilePath(holder ? holder->path / name : target);
     if (!job.Lock(lockType_)) return Placement::Failed;
   } while (holder && holder != locate());
-  return SaveJob(job) && job.Move(planned, lockType_) ? Placement::Placed : Placement::Failed;
+  return SaveJob(job) && job.Move(target, lockType_) ? Placement::Placed : Placement::Failed;
 }
 
 bool FileJobTaskManager::AddSubJob(const std::wstring& jobId, const std::string& parentId,
@@ -98,11 +106,32 @@ bool FileJobTaskManager::ChangeJobStatus(const std::wstring& jobId, Status statu
 
 bool FileJobTaskManager::CancelByName(const std::wstring& jobId) const {
   if (!checkJobId(jobId)) return false;
+  // Status queries read the feedback beside the job's project, which only the job file tells,
+  // unless this manager has met the job before.
+  const auto known = locations_.find(jobId);
+  if (known == locations_.end() || known->second.path.empty()) {
+    return fail("the job cannot be read, nor its cancellation recorded:", jobId);
+  }
   const std::string name = jobFileName(jobId);
   const Path running = layout_.StatusFolderPath(kRunning) / name;
+  const Path cancelled = layout_.StatusFolderPath(kCancelled) / name;
   SemaphoreFile lock(running, lockType_);
-  return lock.Lock(LockMode::Exclusive, kJobFileWait) &&
-         renameFileWithRetry(running, layout_.StatusFolderPath(kCancelled) / name, kJobFileWait);
+  if (!lock.Lock(LockMode::Exclusive, kJobFileWait) ||
+      !renameFileWithRetry(running, cancelled, kJobFileWait)) {
+    return false;
+  }
+
+  const Path feedbackFile = FeedbackFilePath(jobId, known->second);
+  JobFeedbackRecord record;
+  if (readFeedbackFile(feedbackFile, record, lockType_, timing_.feedbackPause) !=
+      FeedbackRead::Read) {
+    record = {};
+  }
+  record.status = kCancelled;
+  if (writeFeedbackFile(feedbackFile, record, lockType_)) return true;
+  // A job that a client sees running must not lie among the cancelled ones.
+  renameFileWithRetry(cancelled, running, kJobFileWait);
+  return fail("the cancellation of the job cannot be recorded:", jobId);
 }
 
 }  // namespace quiltmere::job

@@ -78,6 +78,11 @@ class FileJobTaskManager::Dispatch {
       return Outcome::PassedOver;
     }
     if (folderStatus == kPlanned && wasPutBack(job)) job.Reset();
+    if (folderStatus == kPlanned && hasEnded(job)) {
+      // Its tasks are all markers, which need no runner.
+      Commit(job);
+      return Outcome::PassedOver;
+    }
 
     job.ClassifyTasks(types_);
     const bool takeOver = job.GetReadyTaskIds().empty();

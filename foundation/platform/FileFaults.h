@@ -12,6 +12,10 @@ namespace quiltmere {
 /// that make or remove a folder or set a file's time. Threads share the count.
 void failNthFileOperation(std::uint64_t n);
 
+/// As `failNthFileOperation`, but the `n`th and every later one fail, with ENOSPC, as on a disk
+/// that has filled up.
+void failFileOperationsFrom(std::uint64_t n);
+
 /// How many file operations have begun since the last arming.
 std::uint64_t countFileOperations();
 

@@ -21,7 +21,9 @@ class QUILTMERE_API JobManager : public HandleOf<quiltmere::job::FileJobTaskMana
   /// Opens the queue in that folder, making it when it is missing. Null when that fails.
   static JobManager* Create(const std::wstring& jobDir);
 
-  /// Cancels a planned or running job; its engine stops at its next report. False for any other.
+  /// Cancels a planned or running job; its engine stops at its next report. False for any other,
+  /// and for a running job whose file cannot be read unless this manager has met it before: its
+  /// status could not be recorded where `GetJobFeedback` looks.
   bool CancelJob(const std::wstring& jobId);
 
   /// Reads a job's feedback. False, with `feedback` untouched, when there is no such job.

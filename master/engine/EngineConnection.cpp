@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
@@ -21,7 +22,8 @@ constexpr std::int32_t kHeaderBytes = 30;
 constexpr std::uint16_t kHeaderTag = 24;
 constexpr std::uint16_t kHighestEngineKind = 2;
 constexpr std::size_t kTotalLengthOffset = 14;
-constexpr std::size_t kReadBytes = 4096;
+
+using Clock = std::chrono::steady_clock;
 
 /// The two fields of a reply's header that matter.
 struct ReplyHeader {
@@ -50,11 +52,48 @@ std::string BuildRequest(std::uint16_t engineKind, EngineCommandType code,
 }
 
 struct EngineConnection::Socket {
+  struct Result {
+    boost::system::error_code error;
+    std::size_t bytes;
+  };
+
+  /// Runs one asynchronous operation to its end or until the deadline, when it closes the socket.
+  template <class Start>
+  Result RunUntil(Clock::time_point deadline, const Start& start) {
+    Result result{asio::error::would_block, 0};
+    context.restart();
+    start([&result](boost::system::error_code error, std::size_t bytes) {
+      result = {error, bytes};
+    });
+    context.run_until(deadline);
+    if (result.error == asio::error::would_block) {
+      Close();
+      // Lets the aborted operation finish, so that nothing of it outlives this call.
+      context.run();
+      return {asio::error::timed_out, 0};
+    }
+    return result;
+  }
+
+  void Close() {
+    boost::system::error_code ignored;
+    stream.close(ignored);
+  }
+
+  bool ReachesItself() const {
+    boost::system::error_code localError;
+    boost::system::error_code remoteError;
+    const tcp::endpoint local = stream.local_endpoint(localError);
+    const tcp::endpoint remote = stream.remote_endpoint(remoteError);
+    return localError || remoteError || local == remote;
+  }
+
   asio::io_context context;
   tcp::socket stream{context};
 };
 
-EngineConnection::EngineConnection() : socket_(std::make_unique<Socket>()) {}
+EngineConnection::EngineConnection(const EngineDeadlines& deadlines)
+    : deadlines_(deadlines), socket_(std::make_unique<Socket>()) {}
 
 EngineConnection::~EngineConnection() = default;
 
@@ -63,34 +102,50 @@ EngineConnection::Outcome EngineConnection::Open(const std::string& address, std
   const auto endpoints =
       tcp::resolver(socket_->context).resolve(tcp::v4(), address, std::to_string(port), error);
   if (error) return Outcome::Unresolved;
-  asio::connect(socket_->stream, endpoints, error);
-  return error ? Outcome::Refused : Outcome::Connected;
+  error = socket_
+              ->RunUntil(Clock::now() + deadlines_.connect,
+                         [&](auto done) {
+                           asio::async_connect(socket_->stream, endpoints,
+                                               [done](boost::system::error_code error,
+                                                      const tcp::endpoint&) { done(error, 0); });
+                         })
+              .error;
+  // Were it taken for an engine, our own requests would come back as its replies.
+  if (error || socket_->ReachesItself()) {
+    socket_->Close();
+    return Outcome::Refused;
+  }
+  return Outcome::Connected;
 }
 
 bool EngineConnection::Send(std::string_view message) {
-  boost::system::error_code error;
-  asio::write(socket_->stream, asio::buffer(message), error);
-  return !error;
+  const auto write = [&](auto done) {
+    asio::async_write(socket_->stream, asio::buffer(message), done);
+  };
+  return !socket_->RunUntil(Clock::now() + deadlines_.exchange, write).error;
 }
 
 std::optional<EngineReply> EngineConnection::ReceiveReply() {
-  boost::system::error_code error;
-  char buffer[kReadBytes];
-  asio::read(socket_->stream, asio::buffer(buffer, kHeaderBytes), error);
-  if (error) return std::nullopt;
-  const ReplyHeader header = parseReplyHeader({buffer, kHeaderBytes});
-  if (header.totalLength > kMaxReplyBytes) {
+  const Clock::time_point deadline = Clock::now() + deadlines_.exchange;
+  const auto readInto = [&](char* bytes, std::size_t count) {
+    return socket_->RunUntil(deadline, [&](auto done) {
+      asio::async_read(socket_->stream, asio::buffer(bytes, count), done);
+    });
+  };
+  char header[kHeaderBytes];
+  if (readInto(header, kHeaderBytes).error) return std::nullopt;
+  const ReplyHeader fields = parseReplyHeader({header, kHeaderBytes});
+  if (fields.totalLength > kMaxReplyBytes) {
     // What follows would be taken for the next reply.
-    socket_->stream.close(error);
+    socket_->Close();
     return std::nullopt;
   }
 
-  EngineReply reply{header.result == 0, {}};
-  const std::size_t payloadBytes = std::max(header.totalLength, kHeaderBytes) - kHeaderBytes;
-  while (!error && reply.payload.size() < payloadBytes) {
-    reply.payload.append(buffer, socket_->stream.read_some(asio::buffer(buffer), error));
-  }
+  EngineReply reply{fields.result == 0, {}};
+  reply.payload.resize(std::max(fields.totalLength, kHeaderBytes) - kHeaderBytes);
+  const auto [error, bytes] = readInto(reply.payload.data(), reply.payload.size());
   if (error && error != asio::error::eof) return std::nullopt;
+  reply.payload.resize(bytes);
   return reply;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,26 +31,39 @@ struct EngineReply {
 std::string BuildRequest(std::uint16_t engineKind, EngineCommandType code,
                          std::string_view payload);
 
-/// A TCP connection to an engine, which answers each message before it gets the next. Every call
-/// blocks for as long as the engine takes.
+/// How long an engine may take. Anybody can announce an engine, and one that accepts a connection
+/// and never answers must cost a worker thread no more than these.
+struct EngineDeadlines {
+  std::chrono::milliseconds connect = std::chrono::seconds(3);
+  /// For writing one message, and for reading the whole of its reply.
+  std::chrono::milliseconds exchange = std::chrono::seconds(3);
+};
+
+/// A TCP connection to an engine, which answers each message before it gets the next. A step that
+/// misses its deadline fails and ends the connection, since a late reply would be taken for the
+/// answer to the next message.
 class EngineConnection {
  public:
   enum class Outcome { Connected, Unresolved, Refused };
 
-  /// The most that an engine may claim to send in one reply.
-  static constexpr std::int32_t kMaxReplyBytes = 16 * 1024 * 1024;
+  /// The most that an engine may claim to send in one reply, header included. The payloads that
+  /// engines send are small documents of a few fields; parsed, each byte takes some hundred.
+  static constexpr std::int32_t kMaxReplyBytes = 64 * 1024;
 
-  EngineConnection();
+  explicit EngineConnection(const EngineDeadlines& deadlines = {});
   ~EngineConnection();
 
+  /// A connection that reaches back to its own socket, which an address on this computer can give
+  /// when nothing listens on its port, counts as refused.
   Outcome Open(const std::string& address, std::uint16_t port);
   bool Send(std::string_view message);
-  /// None when the reply cannot be read, or is too long, which also ends the connection. When the
-  /// engine hangs up inside the payload, the reply holds what has arrived.
+  /// None when the reply cannot be read in time, or is too long, which also ends the connection.
+  /// When the engine hangs up inside the payload, the reply holds what has arrived.
   std::optional<EngineReply> ReceiveReply();
 
  private:
   struct Socket;
+  EngineDeadlines deadlines_;
   std::unique_ptr<Socket> socket_;
 };
 

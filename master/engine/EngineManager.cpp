@@ -5,6 +5,8 @@
 
 namespace quiltmere::master {
 
+using Urgency = EngineRequestClient::Urgency;
+
 EngineManager* EngineManager::Instance() {
   static EngineManager* const instance = new EngineManager(Settings());
   return instance;
@@ -13,8 +15,9 @@ EngineManager* EngineManager::Instance() {
 EngineManager::EngineManager(const Settings& settings)
     : clock_(settings.clock),
       discovery_(settings.discoveryPort, settings.clock),
-      requestClient_(settings.clock,
-                     [this](EngineInfo record) { HandleRefreshed(std::move(record)); }),
+      requestClient_(
+          settings.clock, [this](EngineInfo record) { HandleRefreshed(std::move(record)); },
+          settings.deadlines),
       housekeeping_([this, interval = settings.passInterval, stopped = stop_.get_future()] {
         while (stopped.wait_for(interval) == std::future_status::timeout) {
           guarded([this] { UpdateEngines(); });
@@ -44,7 +47,10 @@ void EngineManager::UpdateEngines() {
   // Takes over exactly those records whose engine has none there yet.
   refreshing_.merge(backlog_);
   AddAnnouncedEngines();
-  for (auto& [identify, record] : refreshing_) requestClient_.ScheduleRefresh(record);
+  for (auto& [identify, record] : refreshing_) {
+    const bool listed = published_.count(identify) != 0;
+    requestClient_.ScheduleRefresh(record, listed ? Urgency::Soon : Urgency::Later);
+  }
 }
 
 void EngineManager::UnpublishLostEngines() {
@@ -98,7 +104,8 @@ void EngineManager::SendCommand(const std::string& identify, EngineCommandType c
   waiting->second.AddCommand(code, std::move(payload), std::move(callback));
 
   if (refreshing_.count(identify) == 0 && !requestClient_.IsRefreshing(identify)) {
-    requestClient_.ScheduleRefresh(refreshing_.insert(backlog_.extract(waiting)).position->second);
+    requestClient_.ScheduleRefresh(refreshing_.insert(backlog_.extract(waiting)).position->second,
+                                   Urgency::Soon);
   }
 }
 

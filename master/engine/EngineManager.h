@@ -24,6 +24,7 @@ class EngineManager {
     std::uint16_t discoveryPort = EngineDiscovery::kUsualPort;
     EngineClock clock = systemTicks;
     std::chrono::milliseconds passInterval = std::chrono::seconds(1);
+    EngineDeadlines deadlines = {};
   };
 
   /// The process's manager, which is never destroyed. Throws when it cannot be made; the next call
@@ -31,7 +32,7 @@ class EngineManager {
   static EngineManager* Instance();
 
   explicit EngineManager(const Settings& settings);
-  /// Waits for the refreshes that are running.
+  /// Waits for the refreshes that are running, which their deadlines keep short.
   ~EngineManager();
 
   std::uint16_t GetDiscoveryPort() const { return discovery_.GetPort(); }

@@ -62,13 +62,6 @@ std::optional<RefPtr<core::SRSTransformation>> ProductionScope::Transformation(
   return std::nullopt;
 }
 
-void ProductionScope::SaveBlock() const {
-  block.MarkModified();
-  const ResultInfo result = block.Save();
-  if (!result.Succeeded())
-    logError("the jobs are submitted, but their block is not saved:", result.message);
-}
-
 std::string dataTypeToString(DataType type) {
   constexpr const char* kNames[] = {
       "OSGB", "CESIUM",  "LAS", "FBX", "OBJ", "CESIUM_GLOBAL", "I3S", "S3M", "FAST ORTHO MOSAIC",

@@ -47,10 +47,6 @@ struct ProductionScope {
     return dynamic_cast<Option*>(production.option.get());
   }
 
-  /// Saves the block, so that its tiles' jobs are remembered. The jobs are out by then, so a
-  /// failure is only logged.
-  void SaveBlock() const;
-
   master::Production& production;
   master::Reconstruction& reconstruction;
   master::AeroTriangulation& block;

@@ -98,15 +98,22 @@ bool SubmitDOMDSM(master::Production& production) {
 
   const auto parts = computeRasterParts(*scope);
   if (!parts) return fail("Get DOM Parts Failed");
+  // The job would hold nothing but its marker and the merge, and would read as running for ever.
+  if (parts->empty()) {
+    return fail("no raster part meets a tile with a job; submit the meshes first:",
+                scope->reconstruction.GetName());
+  }
   logDebug("Create Raster Task,num blocks:", parts->size());
   const auto queue = openJobQueueWithLockType(scope->project);
   if (!queue) return fail("Init JobTaskManager Failed");
-  if (!submitTileJob(*queue, *scope, *tile, kRaster, scope->reconstruction.GetName(),
-                     *makeRasterJob(*scope, *parts))) {
+  TileJobs jobs(*queue, *scope);
+  const std::size_t index = jobs.Add(*tile, kRaster, scope->reconstruction.GetName());
+  if (!jobs.Record()) return false;
+  if (!jobs.Send(index, *queue, *makeRasterJob(*scope, *parts))) {
+    jobs.TakeBackUnsent();
     logDebug("Finish Create Raster Task");
     return false;
   }
-  scope->SaveBlock();
   return true;
 }
 

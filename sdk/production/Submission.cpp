@@ -40,28 +40,40 @@ bool writeTileFiles(const ProductionScope& scope) {
   return written || fail("save tiles layout failed");
 }
 
-bool submitTile(job::FileJobTaskManager& queue, const ProductionScope& scope,
-                const TaskDefinitions& definitions, master::Tile& tile, std::size_t rank) {
+std::wstring jobNameOf(const ProductionScope& scope, const master::Tile& tile, std::size_t rank) {
+  return utf8ToWide(concat(scope.block.GetName(), '_', scope.reconstruction.GetName(),
+                           formatString("_%05zu_", rank), tile.GetName()));
+}
+
+bool submitTileJob(TileJobs& jobs, std::size_t index, job::FileJobTaskManager& queue,
+                   const TaskDefinitions& definitions, master::Tile& tile) {
   const RefPtr<job::Task> task =
       job::Task::Create(definitions.BuildProductionTaskProperty(tile), job::TaskType::Production);
   task->SetWorkLoad(kWholeJob);
   task->SetMessage(L"Starting Tile:" + tile.GetName());
   const RefPtr<job::Job> job = job::Job::Create();
   job->AddTask(task.get());
-  const std::string name = concat(scope.block.GetName(), '_', scope.reconstruction.GetName(),
-                                  formatString("_%05zu_", rank), tile.GetName());
-  return submitTileJob(queue, scope, tile, L"RT", utf8ToWide(name), *job) ||
-         fail("Submit Rt job failed");
+  return jobs.Send(index, queue, *job) || fail("Submit Rt job failed");
 }
 
 bool submitTiles(const job::FileJobTaskManager& queue, const ProductionScope& scope,
                  const TaskDefinitions& definitions, const OrderedTiles& tiles) {
+  TileJobs jobs(queue, scope);
+  std::vector<std::optional<std::size_t>> indexes(tiles.size());
+  for (std::size_t rank = 0; rank < tiles.size(); ++rank) {
+    if (tiles[rank]->selectedToSubmit)
+      indexes[rank] = jobs.Add(*tiles[rank], L"RT", jobNameOf(scope, *tiles[rank], rank));
+  }
+  if (!jobs.Record()) return false;
+
   std::atomic<bool> allAccepted{true};
   parallelFor(tiles.size(), [&](std::size_t rank) {
-    if (!allAccepted || !tiles[rank]->selectedToSubmit) return;
+    if (!allAccepted || !indexes[rank]) return;
     const RefPtr<job::FileJobTaskManager> ownQueue = queue.Clone();
-    if (!submitTile(*ownQueue, scope, definitions, *tiles[rank], rank)) allAccepted = false;
+    if (!submitTileJob(jobs, *indexes[rank], *ownQueue, definitions, *tiles[rank]))
+      allAccepted = false;
   });
+  if (!allAccepted) jobs.TakeBackUnsent();
   return allAccepted;
 }
 
@@ -90,11 +102,9 @@ bool submitMeshProduction(master::Production& production, const job::FileJobTask
   logDebug("begin submit recon job");
   // An engine may finish a tile before the last job is out, and needs the index then.
   if (!writeTileFiles(*scope) || !writeSceneFiles(*scope, tiles, queue.GetLockType())) return false;
-  const bool allOut = submitTiles(queue, *scope, *definitions, tiles);
-  // Engines may have taken the jobs that went out before a failure, so they stay; the block must
-  // know them, or the client could neither follow them nor keep from sending their tiles again.
-  scope->SaveBlock();
-  if (!allOut) return false;
+  // Engines may have taken the jobs that went out before a failure, so they stay, and the block
+  // keeps them.
+  if (!submitTiles(queue, *scope, *definitions, tiles)) return false;
   logDebug("end submit recon job");
   return true;
 }

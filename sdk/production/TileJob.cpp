@@ -1,28 +1,81 @@
 #include "sdk/production/TileJob.h"
 
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+
+#include "foundation/text/Log.h"
 #include "job/FeedbackFile.h"
+#include "job/JobId.h"
 
 namespace quiltmere::production {
+namespace {
 
-bool submitTileJob(job::FileJobTaskManager& queue, const ProductionScope& scope, master::Tile& tile,
-                   const std::wstring& kind, const std::wstring& name, const job::Job& job) {
-  using job::Connection;
-  const Path& projectFolder = scope.project.GetProjectDir();
-  const std::wstring item =
-      scope.block.GetName() + L"/" + scope.reconstruction.GetName() + L"/" + tile.GetName();
-  const RefPtr<Connection> connection =
-      Connection::Create({{Connection::kDescription, kind},
-                          {Connection::kServer, toWide(projectFolder)},
-                          {Connection::kItem, item}});
+std::wstring itemOf(const ProductionScope& scope, const master::Tile& tile) {
+  return scope.block.GetName() + L"/" + scope.reconstruction.GetName() + L"/" + tile.GetName();
+}
 
-  std::wstring jobId;
-  if (!queue.SubmitJob(connection.get(), name, &job, tile.jobPriority, jobId)) return false;
-  tile.SetJobId(jobId);
-  tile.jobFeedbackPath =
-      toWide(job::FeedbackFilePath(jobId, {projectFolder, toPath(item)}).filename());
+}  // namespace
+
+std::size_t TileJobs::Add(master::Tile& tile, const std::wstring& kind, const std::wstring& name) {
+  Time time = utcNow();
+  std::wstring id = job::makeJobId(kind, name, time);
+  while (queue_.GetLayout().Locate(id, job::kAnyStatus)) {
+    time += boost::posix_time::seconds(1);
+    id = job::makeJobId(kind, name, time);
+  }
+  entries_.push_back({&tile,
+                      kind,
+                      id,
+                      {tile.GetJobId(), tile.GetOriginalJobId(), tile.jobFeedbackPath,
+                       tile.completed, tile.refAffected}});
+
+  tile.SetJobId(id);
+  const job::ProjectLocation location{scope_.project.GetProjectDir(), toPath(itemOf(scope_, tile))};
+  tile.jobFeedbackPath = toWide(job::FeedbackFilePath(id, location).filename());
   tile.refAffected = 0;
   tile.completed = false;
-  return true;
+  return entries_.size() - 1;
+}
+
+bool TileJobs::Record() {
+  scope_.block.MarkModified();
+  const ResultInfo saved = scope_.block.Save();
+  if (saved.Succeeded()) return true;
+  for (Entry& entry : entries_) Restore(entry);
+  return fail("the block cannot be saved, so no job is submitted:", saved.message);
+}
+
+bool TileJobs::Send(std::size_t index, job::FileJobTaskManager& queue, const job::Job& job) {
+  using job::Connection;
+  Entry& entry = entries_.at(index);
+  const RefPtr<Connection> connection =
+      Connection::Create({{Connection::kDescription, entry.kind},
+                          {Connection::kServer, toWide(scope_.project.GetProjectDir())},
+                          {Connection::kItem, itemOf(scope_, *entry.tile)},
+                          {Connection::kKeepJobID, L""}});
+  std::wstring given;
+  entry.sent = queue.SubmitJob(connection.get(), entry.id, &job, entry.tile->jobPriority, given);
+  return entry.sent;
+}
+
+void TileJobs::TakeBackUnsent() {
+  for (Entry& entry : entries_) {
+    if (!entry.sent) Restore(entry);
+  }
+  scope_.block.MarkModified();
+  const ResultInfo saved = scope_.block.Save();
+  if (!saved.Succeeded()) {
+    logError("the block still names jobs that were not submitted:", saved.message);
+  }
+}
+
+void TileJobs::Restore(Entry& entry) {
+  master::Tile& tile = *entry.tile;
+  tile.SetJobId(boost::none);
+  tile.SetJobId(entry.before.originalJobId);
+  if (entry.before.jobId) tile.SetJobId(entry.before.jobId);
+  tile.jobFeedbackPath = entry.before.feedbackFile;
+  tile.completed = entry.before.completed;
+  tile.refAffected = entry.before.refAffected;
 }
 
 }  // namespace quiltmere::production

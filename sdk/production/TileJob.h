@@ -1,14 +1,54 @@
 #pragma once
 
+#include <vector>
+
 #include "job/FileJobTaskManager.h"
 #include "sdk/production/ProductionScope.h"
 
 namespace quiltmere::production {
 
-/// Hands `job` to the queue as the tile's, and records it on the tile, which is then no longer
-/// completed. `kind` begins the job's ID. Threads may submit different tiles, each to a queue
-/// manager of its own.
-bool submitTileJob(job::FileJobTaskManager& queue, const ProductionScope& scope, master::Tile& tile,
-                   const std::wstring& kind, const std::wstring& name, const job::Job& job);
+/// The jobs of some tiles, which the block on disk learns before the queue gets them: a job that
+/// went out and that the project does not know could neither be followed nor kept from being sent
+/// again, and an engine may have taken it by the time the block fails to save.
+class TileJobs {
+ public:
+  TileJobs(const job::FileJobTaskManager& queue, const ProductionScope& scope)
+      : queue_(queue), scope_(scope) {}
+
+  /// Chooses the ID of the tile's job, which no job in the queue has, and gives it to the tile,
+  /// which is then no longer completed. `kind` begins the ID. Gives the job's index.
+  std::size_t Add(master::Tile& tile, const std::wstring& kind, const std::wstring& name);
+  /// Saves the block with the tiles' jobs. On failure, the tiles get back what they had.
+  bool Record();
+  /// Hands the job to the queue under its ID. Threads may send different jobs, each through a queue
+  /// manager of its own.
+  bool Send(std::size_t index, job::FileJobTaskManager& queue, const job::Job& job);
+  /// Gives the tiles whose jobs did not go out what they had, and saves the block again.
+  void TakeBackUnsent();
+
+ private:
+  /// What a tile knew of its jobs before.
+  struct Before {
+    boost::optional<std::wstring> jobId;
+    boost::optional<std::wstring> originalJobId;
+    boost::optional<std::wstring> feedbackFile;
+    bool completed;
+    int refAffected;
+  };
+
+  struct Entry {
+    master::Tile* tile;
+    std::wstring kind;
+    std::wstring id;
+    Before before;
+    bool sent = false;
+  };
+
+  static void Restore(Entry& entry);
+
+  const job::FileJobTaskManager& queue_;
+  const ProductionScope& scope_;
+  std::vector<Entry> entries_;
+};
 
 }  // namespace quiltmere::production

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cmath>
 
 #include "tests/job/QueueFixture.h"
@@ -57,6 +58,33 @@ TEST(Job, CompletesAChainOfMarkersInOneRefresh) {
   setStatus(*job, b, kCompleted);
   EXPECT_EQ(job->GetStatus(), kCompleted);
   EXPECT_FALSE(job->GetRunInfo().runEndTime.is_special());
+}
+
+TEST(Job, ReleasesALongChainOfMarkersInOneQuickRefresh) {
+  constexpr int kMarkers = 4000;
+  const auto first = makeTask("first"), last = makeTask("last");
+  const auto job = makeJob({first, last});
+  std::vector<RefPtr<Task>> markers;
+  std::string previous = first->GetID();
+  for (int i = 0; i < kMarkers; ++i) {
+    markers.push_back(makeTask("marker"));
+    markers.back()->SetStatus(kPlanned | kMarker);
+    markers.back()->SetMessage(std::to_wstring(i));
+    job->AddTask(markers.back().get());
+    ASSERT_TRUE(job->AddDependencies(markers.back()->GetID(), {previous}));
+    previous = markers.back()->GetID();
+  }
+  ASSERT_TRUE(job->AddDependencies(last->GetID(), {previous}));
+  job->Refresh();
+  EXPECT_EQ(markers.front()->GetStatus(), kPlanned | kMarker);
+
+  setStatus(*job, first, kRunning);
+  const auto start = std::chrono::steady_clock::now();
+  setStatus(*job, first, kCompleted);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  for (const auto& marker : markers) ASSERT_EQ(marker->GetStatus(), 57);
+  EXPECT_THAT(job->GetReadyTaskIds(), ElementsAre(last->GetID()));
+  EXPECT_EQ(job->GetFeedback().message, std::to_wstring(kMarkers - 1));
 }
 
 TEST(Job, WeighsAndLimitsProgress) {

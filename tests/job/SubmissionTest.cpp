@@ -133,20 +133,46 @@ TEST_F(SubmissionTest, ExpandsPlaceholdersAroundTheParent) {
 }
 
 TEST_F(SubmissionTest, CancelsPlannedAndRunningJobsEvenWhenDamaged) {
-  for (const wchar_t* id : {L"1 done", L"2 damaged", L"3 planned"}) Submit(id);
+  for (const wchar_t* id : {L"1 done", L"2 damaged", L"3 lost", L"4 planned"}) Submit(id);
+  for (const std::int32_t port : {kPort, kOtherPort}) Announce(port);
   ASSERT_TRUE(End(PopAndStart()));
   PopAndStart();
-  test::writeBytes(Root() / "运行" / "2 damaged.work", "zip?");
+  PopAndStart(kOtherPort);
+  for (const char* name : {"2 damaged.work", "3 lost.work"}) {
+    test::writeBytes(Root() / "运行" / name, "zip?");
+  }
 
   EXPECT_FALSE(Cancel(L"1 done"));
   EXPECT_FALSE(Cancel(L"../完成/1 done"));
   EXPECT_TRUE(Cancel(L"2 damaged"));
-  EXPECT_TRUE(Cancel(L"3 planned"));
+  EXPECT_TRUE(Cancel(L"4 planned"));
+  // Where a damaged job keeps its feedback, only a client that has met it knows.
+  EXPECT_FALSE(Open()->ChangeJobStatus(L"3 lost", kCancelled, {}, kPlanned | kRunning));
+  EXPECT_THAT(log_.Text(), HasSubstr("nor its cancellation recorded:3 lost"));
   EXPECT_THAT(FoldersOf(L"1 done"), ElementsAre("完成"));
   EXPECT_THAT(FoldersOf(L"2 damaged"), ElementsAre("取消"));
-  EXPECT_THAT(FoldersOf(L"3 planned"), ElementsAre("取消"));
-  EXPECT_EQ(StatusOf(L"3 planned"), kCancelled);
+  EXPECT_THAT(FoldersOf(L"3 lost"), ElementsAre("运行"));
+  EXPECT_THAT(FoldersOf(L"4 planned"), ElementsAre("取消"));
+  EXPECT_EQ(StatusOf(L"2 damaged"), kCancelled);
+  EXPECT_EQ(StatusOf(L"3 lost"), kRunning);
+  EXPECT_EQ(StatusOf(L"4 planned"), kCancelled);
   EXPECT_FALSE(Pop().task);
+}
+
+TEST_F(SubmissionTest, PutsAwayAJobOfMarkersAlone) {
+  const auto first = makeTask("first"), second = makeTask("second");
+  for (const auto& marker : {first, second}) marker->SetStatus(kPlanned | kMarker);
+  const RefPtr<Job> job = makeJob({first, second});
+  job->AddDependency(second->GetID(), first->GetID());
+  Submit(L"markers", job);
+  EXPECT_THAT(FoldersOf(L"markers"), ElementsAre("完成"));
+  EXPECT_EQ(StatusOf(L"markers"), kCompleted);
+
+  // One that was left among the planned ones is put away by the first runner that reads it.
+  ASSERT_FALSE(renamePath(Root() / "完成/markers.work", Root() / "计划/中/markers.work"));
+  EXPECT_FALSE(Pop().task);
+  EXPECT_THAT(FoldersOf(L"markers"), ElementsAre("完成"));
+  EXPECT_EQ(StatusOf(L"markers"), kCompleted);
 }
 
 TEST_F(SubmissionTest, CancelsAJobThatMovesWhileItWaitsForTheLock) {

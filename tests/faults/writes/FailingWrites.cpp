@@ -13,7 +13,13 @@ constexpr std::uint64_t kMostOperations = 20000;
 
 }  // namespace
 
-FailingFileOperation::FailingFileOperation(std::uint64_t n) : n_(n) { failNthFileOperation(n); }
+FailingFileOperation::FailingFileOperation(std::uint64_t n, Later later) : n_(n) {
+  if (later == Later::Fail) {
+    failFileOperationsFrom(n);
+  } else {
+    failNthFileOperation(n);
+  }
+}
 
 FailingFileOperation::~FailingFileOperation() { failNthFileOperation(0); }
 

@@ -7,10 +7,13 @@
 
 namespace quiltmere::test {
 
-/// While it lives, the `n`th file operation of the library fails, and only that one.
+/// While it lives, the `n`th file operation of the library fails: only that one, or, as on a disk
+/// that fills up, that one and every later one.
 class FailingFileOperation {
  public:
-  explicit FailingFileOperation(std::uint64_t n);
+  enum class Later { Succeed, Fail };
+
+  explicit FailingFileOperation(std::uint64_t n, Later later = Later::Succeed);
   ~FailingFileOperation();
   FailingFileOperation(const FailingFileOperation&) = delete;
   FailingFileOperation& operator=(const FailingFileOperation&) = delete;

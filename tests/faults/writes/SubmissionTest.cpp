@@ -1,3 +1,4 @@
+#include <set>
 #include <sstream>
 
 #include <boost/filesystem/operations.hpp>
@@ -106,15 +107,9 @@ TEST_P(SubmittingAProduction, KeepsTrackOfEveryTileOrNoneWhicheverOperationFails
       reached = failing.Reached();
     }
     ExpectWholeIndex(submitted);
-    // The jobs are out once the submission reports success, even when its block could not be
-    // saved: the project still knows them, and its next save records them.
-    const bool blockUnsaved = log_.Text().find("their block is not saved") != std::string::npos;
-    ExpectTracked(submitted && !blockUnsaved ? Tracked::EveryTile : Tracked::NoTileOrEvery);
+    ExpectTracked(submitted ? Tracked::EveryTile : Tracked::NoTileOrEvery);
     if (!submitted) {
       EXPECT_TRUE(production->SubmitProductionJob()) << log_.Text();
-      ExpectTracked(Tracked::EveryTile);
-    } else if (blockUnsaved) {
-      EXPECT_TRUE(project->Save().Succeeded()) << log_.Text();
       ExpectTracked(Tracked::EveryTile);
     }
     log_.Take();
@@ -130,53 +125,59 @@ INSTANTIATE_TEST_SUITE_P(
 
 class SubmittingSeveralTiles : public ProductionFixture {};
 
-// Jobs that went out before a failure stay in the queue, since engines may hold them already: the
-// block must know every one of them.
-TEST_F(SubmittingSeveralTiles, LeavesNoJobThatItsTileDoesNotKnow) {
+// On a disk that fills up on the way, every file operation from some point on fails. Jobs that went
+// out stay in the queue, since engines may hold them already, so the project on disk must know
+// every one of them before they go.
+TEST_F(SubmittingSeveralTiles, LeavesNoJobThatTheProjectDoesNotKnowWhenTheDiskFills) {
   Open();
+  // A few tiles, since the submission is repeated once for each of its file operations.
+  SetTileSize(250);
   Add(Type::OSGB);
   ASSERT_TRUE(project_->Save().Succeeded());
   const std::size_t tileCount = R().GetProductions().at(0)->tiles.size();
+  ASSERT_GT(tileCount, 1u);
   project_ = nullptr;
   std::map<Path, std::string> old;
   for (const auto& entry : fs::recursive_directory_iterator(folder_.Path())) {
     if (fs::is_regular_file(entry.path())) old[entry.path()] = test::readBytes(entry.path());
   }
 
-  // Fails each file operation in turn, until the submission makes no more of them.
   std::size_t reportedFailures = 0;
-  for (std::uint64_t n = 1;; ++n) {
-    SCOPED_TRACE(concat("file operation ", n));
-    ASSERT_LT(n, 20000u);
+  test::failEachFileOperationInTurn([&](std::uint64_t n) {
     for (const auto& entry : fs::directory_iterator(folder_.Path())) fs::remove_all(entry.path());
     for (const auto& [file, bytes] : old) test::writeBytes(file, bytes);
     Reopen();
     const SmartPtr<sdk::Production> production =
         sdk::wrap<sdk::Production>(R().GetProductions().at(0).get());
     bool succeeded = false;
-    bool faultHappened = false;
+    bool reached = false;
     {
-      const test::FailingFileOperation failing(n);
+      const test::FailingFileOperation full(n, test::FailingFileOperation::Later::Fail);
       succeeded = production->SubmitProductionJob();
-      faultHappened = failing.Reached();
+      reached = full.Reached();
     }
-    const bool blockSaved = log_.Take().find("block is not saved") == std::string::npos;
+    log_.Take();
 
     Reopen();
-    std::size_t known = 0;
-    for (const auto& tile : R().GetProductions().at(0)->tiles) known += tile->GetJobId() ? 1 : 0;
-    std::map<std::wstring, job::Status> jobs;
-    queue_->GetJobIds(jobs, job::kPlanned);
+    std::set<std::wstring> known;
+    for (const auto& tile : R().GetProductions().at(0)->tiles) {
+      if (tile->GetJobId()) known.insert(*tile->GetJobId());
+    }
+    // The disk may have filled before the queue had all its folders.
+    std::set<std::wstring> queued;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_.Path())) {
+      if (entry.path().extension() == ".work") queued.insert(toWide(entry.path().stem()));
+    }
+    for (const std::wstring& id : queued) {
+      EXPECT_EQ(known.count(id), 1u) << "the queue holds a job that the project does not know";
+    }
     if (succeeded) {
-      EXPECT_EQ(jobs.size(), tileCount);
+      EXPECT_EQ(queued.size(), tileCount);
+      EXPECT_EQ(known.size(), tileCount);
     }
     reportedFailures += succeeded ? 0 : 1;
-    // The jobs that went out are the tiles', unless the block could not be saved, which is told.
-    if (blockSaved) {
-      EXPECT_EQ(known, jobs.size());
-    }
-    if (!faultHappened) break;
-  }
+    return reached;
+  });
   EXPECT_GT(reportedFailures, 0u);
 }
 

@@ -1,5 +1,12 @@
-#include <gmock/gmock.h>
+#include <cerrno>
+#include <cstring>
 
+#include <gmock/gmock.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "bench/support/PeakMemory.h"
 #include "master/engine/EngineManager.h"
 #include "tests/master/engine/ScriptedEngine.h"
 #include "tests/support/LogCapture.h"
@@ -13,6 +20,14 @@ using test::ScriptedEngine;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using Code = EngineCommandType;
+using Clock = std::chrono::steady_clock;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer's shadow memory and quarantine are not the client's.
+constexpr bool kMemoryIsTheClients = false;
+#else
+constexpr bool kMemoryIsTheClients = true;
+#endif
 
 std::vector<std::uint32_t> codesOf(const std::vector<ScriptedEngine::Message>& messages) {
   std::vector<std::uint32_t> codes;
@@ -98,7 +113,7 @@ TEST_F(Engines, BadDatagramsAndBadEnginesDoNotHoldUpAGoodOne) {
   greedy.Answer(4, ScriptedEngine::Reply("").replace(14, 4, "\xFF\xFF\xFF\x7F"));
   announce(greedy.Announcement() + std::string(2000, 'x'));
   std::string deep;
-  for (int i = 0; i < 500'000; ++i) deep += "<a>";
+  while (deep.size() + 30 < EngineConnection::kMaxReplyBytes - 3) deep += "<a>";
   garbled.Answer(4, ScriptedEngine::Reply(deep));
   garbled.Answer(1, ScriptedEngine::Reply("<CommandData><JobDir>"));
   garbled.Answer(8, ScriptedEngine::CommandData("<EngineStatus>2</EngineStatus>"));
@@ -179,6 +194,188 @@ TEST_F(Engines, ACommandThatCannotBeWrittenFails) {
   EXPECT_FALSE(outcomeOf(std::move(pause)));
   EXPECT_THAT(log.Text(), HasSubstr("Write SetEnginePause failed"));
   EXPECT_TRUE(outcomeOf(send(Code::SetEnginePause)));
+}
+
+TEST_F(Engines, ACommandThatIsReadButNotAnsweredFails) {
+  ASSERT_TRUE(discover(engine));
+  for (const char* ending : {ScriptedEngine::kClose, ScriptedEngine::kHangUp}) {
+    SCOPED_TRACE(ending);
+    engine.Answer(512, ending);
+    EXPECT_FALSE(outcomeOf(send(Code::SetEnginePause)));
+    EXPECT_THAT(log.Take(), HasSubstr("Read SetEnginePause failed"));
+  }
+  engine.Answer(512, ScriptedEngine::Reply(""));
+  EXPECT_TRUE(outcomeOf(send(Code::SetEnginePause)));
+}
+
+TEST_F(Engines, TenEnginesWithTheLongestRepliesKeepTheClientSmall) {
+  constexpr double kMostMegabytes = 300;
+  std::string fields;
+  while (fields.size() + 30 + 30 < EngineConnection::kMaxReplyBytes) fields += "<a/>";
+  const std::string longest = ScriptedEngine::CommandData(fields);
+  ASSERT_LE(longest.size(), static_cast<std::size_t>(EngineConnection::kMaxReplyBytes));
+  std::vector<std::unique_ptr<ScriptedEngine>> engines;
+  for (int i = 0; i < 10; ++i) {
+    engines.push_back(std::make_unique<ScriptedEngine>());
+    for (const std::uint32_t code : {4, 1, 8}) engines.back()->Answer(code, longest);
+  }
+
+  bench::resetPeakMemory();
+  // Every engine is asked again at each pass, until each has answered a few times.
+  std::map<const ScriptedEngine*, int> requests;
+  EXPECT_TRUE(passUntil([&] {
+    for (const auto& engine : engines) {
+      announce(engine->Announcement());
+      for (const auto& message : engine->TakeMessages())
+        requests[engine.get()] += message.code == 4;
+    }
+    return std::all_of(engines.begin(), engines.end(),
+                       [&](const auto& engine) { return requests[engine.get()] >= 5; });
+  }));
+  EXPECT_EQ(manager.GetEngines().size(), 10U) << "the longest replies are taken";
+  const double peak = bench::peakMegabytes();
+  RecordProperty("PeakMegabytes", static_cast<int>(peak));
+  if (kMemoryIsTheClients) {
+    EXPECT_LT(peak, kMostMegabytes);
+  }
+}
+
+/// Binds a socket to the port on loopback, 0 for any; the port that it got, or 0.
+std::uint16_t bindOnLoopback(int socket, std::uint16_t port) {
+  sockaddr_in address{AF_INET, htons(port), {htonl(INADDR_LOOPBACK)}, {}};
+  socklen_t size = sizeof address;
+  auto* generic = reinterpret_cast<sockaddr*>(&address);
+  if (bind(socket, generic, size) != 0 || getsockname(socket, generic, &size) != 0) return 0;
+  return ntohs(address.sin_port);
+}
+
+/// Ports on loopback with nothing behind them. The kernel gives odd ones.
+std::vector<std::uint16_t> closedPorts(std::size_t count) {
+  std::vector<int> sockets;
+  std::vector<std::uint16_t> ports;
+  while (ports.size() < count) {
+    sockets.push_back(socket(AF_INET, SOCK_STREAM, 0));
+    if (const std::uint16_t port = bindOnLoopback(sockets.back(), 0)) ports.push_back(port);
+  }
+  for (const int probe : sockets) close(probe);
+  return ports;
+}
+
+TEST_F(Engines, AFloodOfAnnouncementsForNothingWritesALineAMinuteForEach) {
+  const std::vector<std::uint16_t> ports = closedPorts(500);
+  const auto flood = [&] {
+    for (const std::uint16_t port : ports) {
+      std::string datagram = engine.Announcement();
+      datagram.replace(0, 2, reinterpret_cast<const char*>(&port), 2);
+      announce(datagram);
+    }
+  };
+  const auto linesPerPort = [&] {
+    const std::string text = log.Take();
+    std::map<std::string, int> lines;
+    for (std::size_t at = 0; (at = text.find("Connect the address :", at)) != std::string::npos;
+         ++at) {
+      lines[text.substr(at, text.find("failed", at) - at)] += 1;
+    }
+    return lines;
+  };
+
+  const Clock::time_point end = Clock::now() + 3s;
+  while (Clock::now() < end) {
+    flood();
+    manager.UpdateEngines();
+  }
+  auto lines = linesPerPort();
+  EXPECT_GT(lines.size(), ports.size() / 2) << "the engines were tried";
+  for (const auto& [line, count] : lines) EXPECT_EQ(count, 1) << line;
+
+  advance(61s);
+  EXPECT_TRUE(passUntil([&] {
+    flood();
+    for (const auto& [line, count] : linesPerPort()) lines[line] += count;
+    return std::all_of(lines.begin(), lines.end(),
+                       [](const auto& entry) { return entry.second >= 2; });
+  }));
+  for (const auto& [line, count] : lines) EXPECT_EQ(count, 2) << line;
+  EXPECT_TRUE(manager.GetEngines().empty());
+}
+
+TEST(EngineConnection, NeverTakesItselfForAnEngine) {
+  // Connecting to a free port of this computer over and over, the kernel at some point gives the
+  // connection that very port as its own, and the connection reaches itself. It takes even ports
+  // for connections.
+  std::uint16_t port = 0;
+  for (int tries = 0; port == 0 && tries < 2000; ++tries) {
+    // Connections of the tests before may linger on the port; a listener would still be refused.
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    const int reuse = 1;
+    setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    port = bindOnLoopback(probe, closedPorts(1).front() + 1);
+    close(probe);
+  }
+  ASSERT_NE(port, 0) << std::strerror(errno);
+  constexpr int kAttempts = 60'000;
+  int reached = 0;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    EngineConnection connection;
+    reached += connection.Open("127.0.0.1", port) == EngineConnection::Outcome::Connected;
+  }
+  EXPECT_EQ(reached, 0);
+}
+
+/// An engine that takes messages and never says a word.
+class MuteEngine {
+ public:
+  MuteEngine() : engine_(std::make_unique<ScriptedEngine>()) { engine_->SetSilent(true); }
+  const ScriptedEngine& operator*() const { return *engine_; }
+  const ScriptedEngine* operator->() const { return engine_.get(); }
+
+ private:
+  std::unique_ptr<ScriptedEngine> engine_;
+};
+
+TEST(EngineManager, TenSilentEnginesNeitherHideARealOneNorHoldUpTheShutdown) {
+  constexpr auto kListedWithin = 7s;
+  constexpr auto kTimeOut = 10s;
+  std::vector<MuteEngine> silent(10);
+  ScriptedEngine real;
+  auto manager = std::make_unique<EngineManager>(EngineManager::Settings{0});
+  manager->SetTimeOut(kTimeOut);
+
+  // Engines announce themselves every second; announcements older than five go stale. The real
+  // one comes once the silent ones hold every worker.
+  std::atomic<bool> announcing{true};
+  std::atomic<bool> realIsOn{false};
+  std::thread announcer([&, port = manager->GetDiscoveryPort()] {
+    while (announcing) {
+      for (const MuteEngine& engine : silent)
+        ScriptedEngine::SendDatagram(engine->Announcement(), "127.0.0.1", port);
+      if (realIsOn) ScriptedEngine::SendDatagram(real.Announcement(), "127.0.0.1", port);
+      std::this_thread::sleep_for(200ms);
+    }
+  });
+  EXPECT_TRUE(eventually([&] {
+    return std::all_of(silent.begin(), silent.end(),
+                       [](const MuteEngine& engine) { return engine->IsHoldingAReply(); });
+  }));
+  realIsOn = true;
+  const auto isListed = [&] {
+    const auto engines = manager->GetEngines();
+    return std::any_of(engines.begin(), engines.end(),
+                       [&](const auto& record) { return record->identify == real.Identify(); });
+  };
+
+  const Clock::time_point announced = Clock::now();
+  EXPECT_TRUE(eventually(isListed));
+  EXPECT_LT(Clock::now() - announced, kListedWithin);
+  EXPECT_TRUE(manager->PauseSync(real.Identify()));
+  EXPECT_TRUE(manager->ResumeSync(real.Identify()));
+  announcing = false;
+  announcer.join();
+
+  const Clock::time_point stopping = Clock::now();
+  manager.reset();
+  EXPECT_LT(Clock::now() - stopping, kTimeOut);
 }
 
 TEST_F(Engines, ACallGivesUpAfterTheTimeOut) {

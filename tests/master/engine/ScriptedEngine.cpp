@@ -120,6 +120,7 @@ void ScriptedEngine::Serve(int connection) {
     changed_.wait(lock, [this] { return !silent_; });
     holding_ = false;
     const std::string reply = replies_.count(code) ? replies_[code] : Reply("");
+    if (reply == kClose) return;
     if (reply == kHangUp) {
       const linger reset{1, 0};
       setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);

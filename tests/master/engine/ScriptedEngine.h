@@ -25,6 +25,8 @@ class ScriptedEngine {
   static std::string CommandData(const std::string& fields);
   /// The reply that makes the engine reset the connection.
   static constexpr char kHangUp[] = "hang up";
+  /// The reply that makes the engine close the connection without a word.
+  static constexpr char kClose[] = "close";
 
   ScriptedEngine();
   ~ScriptedEngine() { Die(); }

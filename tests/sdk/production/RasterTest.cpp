@@ -119,5 +119,16 @@ TEST_F(Rasters, PartsWithoutASizeAreRefused) {
   EXPECT_EQ(CountJobs(), jobs);
 }
 
+TEST_F(Rasters, NothingToRenderIsRefused) {
+  Open(Frame::Enu);
+  const auto jobs = CountJobs();
+  rasters_ = Add(Type::DomDsm, L"Ortho");
+  rasters_->SetProductionOption(option_.get());
+  EXPECT_FALSE(rasters_->SubmitProductionJob());
+  EXPECT_THAT(log_.Take(), HasSubstr("[ERROR]"));
+  EXPECT_EQ(CountJobs(), jobs);
+  EXPECT_FALSE(TilesOf(*rasters_).at(0)->GetJobId());
+}
+
 }  // namespace
 }  // namespace quiltmere::production

@@ -168,7 +168,7 @@ TEST_F(Submission, TheIndexIsThereBeforeTheFirstJobIsOffered) {
   EXPECT_TRUE(fs::exists(output_ / "tileset.json"));
 }
 
-TEST_F(Submission, SucceedsWithoutItsViewerAndWithoutSavingTheBlock) {
+TEST_F(Submission, SucceedsWithoutItsViewerButNotWithoutSavingTheBlock) {
   Open();
   const auto production = Add(Type::Cesium);
   test::writeBytes(output_ / "Cesium", "in the way");
@@ -176,8 +176,14 @@ TEST_F(Submission, SucceedsWithoutItsViewerAndWithoutSavingTheBlock) {
   fs::remove_all(document.parent_path());
   test::writeBytes(document.parent_path(), "in the way");
 
-  EXPECT_TRUE(production->SubmitProductionJob());
-  EXPECT_THAT(log_.Text(), testing::AllOf(HasSubstr("Create Dir Failed"), HasSubstr("not saved")));
+  EXPECT_FALSE(production->SubmitProductionJob());
+  EXPECT_THAT(log_.Take(),
+              testing::AllOf(HasSubstr("Create Dir Failed"), HasSubstr("no job is submitted")));
+  EXPECT_EQ(CountJobs(), 0u);
+  for (const auto& tile : TilesOf(*production)) EXPECT_FALSE(tile->GetJobId());
+  fs::remove(document.parent_path());
+  EXPECT_TRUE(production->SubmitProductionJob()) << log_.Text();
+  EXPECT_EQ(CountJobs(), TilesOf(*production).size());
 
   fs::remove(output_ / "Cesium");
   fs::create_directories(output_ / "Cesium/index.html/occupied");
