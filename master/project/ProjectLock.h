@@ -8,7 +8,10 @@
 
 namespace quiltmere::master {
 
-/// The exclusive hold on a project file, with the note beside it that names the holder.
+/// The exclusive hold on a project file, with the note beside it that names the holder. Every hold
+/// takes the file's advisory lock, whatever type it is asked for, so that any two holders exclude
+/// each other; a folder lock is taken besides, for shares where advisory locks do not reach other
+/// computers.
 class ProjectLock {
  public:
   static constexpr std::chrono::seconds kDefaultTimeout{3};
@@ -31,6 +34,8 @@ class ProjectLock {
   bool LiesBeside(const Path& file) const;
 
   std::unique_ptr<SemaphoreFile> semaphore_;
+  /// Only for a hold of the folder type.
+  std::unique_ptr<SemaphoreFile> folderSemaphore_;
   Path file_;
 };
 

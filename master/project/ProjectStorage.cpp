@@ -1,4 +1,5 @@
 #include "core/geodesy/SpatialReferenceTree.h"
+#include "foundation/platform/FileSystem.h"
 #include "foundation/storage/LanguageTools.h"
 #include "foundation/storage/TreeFile.h"
 #include "foundation/text/Log.h"
@@ -16,6 +17,7 @@ constexpr char kBlockKey[] = "AeroTriangulation";
 constexpr char kDocumentVersion[] = "1.0";
 constexpr wchar_t kLockFailedText[] = L"Lock Project File Failed";
 constexpr wchar_t kWriteFailedText[] = L"Write Project File Failed";
+constexpr wchar_t kCopyFailedText[] = L"Copy Project Data Failed";
 
 template <class Fields, class Entry>
 void listEntryFields(Fields&& fields, Entry& entry) {
@@ -49,6 +51,16 @@ void keepBackup(const Path& file) {
   if (!pathExists(file)) return;
   logDebug("renaming project file to bak file");
   if (!copyOver(file, backupOf(file))) logDebug("renaming project file failed", file.parent_path());
+}
+
+/// Whether `path` is `folder` or lies below it; both absolute and normal.
+bool liesWithin(const Path& path, const Path& folder) {
+  auto step = path.begin();
+  for (const Path& element : folder) {
+    if (step == path.end() || *step != element) return false;
+    ++step;
+  }
+  return true;
 }
 
 }  // namespace
@@ -105,7 +117,14 @@ Path Project::GetInfoPath() const { return ProjectLock::GetNotePath(projectDir_)
 
 void Project::SetProjectDir(const Path& folder) {
   const bool moves = folder != projectDir_ && !isSameFile(folder, projectDir_);
-  // What is not read now would be looked for in the new folder.
+  if (moves && !projectDir_.empty()) {
+    if (dataSource_.empty()) {
+      dataSource_ = projectDir_;
+    } else if (folder == dataSource_ || isSameFile(folder, dataSource_)) {
+      dataSource_.clear();
+    }
+  }
+  // What is not read now would be looked for in the new folder before the save has copied it.
   if (moves) {
     for (const auto& block : blocks_) {
       if (block->RequireContent()) block->LoadResultCalibration();
@@ -133,6 +152,7 @@ void Project::Close() {
   pointClouds_ = PointClouds::Create(this);
   name_.clear();
   projectDir_.clear();
+  dataSource_.clear();
   lock_.Release();
   savedOnce_ = false;
   blockIds_.Reset();
@@ -168,6 +188,7 @@ ResultInfo Project::Open(const Path& file, std::wstring& message) {
 
 ResultInfo Project::Save() {
   if (ResultInfo result = LockForSaving(); !result.Succeeded()) return result;
+  if (ResultInfo result = CarryOverData(); !result.Succeeded()) return result;
   // The project's document must not name a block before the block's own lies under that name:
   // one that has moved, or that has never been written.
   for (const auto& block : blocks_) {
@@ -178,7 +199,45 @@ ResultInfo Project::Save() {
   for (const auto& block : blocks_) {
     if (ResultInfo result = block->Save(); !result.Succeeded()) return result;
   }
+  RemoveLeftDocuments();
   return {};
+}
+
+ResultInfo Project::CarryOverData() {
+  if (dataSource_.empty()) return {};
+  const Path source = absolutePath(ProjectFolders(dataSource_).GetDataDir()).lexically_normal();
+  const Path target = absolutePath(GetFolders().GetDataDir()).lexically_normal();
+  if (!isAbsent(source)) {
+    // Copying a folder into itself would never end.
+    if (liesWithin(target, source)) {
+      logError("project cannot move into its own data:", target);
+      return {ResultInfo::kWriteFailed, kCopyFailedText};
+    }
+    if (!copyDirectory(source, target, IfExists::Replace, PartFile::kCommitTimeout)) {
+      logError("project data cannot be copied from ", source, " to ", target);
+      return {ResultInfo::kWriteFailed, kCopyFailedText};
+    }
+  }
+  // Copied again, the data would replace what this save goes on to write.
+  dataSource_.clear();
+  return {};
+}
+
+void Project::RemoveLeftDocuments() {
+  const ProjectFolders folders = GetFolders();
+  for (const auto& block : blocks_) {
+    for (const std::wstring& name : block->TakeLeftNames()) {
+      // The documents are those of a block that now bears the name.
+      if (FindAT(name)) continue;
+      const Path document = folders.GetBlockFile(name);
+      if (document.empty()) continue;
+      for (const Path& file : {document, backupOf(document)}) {
+        if (const auto error = removeFile(file))
+          logWarning(error.message(), ": ", quotedPath(file));
+      }
+      removeEmptyFolder(document.parent_path());
+    }
+  }
 }
 
 ResultInfo Project::LockForSaving() {
@@ -191,9 +250,9 @@ ResultInfo Project::LockForSaving() {
   }
   const Path file = GetProjectFilePath();
   if (lock_.Holds(file)) return {};
-  // A queue's lock type that is not supported must not keep the project from being saved.
-  const LockType type = jobLockType_ == LockType::FolderLock ? jobLockType_ : LockType::FileLock;
-  if (!lock_.Acquire(file, type, lockTimeout_)) return {ResultInfo::kLockFailed, kLockFailedText};
+  if (!lock_.Acquire(file, jobLockType_, lockTimeout_)) {
+    return {ResultInfo::kLockFailed, kLockFailedText};
+  }
   savedOnce_ = false;
   return {};
 }

@@ -91,21 +91,21 @@ RefPtr<job::Job> makeRasterJob(const ProductionScope& scope, const Parts& parts)
 bool SubmitDOMDSM(master::Production& production) {
   const auto scope = ProductionScope::Of(production);
   if (!scope) return false;
-  const RefPtr<master::Tile> tile = master::Tile::Create(&scope->reconstruction);
-  tile->SetName(kRaster);
-  production.ClearTiles();
-  production.tiles.Add(tile.get());
-
   const auto parts = computeRasterParts(*scope);
   if (!parts) return fail("Get DOM Parts Failed");
   logDebug("Create Raster Task,num blocks:", parts->size());
   const auto queue = openJobQueueWithLockType(scope->project);
   if (!queue) return fail("Init JobTaskManager Failed");
+  const RefPtr<master::Tile> tile = master::Tile::Create(&scope->reconstruction);
+  tile->SetName(kRaster);
   if (!submitTileJob(*queue, *scope, *tile, kRaster, scope->reconstruction.GetName(),
                      *makeRasterJob(*scope, *parts))) {
     logDebug("Finish Create Raster Task");
     return false;
   }
+  // Until the new job is queued, the tile of the last one is all that can follow or cancel it.
+  production.ClearTiles();
+  production.tiles.Add(tile.get());
   scope->SaveBlock();
   return true;
 }

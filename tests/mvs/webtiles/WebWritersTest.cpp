@@ -120,12 +120,13 @@ TEST_P(MergingWebWriter, LosesNoTileAmongSeveralProcesses) {
                                                            : "瓦_3b/瓦_3b.json";
   EXPECT_THAT(links, testing::Contains(Path(link)));
   if (web.format == LodFormat::GlobalCesium) {
-    // Each run publishes its own copies of the content, and no copy takes the place of another.
+    // Each run publishes its own copies of the content, no copy takes the place of another, and a
+    // tile published again leaves none of its earlier run's behind.
     std::size_t published = 0;
     for (const auto& entry : boost::filesystem::recursive_directory_iterator(folder.Path())) {
       published += entry.path().extension() == ".b3dm";
     }
-    EXPECT_EQ(published, 12 * sample.nodes.size());
+    EXPECT_EQ(published, 8 * sample.nodes.size());
   }
 }
 
