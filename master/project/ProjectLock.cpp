@@ -20,6 +20,10 @@ bool ProjectLock::Holds(const Path& file) const {
   return LiesBeside(file) && file.filename() == file_.filename();
 }
 
+bool ProjectLock::HoldsFileIn(const Path& folder) const {
+  return semaphore_ && isSameFile(absolutePath(folder), file_.parent_path());
+}
+
 bool ProjectLock::Acquire(const Path& file, LockType type, Timeout timeout) {
   const Path absolute = absolutePath(file);
   auto semaphore = std::make_unique<SemaphoreFile>(absolute, LockType::FileLock);
@@ -51,7 +55,7 @@ void ProjectLock::Release() {
 }
 
 bool ProjectLock::LiesBeside(const Path& file) const {
-  return semaphore_ && isSameFile(absolutePath(file).parent_path(), file_.parent_path());
+  return HoldsFileIn(absolutePath(file).parent_path());
 }
 
 }  // namespace quiltmere::master

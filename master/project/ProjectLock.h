@@ -24,6 +24,8 @@ class ProjectLock {
 
   /// Whether this object holds that very file, however its folder is spelled.
   bool Holds(const Path& file) const;
+  /// Whether this object holds a file in that folder.
+  bool HoldsFileIn(const Path& folder) const;
   /// Takes the hold on `file` and then gives up any other. A failure changes nothing.
   bool Acquire(const Path& file, LockType type, Timeout timeout);
   /// Names this computer and user in the note. A failure costs others only that information.

@@ -117,12 +117,11 @@ Path Project::GetInfoPath() const { return ProjectLock::GetNotePath(projectDir_)
 
 void Project::SetProjectDir(const Path& folder) {
   const bool moves = folder != projectDir_ && !isSameFile(folder, projectDir_);
-  if (moves && !projectDir_.empty()) {
-    if (dataSource_.empty()) {
-      dataSource_ = projectDir_;
-    } else if (folder == dataSource_ || isSameFile(folder, dataSource_)) {
-      dataSource_.clear();
-    }
+  // Only a folder that this project has been opened or saved in holds its data.
+  if (moves && dataSource_.empty() && lock_.HoldsFileIn(projectDir_)) {
+    dataSource_ = projectDir_;
+  } else if (moves && (folder == dataSource_ || isSameFile(folder, dataSource_))) {
+    dataSource_.clear();
   }
   // What is not read now would be looked for in the new folder before the save has copied it.
   if (moves) {

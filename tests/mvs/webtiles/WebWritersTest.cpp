@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <list>
+#include <set>
 
 #include <boost/filesystem/operations.hpp>
 #include <rapidjson/document.h>
@@ -128,6 +131,28 @@ TEST_P(MergingWebWriter, LosesNoTileAmongSeveralProcesses) {
     }
     EXPECT_EQ(published, 8 * sample.nodes.size());
   }
+}
+
+TEST_P(MergingWebWriter, ATilePublishedAgainLeavesNoContentOfItsEarlierRun) {
+  if (web.format != LodFormat::GlobalCesium) GTEST_SKIP() << "only the global tileset renames";
+  const auto contentFiles = [&] {
+    std::set<std::string> files;
+    for (const auto& entry : boost::filesystem::recursive_directory_iterator(folder.Path())) {
+      if (entry.path().extension() == ".b3dm") files.insert(entry.path().string());
+    }
+    return files;
+  };
+  ASSERT_TRUE(WriteTile(L"瓦 a") && WriteTile(L"瓦 b")) << log.Text();
+  const std::set<std::string> first = contentFiles();
+  ASSERT_EQ(first.size(), 2 * sample.nodes.size());
+
+  ASSERT_TRUE(WriteTile(L"瓦 a")) << log.Text();
+  const std::set<std::string> second = contentFiles();
+  EXPECT_EQ(second.size(), first.size());
+  std::vector<std::string> kept;
+  std::set_intersection(first.begin(), first.end(), second.begin(), second.end(),
+                        std::back_inserter(kept));
+  EXPECT_EQ(kept.size(), sample.nodes.size()) << "those of the other tile";
 }
 
 TEST_P(MergingWebWriter, EntersATileWhoseNodesWereNotWritten) {
