@@ -92,7 +92,8 @@ class Project : public KernelBaseRef, public Owner {
   /// Lists a block that was made for this project, under the next ID. False when its name is
   /// refused.
   bool AddAT(AeroTriangulation* block);
-  /// Removes an ordinary block and its folders. The block loses its owner.
+  /// Removes an ordinary block and its folders, and its documents under earlier names. The block
+  /// loses its owner.
   bool RemoveAT(const std::wstring& name);
   int NextATId();
 
@@ -114,7 +115,9 @@ class Project : public KernelBaseRef, public Owner {
   ResultInfo LockForSaving();
   ResultInfo CarryOverData();
   ResultInfo WriteDocument();
+  /// Removes the documents that renamed blocks have left under their earlier names.
   void RemoveLeftDocuments();
+  void RemoveDocumentsOf(const std::vector<std::wstring>& names) const;
   void UpdateUniquePhotoId();
   AeroTriangulation* FindPhotoGroupsAT() const;
   bool InitATPhotoGroups(AeroTriangulation& block, const std::optional<std::wstring>& photoBlock);

@@ -223,19 +223,20 @@ ResultInfo Project::CarryOverData() {
 }
 
 void Project::RemoveLeftDocuments() {
+  for (const auto& block : blocks_) RemoveDocumentsOf(block->TakeLeftNames());
+}
+
+void Project::RemoveDocumentsOf(const std::vector<std::wstring>& names) const {
   const ProjectFolders folders = GetFolders();
-  for (const auto& block : blocks_) {
-    for (const std::wstring& name : block->TakeLeftNames()) {
-      // The documents are those of a block that now bears the name.
-      if (FindAT(name)) continue;
-      const Path document = folders.GetBlockFile(name);
-      if (document.empty()) continue;
-      for (const Path& file : {document, backupOf(document)}) {
-        if (const auto error = removeFile(file))
-          logWarning(error.message(), ": ", quotedPath(file));
-      }
-      removeEmptyFolder(document.parent_path());
+  for (const std::wstring& name : names) {
+    // The documents are those of a block that now bears the name.
+    if (FindAT(name)) continue;
+    const Path document = folders.GetBlockFile(name);
+    if (document.empty()) continue;
+    for (const Path& file : {document, backupOf(document)}) {
+      if (const auto error = removeFile(file)) logWarning(error.message(), ": ", quotedPath(file));
     }
+    removeEmptyFolder(document.parent_path());
   }
 }
 

@@ -136,7 +136,10 @@ bool rename(Project& project, const fs::path& file) {
 
 /// Opens the project, and again, after it has read what the project asks of its locks.
 bool openTwice(Project& project, const fs::path& file) {
-  return open(project, file) && open(project, file);
+  for (int time = 0; time < 2; ++time) {
+    if (!open(project, file)) return false;
+  }
+  return true;
 }
 
 /// Opens the project twice, writes "held" beside it, and keeps it open until its input ends.
