@@ -129,7 +129,7 @@ TEST_F(Renames, ANamesakeMadeBeforeTheSaveTakesNoBackupOfTheRenamedBlock) {
   block->SetDescription(L"second");
   ASSERT_TRUE(project->Save());
   block->SetName(L"Renamed");
-  ASSERT_TRUE(project->CreateAT(L"Block"));
+  ASSERT_TRUE(hold(project->CreateAT(L"Block")));
   ASSERT_TRUE(project->Save());
   const fs::path document = projectDir / "Project/Intermediate/AeroTriangulation/Block/Block.bin";
   EXPECT_TRUE(fs::exists(document));
