@@ -114,6 +114,8 @@ class Project : public KernelBaseRef, public Owner {
   ResultInfo Open(const Path& file, std::wstring& message);
   ResultInfo LockForSaving();
   ResultInfo CarryOverData();
+  /// The folders, relative to the project's, of the outputs that do not lie with its data.
+  std::vector<Path> OutputsElsewhere() const;
   ResultInfo WriteDocument();
   /// Removes the documents that renamed blocks have left under their earlier names.
   void RemoveLeftDocuments();

@@ -8,6 +8,8 @@
 #include "master/project/AeroTriangulation.h"
 #include "master/project/Backup.h"
 #include "master/project/Project.h"
+#include "master/reconstruction/Production.h"
+#include "master/reconstruction/Reconstruction.h"
 
 namespace quiltmere::master {
 namespace {
@@ -217,9 +219,36 @@ ResultInfo Project::CarryOverData() {
       return {ResultInfo::kWriteFailed, kCopyFailedText};
     }
   }
+  for (const Path& folder : OutputsElsewhere()) {
+    const Path from = dataSource_ / folder;
+    if (isAbsent(from)) continue;
+    if (!copyDirectory(from, projectDir_ / folder, IfExists::Replace, PartFile::kCommitTimeout)) {
+      logError("production cannot be copied from ", from);
+      return {ResultInfo::kWriteFailed, kCopyFailedText};
+    }
+  }
   // Copied again, the data would replace what this save goes on to write.
   dataSource_.clear();
   return {};
+}
+
+std::vector<Path> Project::OutputsElsewhere() const {
+  const Path dataDir = absolutePath(GetFolders().GetDataDir()).lexically_normal();
+  const Path projectDir = absolutePath(projectDir_).lexically_normal();
+  std::vector<Path> folders;
+  for (const auto& block : blocks_) {
+    if (!block->IsLoaded()) continue;
+    for (const auto& reconstruction : block->GetReconstructions()) {
+      for (const auto& production : reconstruction->GetProductions()) {
+        const Path stored = production->GetProductionPath();
+        if (stored.empty()) continue;
+        const Path output = absolutePath(stored).lexically_normal();
+        if (liesWithin(output, dataDir) || !liesWithin(output, projectDir)) continue;
+        folders.push_back(output.lexically_relative(projectDir));
+      }
+    }
+  }
+  return folders;
 }
 
 void Project::RemoveLeftDocuments() {
