@@ -76,7 +76,8 @@ class QUILTMERE_API AeroTriangulation
   /// Removes the point of exactly that name; false when there is none.
   bool RemoveControlPoint(const std::wstring& name);
 
-  /// Adds a reconstruction that Reconstruction::Create made for this block. False for null.
+  /// Adds a reconstruction that Reconstruction::Create made for this block. False for null, and,
+  /// with an ERROR line, when a reconstruction of that name, in whatever case, is already there.
   bool AddReconstruction(Reconstruction* reconstruction);
   /// Removes the reconstruction of exactly that name, and deletes its folders. False when there is
   /// none.

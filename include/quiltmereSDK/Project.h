@@ -43,7 +43,8 @@ class QUILTMERE_API Project : public HandleOf<quiltmere::master::Project> {
 
   /// The folder of the project's file and of all that belongs to it; empty at first.
   const boost::filesystem::path& GetProjectDir() const;
-  /// The next Save writes the project and its blocks there, and leaves the old folder alone.
+  /// The next Save copies all that belongs to the project from the old folder, then writes the
+  /// project and its blocks there; it leaves the old folder alone, and fails when it cannot copy.
   void SetProjectDir(const boost::filesystem::path& folder);
   /// The folder of the queue that jobs are submitted to, which the engines must serve.
   const boost::filesystem::path& GetJobDir() const;

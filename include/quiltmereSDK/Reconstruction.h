@@ -51,7 +51,9 @@ class QUILTMERE_API Reconstruction
 
   /// A new reconstruction of the block, for AeroTriangulation::AddReconstruction. That of a
   /// geographic block starts in the UTM zone of its photos. Null when the block cannot be loaded,
-  /// or its photos give it no place.
+  /// or its photos give it no place, and, with an ERROR line, for a name that cannot be a folder's:
+  /// one that is not a single path component, has blanks at its ends, or is "Cache" or "IP" in
+  /// any case.
   static Reconstruction* Create(const std::wstring& name, AeroTriangulation* block);
 
   /// Brings the tiles up to date and writes their files. False when that fails.
@@ -117,8 +119,9 @@ class QUILTMERE_API Reconstruction
   /// Sets that level. A negative one is ignored.
   void SetTextureDownsamping(int level);
 
-  /// Adds a production that Production::Create made for this reconstruction. False for null, and
-  /// for a name that is taken, in whatever case.
+  /// Adds a production that Production::Create made for this reconstruction. False for null, for
+  /// a name that is taken, in whatever case, and, with an ERROR line, for a production whose folder
+  /// would be another's or whose name cannot be a folder's.
   bool AddProduction(Production* production);
   /// How many productions were added.
   std::uint64_t GetNumProduction() const;

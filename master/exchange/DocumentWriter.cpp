@@ -74,9 +74,16 @@ void writePose(Tree& node, const Pose& pose) {
   put(node, "Center", pose.Center);
 }
 
+void putDimensions(Tree& node, std::string_view key, const optional<Eigen::Vector2d>& size) {
+  if (!size) return;
+  Tree& dimensions = addChild(node, key);
+  put(dimensions, "Width", size->x());
+  put(dimensions, "Height", size->y());
+}
+
 void writeExifData(Tree& node, const ExifData& exif) {
-  put(node, "ImageDimensions", exif.ImageDimensions);
-  put(node, "PixelDimensions", exif.PixelDimensions);
+  putDimensions(node, "ImageDimensions", exif.ImageDimensions);
+  putDimensions(node, "PixelDimensions", exif.PixelDimensions);
   put(node, "GPS.Latitude", exif.Latitude);
   put(node, "GPS.Longitude", exif.Longitude);
   put(node, "GPS.Altitude", exif.Altitude);

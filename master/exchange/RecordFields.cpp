@@ -113,6 +113,13 @@ void readField(const ElementText& text, optional<Pose>& pose) {
   if (text.IsIn("Rotation")) readRotation(text, *pose);
 }
 
+/// Earlier exports wrote the two sizes as "x" and "y".
+template <class Field>
+void takeDimensions(const ElementText& text, Field& field) {
+  text.TakeCoefficient({"Width", "Height"}, field);
+  text.TakeCoefficient({"x", "y"}, field);
+}
+
 void readField(const ElementText& text, optional<ExifData>& exif) {
   takeInto(text, "FocalLength", exif, &ExifData::FocalLength);
   takeInto(text, "FocalLength35mmEq", exif, &ExifData::FocalLength35mmEq);
@@ -123,9 +130,9 @@ void readField(const ElementText& text, optional<ExifData>& exif) {
     takeInto(text, "Longitude", exif, &ExifData::Longitude);
     takeInto(text, "Altitude", exif, &ExifData::Altitude);
   } else if (text.IsIn("ImageDimensions")) {
-    text.TakeCoefficient({"Width", "Height"}, engaged(exif).ImageDimensions);
+    takeDimensions(text, engaged(exif).ImageDimensions);
   } else if (text.IsIn("PixelDimensions")) {
-    text.TakeCoefficient({"Width", "Height"}, engaged(exif).PixelDimensions);
+    takeDimensions(text, engaged(exif).PixelDimensions);
   } else if (text.IsIn("YawPitchRoll")) {
     text.TakeCoefficient({"x", "y", "z"}, engaged(exif).YawPitchRoll);
   }

@@ -1,5 +1,7 @@
 #include "master/project/AeroTriangulation.h"
 
+#include <algorithm>
+
 #include "core/geodesy/SpatialReference.h"
 #include "foundation/text/Log.h"
 #include "master/photo/PhotoGroups.h"
@@ -86,8 +88,14 @@ void AeroTriangulation::SetName(const std::wstring& name) {
   if (!(project_ ? project_->AcceptsATName(name) : checkBlockName(name))) return;
   if (!RequireContent()) return;
   if (!LoadResultCalibration()) return logError("AT result cannot be read:", name_);
+  if (!HasLeftDocuments(name_)) leftNames_.push_back(name_);
   name_ = name;
   MarkMoved();
+  ownsDocument_ = false;
+}
+
+bool AeroTriangulation::HasLeftDocuments(const std::wstring& name) const {
+  return std::find(leftNames_.begin(), leftNames_.end(), name) != leftNames_.end();
 }
 
 template <class Member, class Value>

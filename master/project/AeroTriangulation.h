@@ -92,9 +92,14 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   KernelType GetKernelType() const override { return KernelType::AeroTriangulation; }
   /// Stamps the time, and makes the next `Save` write the block.
   void MarkModified() override;
-  /// The next `Save` writes content and result under the new name; no folder moves. An invalid or
-  /// taken name, or a block that cannot be read, gives an ERROR line and changes nothing.
+  /// The next `Save` writes content and result under the new name; no folder moves, and the
+  /// project's next save removes the documents under the old one. An invalid or taken name, or a
+  /// block that cannot be read, gives an ERROR line and changes nothing.
   void SetName(const std::wstring& name) override;
+  /// Whether documents of this block may lie under that earlier name.
+  bool HasLeftDocuments(const std::wstring& name) const;
+  /// The earlier names, which the block forgets.
+  std::vector<std::wstring> TakeLeftNames() { return std::exchange(leftNames_, {}); }
 
   /// Null once the project is gone, or has let go of the block.
   Project* GetProject() const { return project_.get(); }
@@ -303,6 +308,11 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   bool modified_ = false;
   /// The block's only document lies under an earlier name or folder.
   bool moved_ = false;
+  /// Names under which this block's documents may still lie, once it has been renamed.
+  std::vector<std::wstring> leftNames_;
+  /// The document under the block's name was read or written by this block, so it may become the
+  /// backup; any other is a namesake's, and neither it nor its backup may.
+  bool ownsDocument_ = false;
   /// The content came from the backup, which the damaged document must not replace.
   bool documentDamaged_ = false;
   /// Of the content as it was last read or written.

@@ -12,6 +12,14 @@ bool AeroTriangulation::AddReconstruction(Reconstruction* reconstruction) {
   if (!reconstruction || reconstruction->GetAeroTriangulation() != this) return false;
   const auto& listed = GetReconstructions();
   if (std::find(listed.begin(), listed.end(), reconstruction) != listed.end()) return false;
+  if (!checkReconstructionName(reconstruction->GetName())) return false;
+  // Two of one name would share their folders, and overwrite each other's files.
+  for (const auto& other : listed) {
+    if (other->IsNamedLike(reconstruction->GetName())) {
+      return fail("a reconstruction of this name is already in the block:",
+                  reconstruction->GetName());
+    }
+  }
   MarkModified();
   reconstructions_.emplace_back(reconstruction);
   return true;
@@ -19,7 +27,7 @@ bool AeroTriangulation::AddReconstruction(Reconstruction* reconstruction) {
 
 bool AeroTriangulation::RemoveReconstruction(Reconstruction* reconstruction) {
   const auto entry = std::find(reconstructions_.begin(), reconstructions_.end(), reconstruction);
-  if (entry == reconstructions_.end() || !checkFolderName(reconstruction->GetName())) return false;
+  if (entry == reconstructions_.end()) return false;
   const RefPtr<Reconstruction> removed = *entry;
   const Path folders[] = {removed->GetReconstructionPath(), removed->GetReconstructionResultPath()};
   reconstructions_.erase(entry);
@@ -27,7 +35,10 @@ bool AeroTriangulation::RemoveReconstruction(Reconstruction* reconstruction) {
   removed->block_ = nullptr;
   MarkModified();
 
-  if (findNamed(reconstructions_, removed->GetName())) return true;
+  // The folders are also those of any other reconstruction of that name.
+  for (const auto& other : reconstructions_) {
+    if (other->IsNamedLike(removed->GetName())) return true;
+  }
   for (const Path& folder : folders) {
     if (!folder.empty()) removeAll(folder);
   }

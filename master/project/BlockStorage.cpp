@@ -119,6 +119,7 @@ ResultInfo AeroTriangulation::Load() {
   if (!result.Succeeded()) return result;
   // The name decides where the block is written, so the document's own must not replace it.
   name_ = name;
+  ownsDocument_ = true;
   NoteStored(StampsOf(MakeDocument()));
   // Both trees, the one read and the one made, were as large as the block.
   returnFreedMemory();
@@ -205,11 +206,18 @@ ResultInfo AeroTriangulation::WriteDocument(const Tree& document, std::optional<
 ResultInfo AeroTriangulation::CommitDocument(std::optional<PartFile>& document,
                                              std::optional<PartFile>& result) {
   const Path file = GetATFilePath();
-  const bool backedUp = document && !documentDamaged_ && pathExists(file);
+  const bool backedUp = document && ownsDocument_ && !documentDamaged_ && pathExists(file);
   if (backedUp && !copyOver(file, backupOf(file))) return {ResultInfo::kWriteFailed};
+  if (document && !ownsDocument_) {
+    // A block of this name that was renamed since left it, and later could be restored from it.
+    if (const auto error = removeFile(backupOf(file))) {
+      return failure(ResultInfo::kWriteFailed, kWriteFailedText);
+    }
+  }
   if (document) {
     if (!document->Finish()) return failure(ResultInfo::kWriteFailed, kWriteFailedText);
     documentDamaged_ = false;
+    ownsDocument_ = true;
   }
   if (!result) return {};
   if (!result->Finish()) {

@@ -131,6 +131,7 @@ bool Project::RemoveAT(const std::wstring& name) {
     if (folder.empty()) continue;
     if (const auto error = removeAll(folder)) logWarning(error.message(), ": ", quotedPath(folder));
   }
+  RemoveDocumentsOf(block->TakeLeftNames());
   return true;
 }
 

@@ -46,7 +46,8 @@ class Project : public KernelBaseRef, public Owner {
   void SetLockTimeout(Timeout timeout) { lockTimeout_ = timeout; }
 
   const Path& GetProjectDir() const { return projectDir_; }
-  /// The next `Save` writes the project and its blocks there, and leaves the old folder alone.
+  /// The next `Save` copies the project's data from the old folder, and then writes the project and
+  /// its blocks there. It leaves the old folder alone, and fails when something cannot be copied.
   void SetProjectDir(const Path& folder);
   ProjectFolders GetFolders() const { return ProjectFolders(projectDir_); }
   /// Empty while the project has no folder.
@@ -91,7 +92,8 @@ class Project : public KernelBaseRef, public Owner {
   /// Lists a block that was made for this project, under the next ID. False when its name is
   /// refused.
   bool AddAT(AeroTriangulation* block);
-  /// Removes an ordinary block and its folders. The block loses its owner.
+  /// Removes an ordinary block and its folders, and its documents under earlier names. The block
+  /// loses its owner.
   bool RemoveAT(const std::wstring& name);
   int NextATId();
 
@@ -111,13 +113,21 @@ class Project : public KernelBaseRef, public Owner {
   void Close();
   ResultInfo Open(const Path& file, std::wstring& message);
   ResultInfo LockForSaving();
+  ResultInfo CarryOverData();
+  /// The folders, relative to the project's, of the outputs that do not lie with its data.
+  std::vector<Path> OutputsElsewhere() const;
   ResultInfo WriteDocument();
+  /// Removes the documents that renamed blocks have left under their earlier names.
+  void RemoveLeftDocuments();
+  void RemoveDocumentsOf(const std::vector<std::wstring>& names) const;
   void UpdateUniquePhotoId();
   AeroTriangulation* FindPhotoGroupsAT() const;
   bool InitATPhotoGroups(AeroTriangulation& block, const std::optional<std::wstring>& photoBlock);
 
   RefPtr<core::SpatialReference> spatialReference_;
   Path projectDir_;
+  /// The folder whose data the next save copies into `projectDir_`; empty when there is none.
+  Path dataSource_;
   Path jobDir_;
   LockType jobLockType_ = LockType::FileLock;
   std::vector<RefPtr<AeroTriangulation>> blocks_;

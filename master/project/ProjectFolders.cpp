@@ -1,6 +1,10 @@
 #include "master/project/ProjectFolders.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "foundation/text/Log.h"
+#include "foundation/text/Text.h"
 
 namespace quiltmere::master {
 namespace {
@@ -8,6 +12,8 @@ namespace {
 constexpr char kBlocksFolder[] = "AeroTriangulation";
 constexpr char kReconstructionsFolder[] = "Reconstruction";
 constexpr wchar_t kLongestSuffix[] = L".bin.bak";
+/// The engines' caches of a block's reconstructions, and of the project's photos.
+constexpr const char* kCacheFolders[] = {"Cache", "IP"};
 
 }  // namespace
 
@@ -22,6 +28,18 @@ bool checkBlockName(const std::wstring& name) {
 
 bool checkFolderName(const std::wstring& name) {
   return isPathComponent(name) || fail("name is not a valid folder name:", name);
+}
+
+bool isValidReconstructionName(const std::wstring& name) {
+  const std::string folded = toLowerAscii(toUTF8(name));
+  const auto isCacheName = [&](const char* cache) { return folded == toLowerAscii(cache); };
+  return isPathComponent(name) && trimWhitespace(name) == name &&
+         std::none_of(std::begin(kCacheFolders), std::end(kCacheFolders), isCacheName);
+}
+
+bool checkReconstructionName(const std::wstring& name) {
+  return isValidReconstructionName(name) ||
+         fail("reconstruction name is not a valid folder name:", name);
 }
 
 Path ProjectFolders::GetBlockDir(const std::wstring& block) const {
@@ -56,27 +74,35 @@ Path ProjectFolders::GetBlockColorFile(const std::wstring& block) const {
   return Join(GetBlockResultDir(block), "Color.bin");
 }
 
+Path ProjectFolders::GetReconstructionsDir(const std::wstring& block) const {
+  return JoinBlock(GetIntermediateDir(), kReconstructionsFolder, block);
+}
+
 Path ProjectFolders::GetReconstructionDir(const std::wstring& block,
                                           const std::wstring& name) const {
-  return JoinName(JoinBlock(GetIntermediateDir(), kReconstructionsFolder, block), name);
+  return JoinReconstruction(GetReconstructionsDir(block), name);
 }
 
 Path ProjectFolders::GetReconstructionResultDir(const std::wstring& block,
                                                 const std::wstring& name) const {
-  return JoinName(JoinBlock(GetResultsDir(), kReconstructionsFolder, block), name);
+  return JoinReconstruction(JoinBlock(GetResultsDir(), kReconstructionsFolder, block), name);
 }
 
 Path ProjectFolders::GetReconstructionJobDir(const std::wstring& block,
                                              const std::wstring& name) const {
-  return JoinName(GetBlockJobDir(block), name);
+  return JoinReconstruction(GetBlockJobDir(block), name);
 }
 
 Path ProjectFolders::GetReconstructionCacheDir(const std::wstring& block) const {
-  return GetReconstructionDir(block, L"Cache");
+  return Join(GetReconstructionsDir(block), kCacheFolders[0]);
 }
 
 Path ProjectFolders::JoinName(const Path& folder, const std::wstring& name) {
   return isPathComponent(name) ? Join(folder, toPath(name)) : Path();
+}
+
+Path ProjectFolders::JoinReconstruction(const Path& folder, const std::wstring& name) {
+  return isValidReconstructionName(name) ? Join(folder, toPath(name)) : Path();
 }
 
 Path ProjectFolders::JoinBlock(const Path& root, const char* kind, const std::wstring& block) {

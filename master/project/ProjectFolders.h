@@ -11,8 +11,13 @@ namespace quiltmere::master {
 bool isValidBlockName(const std::wstring& name);
 /// As `isValidBlockName`, with an ERROR line for a name that is not.
 bool checkBlockName(const std::wstring& name);
-/// Whether the name of a reconstruction or a tile is one path component; an ERROR line when not.
+/// Whether the name of a tile is one path component; an ERROR line when not.
 bool checkFolderName(const std::wstring& name);
+/// Whether a reconstruction may bear this name: one path component without blanks at its ends, and
+/// not that of a cache folder beside the reconstructions, in any case.
+bool isValidReconstructionName(const std::wstring& name);
+/// As `isValidReconstructionName`, with an ERROR line for a name that is not.
+bool checkReconstructionName(const std::wstring& name);
 
 /// Where things lie below a project's folder. Every path is empty when that folder is, and a
 /// block's paths are also empty for a name that is not valid. Check before joining to one.
@@ -21,8 +26,10 @@ class ProjectFolders {
   ProjectFolders() = default;
   explicit ProjectFolders(Path projectDir) : projectDir_(std::move(projectDir)) {}
 
-  Path GetIntermediateDir() const { return Join(projectDir_, "Project/Intermediate"); }
-  Path GetResultsDir() const { return Join(projectDir_, "Project/Result"); }
+  /// Everything of the project but its document lies below this folder.
+  Path GetDataDir() const { return Join(projectDir_, "Project"); }
+  Path GetIntermediateDir() const { return Join(GetDataDir(), "Intermediate"); }
+  Path GetResultsDir() const { return Join(GetDataDir(), "Result"); }
   Path GetPointCloudsDir() const { return Join(GetIntermediateDir(), "PointClouds"); }
   Path GetPointCloudDataDir() const { return Join(GetPointCloudsDir(), "PointCloudData"); }
 
@@ -37,7 +44,7 @@ class ProjectFolders {
   Path GetBlockResultFile(const std::wstring& block) const;
   Path GetBlockColorFile(const std::wstring& block) const;
 
-  // These are also empty for a reconstruction's name that is not a path component.
+  // These are also empty for a reconstruction's name that is not valid.
   Path GetReconstructionDir(const std::wstring& block, const std::wstring& name) const;
   Path GetReconstructionResultDir(const std::wstring& block, const std::wstring& name) const;
   Path GetReconstructionJobDir(const std::wstring& block, const std::wstring& name) const;
@@ -54,6 +61,8 @@ class ProjectFolders {
     return folder.empty() ? Path() : folder / entry;
   }
   static Path JoinBlock(const Path& root, const char* kind, const std::wstring& block);
+  static Path JoinReconstruction(const Path& folder, const std::wstring& name);
+  Path GetReconstructionsDir(const std::wstring& block) const;
 
   Path projectDir_;
 };

@@ -20,13 +20,23 @@ bool ProjectLock::Holds(const Path& file) const {
   return LiesBeside(file) && file.filename() == file_.filename();
 }
 
+bool ProjectLock::HoldsFileIn(const Path& folder) const {
+  return semaphore_ && isSameFile(absolutePath(folder), file_.parent_path());
+}
+
 bool ProjectLock::Acquire(const Path& file, LockType type, Timeout timeout) {
   const Path absolute = absolutePath(file);
-  auto semaphore = std::make_unique<SemaphoreFile>(absolute, type);
+  auto semaphore = std::make_unique<SemaphoreFile>(absolute, LockType::FileLock);
   if (!semaphore->Lock(LockMode::Exclusive, timeout)) return false;
+  std::unique_ptr<SemaphoreFile> folderSemaphore;
+  if (type == LockType::FolderLock) {
+    folderSemaphore = std::make_unique<SemaphoreFile>(absolute, LockType::FolderLock);
+    if (!folderSemaphore->Lock(LockMode::Exclusive, timeout)) return false;
+  }
   // In the same folder the note stays true.
   if (!LiesBeside(absolute)) Release();
   semaphore_ = std::move(semaphore);
+  folderSemaphore_ = std::move(folderSemaphore);
   file_ = absolute;
   return true;
 }
@@ -40,11 +50,12 @@ void ProjectLock::Release() {
   if (!semaphore_) return;
   // The note goes first, or it might already be the next holder's.
   removeFile(GetNotePath(file_.parent_path()));
+  folderSemaphore_.reset();
   semaphore_.reset();
 }
 
 bool ProjectLock::LiesBeside(const Path& file) const {
-  return semaphore_ && isSameFile(absolutePath(file).parent_path(), file_.parent_path());
+  return HoldsFileIn(absolutePath(file).parent_path());
 }
 
 }  // namespace quiltmere::master

@@ -1,4 +1,5 @@
 #include "core/geodesy/SpatialReferenceTree.h"
+#include "foundation/platform/FileSystem.h"
 #include "foundation/platform/Host.h"
 #include "foundation/storage/LanguageTools.h"
 #include "foundation/storage/TreeFile.h"
@@ -8,6 +9,8 @@
 #include "master/project/AeroTriangulation.h"
 #include "master/project/Backup.h"
 #include "master/project/Project.h"
+#include "master/reconstruction/Production.h"
+#include "master/reconstruction/Reconstruction.h"
 
 namespace quiltmere::master {
 namespace {
@@ -17,6 +20,7 @@ constexpr char kBlockKey[] = "AeroTriangulation";
 constexpr char kDocumentVersion[] = "1.0";
 constexpr wchar_t kLockFailedText[] = L"Lock Project File Failed";
 constexpr wchar_t kWriteFailedText[] = L"Write Project File Failed";
+constexpr wchar_t kCopyFailedText[] = L"Copy Project Data Failed";
 
 template <class Fields, class Entry>
 void listEntryFields(Fields&& fields, Entry& entry) {
@@ -50,6 +54,16 @@ void keepBackup(const Path& file) {
   if (!pathExists(file)) return;
   logDebug("renaming project file to bak file");
   if (!copyOver(file, backupOf(file))) logDebug("renaming project file failed", file.parent_path());
+}
+
+/// Whether `path` is `folder` or lies below it; both absolute and normal.
+bool liesWithin(const Path& path, const Path& folder) {
+  auto step = path.begin();
+  for (const Path& element : folder) {
+    if (step == path.end() || *step != element) return false;
+    ++step;
+  }
+  return true;
 }
 
 }  // namespace
@@ -106,7 +120,13 @@ Path Project::GetInfoPath() const { return ProjectLock::GetNotePath(projectDir_)
 
 void Project::SetProjectDir(const Path& folder) {
   const bool moves = folder != projectDir_ && !isSameFile(folder, projectDir_);
-  // What is not read now would be looked for in the new folder.
+  // Only a folder that this project has been opened or saved in holds its data.
+  if (moves && dataSource_.empty() && lock_.HoldsFileIn(projectDir_)) {
+    dataSource_ = projectDir_;
+  } else if (moves && (folder == dataSource_ || isSameFile(folder, dataSource_))) {
+    dataSource_.clear();
+  }
+  // What is not read now would be looked for in the new folder before the save has copied it.
   if (moves) {
     for (const auto& block : blocks_) {
       if (block->RequireContent()) block->LoadResultCalibration();
@@ -136,6 +156,7 @@ void Project::Close() {
   pointClouds_ = PointClouds::Create(this);
   name_.clear();
   projectDir_.clear();
+  dataSource_.clear();
   lock_.Release();
   savedOnce_ = false;
   blockIds_.Reset();
@@ -171,6 +192,7 @@ ResultInfo Project::Open(const Path& file, std::wstring& message) {
 
 ResultInfo Project::Save() {
   if (ResultInfo result = LockForSaving(); !result.Succeeded()) return result;
+  if (ResultInfo result = CarryOverData(); !result.Succeeded()) return result;
   // The project's document must not name a block before the block's own lies under that name:
   // one that has moved, or that has never been written.
   for (const auto& block : blocks_) {
@@ -181,7 +203,73 @@ ResultInfo Project::Save() {
   for (const auto& block : blocks_) {
     if (ResultInfo result = block->Save(); !result.Succeeded()) return result;
   }
+  RemoveLeftDocuments();
   return {};
+}
+
+ResultInfo Project::CarryOverData() {
+  if (dataSource_.empty()) return {};
+  const Path source = absolutePath(ProjectFolders(dataSource_).GetDataDir()).lexically_normal();
+  const Path target = absolutePath(GetFolders().GetDataDir()).lexically_normal();
+  if (!isAbsent(source)) {
+    // Copying a folder into itself would never end.
+    if (liesWithin(target, source)) {
+      logError("project cannot move into its own data:", target);
+      return {ResultInfo::kWriteFailed, kCopyFailedText};
+    }
+    if (!copyDirectory(source, target, IfExists::Replace, PartFile::kCommitTimeout)) {
+      logError("project data cannot be copied from ", source, " to ", target);
+      return {ResultInfo::kWriteFailed, kCopyFailedText};
+    }
+  }
+  for (const Path& folder : OutputsElsewhere()) {
+    const Path from = dataSource_ / folder;
+    if (isAbsent(from)) continue;
+    if (!copyDirectory(from, projectDir_ / folder, IfExists::Replace, PartFile::kCommitTimeout)) {
+      logError("production cannot be copied from ", from);
+      return {ResultInfo::kWriteFailed, kCopyFailedText};
+    }
+  }
+  // Copied again, the data would replace what this save goes on to write.
+  dataSource_.clear();
+  return {};
+}
+
+std::vector<Path> Project::OutputsElsewhere() const {
+  const Path dataDir = absolutePath(GetFolders().GetDataDir()).lexically_normal();
+  const Path projectDir = absolutePath(projectDir_).lexically_normal();
+  std::vector<Path> folders;
+  for (const auto& block : blocks_) {
+    if (!block->IsLoaded()) continue;
+    for (const auto& reconstruction : block->GetReconstructions()) {
+      for (const auto& production : reconstruction->GetProductions()) {
+        const Path stored = production->GetProductionPath();
+        if (stored.empty()) continue;
+        const Path output = absolutePath(stored).lexically_normal();
+        if (liesWithin(output, dataDir) || !liesWithin(output, projectDir)) continue;
+        folders.push_back(output.lexically_relative(projectDir));
+      }
+    }
+  }
+  return folders;
+}
+
+void Project::RemoveLeftDocuments() {
+  for (const auto& block : blocks_) RemoveDocumentsOf(block->TakeLeftNames());
+}
+
+void Project::RemoveDocumentsOf(const std::vector<std::wstring>& names) const {
+  const ProjectFolders folders = GetFolders();
+  for (const std::wstring& name : names) {
+    // The documents are those of a block that now bears the name.
+    if (FindAT(name)) continue;
+    const Path document = folders.GetBlockFile(name);
+    if (document.empty()) continue;
+    for (const Path& file : {document, backupOf(document)}) {
+      if (const auto error = removeFile(file)) logWarning(error.message(), ": ", quotedPath(file));
+    }
+    removeEmptyFolder(document.parent_path());
+  }
 }
 
 ResultInfo Project::LockForSaving() {
@@ -194,9 +282,9 @@ ResultInfo Project::LockForSaving() {
   }
   const Path file = GetProjectFilePath();
   if (lock_.Holds(file)) return {};
-  // A queue's lock type that is not supported must not keep the project from being saved.
-  const LockType type = jobLockType_ == LockType::FolderLock ? jobLockType_ : LockType::FileLock;
-  if (!lock_.Acquire(file, type, lockTimeout_)) return {ResultInfo::kLockFailed, kLockFailedText};
+  if (!lock_.Acquire(file, jobLockType_, lockTimeout_)) {
+    return {ResultInfo::kLockFailed, kLockFailedText};
+  }
   savedOnce_ = false;
   return {};
 }

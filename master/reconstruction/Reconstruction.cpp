@@ -25,6 +25,11 @@ bool equalsIgnoringCase(const std::wstring& a, const std::wstring& b) {
   return boost::algorithm::iequals(a, b, unicode);
 }
 
+/// A stored folder, spelled alike however it was written.
+std::wstring folderText(const std::wstring& stored) {
+  return toWide(toForwardSlashes(toPath(stored)).lexically_normal());
+}
+
 }  // namespace
 
 Reconstruction::Reconstruction(const std::wstring& name, AeroTriangulation* block)
@@ -38,7 +43,7 @@ Reconstruction::Reconstruction(const std::wstring& name, AeroTriangulation* bloc
 Reconstruction::~Reconstruction() = default;
 
 Reconstruction* Reconstruction::Create(const std::wstring& name, AeroTriangulation* block) {
-  if (!block) return nullptr;
+  if (!block || !checkReconstructionName(name)) return nullptr;
   RefPtr<Reconstruction> reconstruction = new Reconstruction(name, block);
   reconstruction->lastModifiedTime_ = reconstruction->createdTime_;
   reconstruction->tilingDirty_ = true;
@@ -51,8 +56,22 @@ void Reconstruction::MarkModified() {
 }
 
 void Reconstruction::SetName(const std::wstring& name) {
-  if (name != name_) MarkMoved();
+  if (name != name_) {
+    if (!checkReconstructionName(name)) return;
+    if (block_) {
+      for (const auto& other : block_->GetReconstructions()) {
+        if (other != this && other->IsNamedLike(name)) {
+          return logError("a reconstruction of this name is already in the block:", name);
+        }
+      }
+    }
+    MarkMoved();
+  }
   KernelBase::SetName(name);
+}
+
+bool Reconstruction::IsNamedLike(const std::wstring& name) const {
+  return equalsIgnoringCase(name_, name);
 }
 
 void Reconstruction::MarkTilesStale() {
@@ -116,8 +135,17 @@ Production* Reconstruction::CreateProduction(const std::wstring& name, Productio
 
 bool Reconstruction::AddProduction(Production* production) {
   if (!production) return false;
+  // A later production's folder is named after it.
+  const bool namesItsFolder = production->isDefaultProduction == false;
+  if (namesItsFolder && !checkFolderName(production->GetName())) return false;
   for (const auto& listed : productions_) {
     if (equalsIgnoringCase(listed->GetName(), production->GetName())) return false;
+    if (!production->productionPath.empty() &&
+        equalsIgnoringCase(folderText(listed->productionPath),
+                           folderText(production->productionPath))) {
+      return fail("a production of this folder is already in the reconstruction:",
+                  production->productionPath);
+    }
   }
   productions_.emplace_back(production);
   MarkModified();

@@ -47,16 +47,21 @@ class Reconstruction : public KernelBaseRef, public Owner {
   /// A reconstruction to read a document into.
   Reconstruction(const std::wstring& name, AeroTriangulation* block);
   /// A new reconstruction, not yet listed in the block. That of a geographic block is in the UTM
-  /// zone of its photos, or else in the system of its first point cloud. Null without a block, and
-  /// when geographic photos give no origin.
+  /// zone of its photos, or else in the system of its first point cloud. Null without a block, for
+  /// a name that is no valid reconstruction name (with an ERROR line), and when geographic photos
+  /// give no origin.
   static Reconstruction* Create(const std::wstring& name, AeroTriangulation* block);
   ~Reconstruction() override;
 
   KernelType GetKernelType() const override { return KernelType::Reconstruction; }
   /// Stamps the time, here and in the block.
   void MarkModified() override;
-  /// No folder moves: the next `UpdateTileData` writes the tiles' files under the new name.
+  /// No folder moves: the next `UpdateTileData` writes the tiles' files under the new name. A name
+  /// that is no valid reconstruction name, or is another's in the block, gives an ERROR line and
+  /// changes nothing.
   void SetName(const std::wstring& name) override;
+  /// Whether the names lead to one folder on a file system that ignores case.
+  bool IsNamedLike(const std::wstring& name) const;
 
   /// Null once the block is gone, or has let go of the reconstruction.
   AeroTriangulation* GetAeroTriangulation() const { return block_.get(); }
@@ -124,7 +129,8 @@ class Reconstruction : public KernelBaseRef, public Owner {
 
   /// A production that is not yet listed. Null when it should take a region and there is none.
   Production* CreateProduction(const std::wstring& name, ProductionRegion region);
-  /// False for null, and for a name that is taken, in whatever case.
+  /// False for null, for a name that is taken, in whatever case, and, with an ERROR line, for a
+  /// folder that is another production's or a name that should name a folder and cannot.
   bool AddProduction(Production* production);
   const std::vector<RefPtr<Production>>& GetProductions() const { return productions_; }
 

@@ -91,11 +91,6 @@ RefPtr<job::Job> makeRasterJob(const ProductionScope& scope, const Parts& parts)
 bool SubmitDOMDSM(master::Production& production) {
   const auto scope = ProductionScope::Of(production);
   if (!scope) return false;
-  const RefPtr<master::Tile> tile = master::Tile::Create(&scope->reconstruction);
-  tile->SetName(kRaster);
-  production.ClearTiles();
-  production.tiles.Add(tile.get());
-
   const auto parts = computeRasterParts(*scope);
   if (!parts) return fail("Get DOM Parts Failed");
   // The job would hold nothing but its marker and the merge, and would read as running for ever.
@@ -106,10 +101,20 @@ bool SubmitDOMDSM(master::Production& production) {
   logDebug("Create Raster Task,num blocks:", parts->size());
   const auto queue = openJobQueueWithLockType(scope->project);
   if (!queue) return fail("Init JobTaskManager Failed");
+  const RefPtr<master::Tile> tile = master::Tile::Create(&scope->reconstruction);
+  tile->SetName(kRaster);
+  // Until the new job is queued, the tile of the last one is all that can follow or cancel it.
+  const master::TileList lastTiles = production.tiles;
+  production.ClearTiles();
+  production.tiles.Add(tile.get());
   TileJobs jobs(*queue, *scope);
   const std::size_t index = jobs.Add(*tile, kRaster, scope->reconstruction.GetName());
-  if (!jobs.Record()) return false;
+  if (!jobs.Record()) {
+    production.tiles = lastTiles;
+    return false;
+  }
   if (!jobs.Send(index, *queue, *makeRasterJob(*scope, *parts))) {
+    production.tiles = lastTiles;
     jobs.TakeBackUnsent();
     logDebug("Finish Create Raster Task");
     return false;

@@ -9,13 +9,15 @@ namespace quiltmere::test {
 namespace {
 
 std::string run(const std::string& program, const std::string& command, const fs::path& argument) {
-  return outputOf("'" QUILTMERE_PROGRAMS_DIR "/" + program + "' " + command + " '" +
-                  argument.string() + "' 2>&1");
+  return outputOf("'" + programPath(program) + "' " + command + " '" + argument.string() +
+                  "' 2>&1 </dev/null");
 }
 
 }  // namespace
 
 std::wstring wide(const fs::path& path) { return convertUTF8toUTF16(path.string()); }
+
+std::string programPath(const std::string& name) { return QUILTMERE_PROGRAMS_DIR "/" + name; }
 
 ClientFixture::ClientFixture() {
   project->SetName(L"Survey");

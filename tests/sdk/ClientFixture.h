@@ -25,6 +25,8 @@ SmartPtr<T> hold(T* handle) {
 }
 
 std::wstring wide(const fs::path& path);
+/// The path of one of the programs beside the test.
+std::string programPath(const std::string& name);
 
 /// A new project with a folder and a queue, not yet saved.
 class ClientFixture : public testing::Test {

@@ -1,7 +1,10 @@
 // Stands for the other programs that a client deals with: the camera and scanner that make its
-// input, another project's export, and the engine. All of them tell of one synthetic survey.
+// input, another project's export, and the engine. All of them tell of one synthetic survey. It
+// also plays a user who edits a project's document by hand, and tells what a project's
+// reconstructions hold, which a client cannot list.
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 
@@ -27,6 +30,8 @@ namespace {
 constexpr int kWidth = 300;
 constexpr int kHeight = 200;
 constexpr std::int32_t kPort = 4242;
+/// What the engine leaves as a block's colours.
+constexpr char kEngineColours[] = "colours of the tie points";
 
 RefPtr<core::Calibration> buildSurvey() {
   SyntheticSurvey survey;
@@ -153,8 +158,60 @@ bool runEngine(const Path& queueFolder) {
 
   const Path result = folders.GetBlockResultFile(block);
   return createParentDirectories(result) && buildSurvey()->Save(toWide(result)) &&
+         saveFile(folders.GetBlockColorFile(block), kEngineColours) &&
          queue->EndTask(pop.jobId, pop.taskId, job::TaskResult::Completed, {}, 100, nullptr, false,
                         1);
+}
+
+/// Changes the entries of a project's document.
+bool editProject(const Path& file, const std::function<void(Tree& project)>& edit) {
+  Tree document;
+  if (!loadPropertyTree(file, document, Storage::Enciphered)) return false;
+  edit(document.get_child("Project"));
+  return savePropertyTree(file, document, Storage::Enciphered);
+}
+
+Tree* findEntry(Tree& project, const std::string& name) {
+  for (auto& [key, entry] : project) {
+    if (key == "AeroTriangulation" && entry.get<std::string>("Name") == name) return &entry;
+  }
+  return nullptr;
+}
+
+template <bool kNeedLoad>
+bool setNorthNeedLoad(const Path& file) {
+  return editProject(file, [](Tree& project) {
+    findEntry(project, "North")->put("NeedLoad", kNeedLoad ? "true" : "false");
+  });
+}
+
+bool askForFolderLocks(const Path& file) {
+  return editProject(file, [](Tree& project) { project.put("JobLockType", "FolderLock"); });
+}
+
+/// Lists a block "Block" that has no document of its own, as a user's edit might.
+bool listLostBlock(const Path& file) {
+  return editProject(file, [](Tree& project) {
+    Tree entry = *findEntry(project, "Renamed");
+    entry.put("Name", "Block");
+    entry.put("GUID", "lost");
+    entry.put("ID", 99);
+    project.add_child("AeroTriangulation", entry);
+  });
+}
+
+/// Prints the tiles of every reconstruction of every block that is read.
+bool showReconstructions(const Path& file) {
+  const RefPtr<master::Project> project = master::Project::Create();
+  if (std::wstring message; !project->Load(file, message).Succeeded()) return false;
+  for (const auto& block : project->GetATs()) {
+    if (!block->Load().Succeeded()) return false;
+    for (const auto& reconstruction : block->GetReconstructions()) {
+      std::cout << concat("reconstruction ", reconstruction->GetName(), " of ", block->GetName(),
+                          ": ", reconstruction->GetTiles().size(), " tiles\n");
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -168,6 +225,11 @@ int main(int argc, char** argv) {
       {"block", writeBlock},
       {"log", writeLog},
       {"begin-job", runEngine<Work::Half>},
-      {"finish-job", runEngine<Work::All>}};
+      {"finish-job", runEngine<Work::All>},
+      {"hide-north", setNorthNeedLoad<false>},
+      {"unhide-north", setNorthNeedLoad<true>},
+      {"folder-locks", askForFolderLocks},
+      {"list-lost-block", listLostBlock},
+      {"reconstructions", showReconstructions}};
   return argc == 3 && commands.at(argv[1])(argv[2]) ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -140,6 +140,39 @@ TEST_F(Export, EveryRotationFormComesBackAsTheSameBlock) {
   }
 }
 
+TEST_F(Export, TheCameraRecordOfEachPhotoComesBackFieldByField) {
+  ExifInfo exif;
+  exif.cameraMaker = "Maker";
+  exif.cameraModel = "Model 7";
+  exif.imageSize = Eigen::Vector2i(6000, 4000);
+  exif.focalLength = 8.8;
+  exif.focalLength35mm = 24;
+  exif.latitude = 45.25;
+  exif.longitude = 7.5;
+  exif.altitude = 812.25;
+  exif.yawPitchRoll = Vector3d(91.5, -89.5, 0.25);
+  source->GetPhotoGroups()->ForEachPhoto([&](Photo& photo) { photo.SetExif(exif); });
+  ASSERT_TRUE(write()) << log.Text();
+  startProject("imported");
+  ASSERT_TRUE(exchange->ImportAT(file, project.get(), L""));
+
+  int photos = 0;
+  block().GetPhotoGroups()->ForEachPhoto([&](const Photo& photo) {
+    const ExifInfo& read = photo.GetExif();
+    EXPECT_EQ(read.cameraMaker, exif.cameraMaker);
+    EXPECT_EQ(read.cameraModel, exif.cameraModel);
+    EXPECT_EQ(read.imageSize, exif.imageSize);
+    EXPECT_EQ(read.focalLength, exif.focalLength);
+    EXPECT_EQ(read.focalLength35mm, exif.focalLength35mm);
+    EXPECT_EQ(read.latitude, exif.latitude);
+    EXPECT_EQ(read.longitude, exif.longitude);
+    EXPECT_EQ(read.altitude, exif.altitude);
+    EXPECT_EQ(read.yawPitchRoll, exif.yawPitchRoll);
+    ++photos;
+  });
+  EXPECT_EQ(photos, survey.photosPerStrip * survey.strips);
+}
+
 TEST_F(Export, EachSystemHasAnIdOfItsOwnAndUnposedPhotosStayOut) {
   options.SRSDefinition = "EPSG:4326+5773";
   options.ExportPoseMetadata = true;

@@ -94,6 +94,14 @@ TEST_F(Reading, TextInPiecesIsConvertedWhole) {
   EXPECT_EQ(*photo.ExifData->ImageDimensions, Eigen::Vector2d(6, 0));
 }
 
+TEST_F(Reading, ImageSizesOfEarlierExportsAreRead) {
+  const auto photo = parsePhoto(
+      "<ExifData><ImageDimensions><x>6000</x><y>4000</y></ImageDimensions>"
+      "<PixelDimensions><x>0.5</x><y>0.25</y></PixelDimensions></ExifData>");
+  EXPECT_EQ(*photo.ExifData->ImageDimensions, Eigen::Vector2d(6000, 4000));
+  EXPECT_EQ(*photo.ExifData->PixelDimensions, Eigen::Vector2d(0.5, 0.25));
+}
+
 TEST_F(Reading, IsLenientAboutWhatOtherProgramsWrite) {
   const Block block = parseBlock(
       "<Name>a</Name><Unknown><NAME>𠮷</NAME></Unknown><Photogroup><Photo/></Photogroup>"

@@ -1,5 +1,6 @@
 #include "core/geodesy/SpatialReferenceManager.h"
 #include "foundation/storage/LanguageTools.h"
+#include "master/project/Backup.h"
 #include "tests/master/project/ProjectFixture.h"
 #include "tests/support/FileSizeLimit.h"
 
@@ -206,6 +207,16 @@ TEST_F(BlockStorage, ARenamedBlockKeepsItsContentAndLeavesNoneToANamesake) {
   EXPECT_EQ(Block(L"B").GetTracks()->size(), 1u);
   EXPECT_TRUE(Block().GetControlPointList().empty());
   EXPECT_TRUE(Block().GetTracks()->empty());
+}
+
+TEST_F(BlockStorage, ARenamedBlockTakesItsOldDocumentsAlongWhenItGoes) {
+  SaveAndReopen();
+  Block().SetDescription(L"second");
+  ASSERT_TRUE(project_->Save().Succeeded());
+  ASSERT_TRUE(pathExists(backupOf(blockFile_)));
+  Block().SetName(L"B");
+  EXPECT_TRUE(project_->RemoveAT(L"B"));
+  EXPECT_FALSE(pathExists(blockFile_) || pathExists(backupOf(blockFile_)));
 }
 
 TEST_F(BlockStorage, ARenameThatCannotBeWrittenLeavesTheProjectWithTheOldName) {

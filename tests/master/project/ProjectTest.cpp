@@ -4,6 +4,8 @@
 #include "foundation/platform/Host.h"
 #include "foundation/storage/LanguageTools.h"
 #include "foundation/storage/TreeFile.h"
+#include "master/reconstruction/Production.h"
+#include "master/reconstruction/Reconstruction.h"
 #include "tests/master/project/ProjectFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileSizeLimit.h"
@@ -187,6 +189,25 @@ TEST_F(ProjectTest, ANewFolderReceivesEveryBlockWithItsResult) {
   EXPECT_EQ(project_->GetPhotoGroups()->GetNumPhotos(), 4);
   EXPECT_EQ(Block().GetPhotoGroups()->GetNumPhotos(), 4);
   EXPECT_EQ(Block().GetTracks()->size(), 1u);
+}
+
+TEST_F(ProjectTest, AProductionOutsideTheDataMovesWithTheProject) {
+  Reconstruction* reconstruction = Reconstruction::Create(L"R", &Block());
+  ASSERT_NE(reconstruction, nullptr);
+  Block().AddReconstruction(reconstruction);
+  const RefPtr<Production> production =
+      reconstruction->CreateProduction(L"P", ProductionRegion::Empty);
+  production->isDefaultProduction = true;
+  production->SetProductionPath(L"Outputs/P");
+  ASSERT_TRUE(reconstruction->AddProduction(production.get()));
+  SaveAndReopen();
+  writeBytes(folder_ / "Outputs/P/metadata.xml", "the production's");
+  writeBytes(folder_ / "Outputs/other.txt", "not the project's");
+
+  project_->SetProjectDir(folder_ / "moved");
+  ASSERT_TRUE(project_->Save().Succeeded());
+  EXPECT_EQ(readBytes(folder_ / "moved/Outputs/P/metadata.xml"), "the production's");
+  EXPECT_FALSE(pathExists(folder_ / "moved/Outputs/other.txt"));
 }
 
 TEST_F(ProjectTest, ABlockNameIsOneFreePathComponent) {

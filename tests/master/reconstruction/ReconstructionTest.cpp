@@ -161,13 +161,10 @@ TEST_F(ReconstructionTest, RemovalDeletesItsOwnFoldersOnly) {
   AddSurvey();
   SaveAndReopen();
   test::writeBytes(results_ / "model.obj", "weeks of work");
-  for (const wchar_t* name : {L"", L".", L"..", L"R/.", L"..\\Survey"}) {
-    const RefPtr<Reconstruction> other = Reconstruction::Create(name, &Survey());
-    ASSERT_TRUE(Survey().AddReconstruction(other.get()));
-    EXPECT_FALSE(other->UpdateTileData());
-    EXPECT_FALSE(Survey().RemoveReconstruction(other.get()));
-    other->SetName(L"R");
-    EXPECT_TRUE(Survey().RemoveReconstruction(other.get()));
+  for (const wchar_t* name : {L"", L".", L"..", L"R/.", L"..\\Survey", L"Cache", L"IP"}) {
+    EXPECT_EQ(Reconstruction::Create(name, &Survey()), nullptr);
+    const RefPtr<Reconstruction> other = new Reconstruction(name, &Survey());
+    EXPECT_FALSE(Survey().AddReconstruction(other.get()));
     EXPECT_TRUE(pathExists(results_ / "model.obj"));
   }
 

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <list>
+#include <set>
 
 #include <boost/filesystem/operations.hpp>
 #include <rapidjson/document.h>
@@ -120,13 +123,36 @@ TEST_P(MergingWebWriter, LosesNoTileAmongSeveralProcesses) {
                                                            : "瓦_3b/瓦_3b.json";
   EXPECT_THAT(links, testing::Contains(Path(link)));
   if (web.format == LodFormat::GlobalCesium) {
-    // Each run publishes its own copies of the content, and no copy takes the place of another.
+    // Each run publishes its own copies of the content, no copy takes the place of another, and a
+    // tile published again leaves none of its earlier run's behind.
     std::size_t published = 0;
     for (const auto& entry : boost::filesystem::recursive_directory_iterator(folder.Path())) {
       published += entry.path().extension() == ".b3dm";
     }
-    EXPECT_EQ(published, 12 * sample.nodes.size());
+    EXPECT_EQ(published, 8 * sample.nodes.size());
   }
+}
+
+TEST_P(MergingWebWriter, ATilePublishedAgainLeavesNoContentOfItsEarlierRun) {
+  if (web.format != LodFormat::GlobalCesium) GTEST_SKIP() << "only the global tileset renames";
+  const auto contentFiles = [&] {
+    std::set<std::string> files;
+    for (const auto& entry : boost::filesystem::recursive_directory_iterator(folder.Path())) {
+      if (entry.path().extension() == ".b3dm") files.insert(entry.path().string());
+    }
+    return files;
+  };
+  ASSERT_TRUE(WriteTile(L"瓦 a") && WriteTile(L"瓦 b")) << log.Text();
+  const std::set<std::string> first = contentFiles();
+  ASSERT_EQ(first.size(), 2 * sample.nodes.size());
+
+  ASSERT_TRUE(WriteTile(L"瓦 a")) << log.Text();
+  const std::set<std::string> second = contentFiles();
+  EXPECT_EQ(second.size(), first.size());
+  std::vector<std::string> kept;
+  std::set_intersection(first.begin(), first.end(), second.begin(), second.end(),
+                        std::back_inserter(kept));
+  EXPECT_EQ(kept.size(), sample.nodes.size()) << "those of the other tile";
 }
 
 TEST_P(MergingWebWriter, EntersATileWhoseNodesWereNotWritten) {

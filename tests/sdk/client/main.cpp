@@ -1,11 +1,14 @@
 // A client that knows only the installed interface. It makes a project, tells what one holds, or
-// runs a survey from photos to tiles in two steps, between which an engine adjusts the block.
+// runs a survey from photos to tiles in two steps, between which an engine adjusts the block. It
+// also moves a survey's project, renames its block, and holds a project open.
 //
 // A survey's folder holds "input" (the photos, "points.xml", "north.at" and the scans), and gets
 // "queue" and "project/Survey.prj".
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <string>
 
 #include <quiltmereSDK/quiltmereSDK.h>
 
@@ -115,6 +118,39 @@ bool finishSurvey(Project& project, const fs::path& folder) {
          divide(*block) && project.Save();
 }
 
+/// Moves the survey's project to "moved" beside it.
+bool move(Project& project, const fs::path& folder) {
+  if (!open(project, surveyFile(folder))) return false;
+  project.SetProjectDir(folder / "moved");
+  return project.Save();
+}
+
+/// Renames the block "Block" to "Renamed".
+bool rename(Project& project, const fs::path& file) {
+  if (!open(project, file)) return false;
+  const SmartPtr<AeroTriangulation> block = project.GetAT(L"Block");
+  if (!block) return false;
+  block->SetName(L"Renamed");
+  return block->GetName() == L"Renamed" && project.Save();
+}
+
+/// Opens the project, and again, after it has read what the project asks of its locks.
+bool openTwice(Project& project, const fs::path& file) {
+  for (int time = 0; time < 2; ++time) {
+    if (!open(project, file)) return false;
+  }
+  return true;
+}
+
+/// Opens the project twice, writes "held" beside it, and keeps it open until its input ends.
+bool hold(Project& project, const fs::path& file) {
+  if (!openTwice(project, file)) return false;
+  std::ofstream(file.parent_path() / "held") << "held\n";
+  for (std::string line; std::getline(std::cin, line);) {
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,13 +161,18 @@ int main(int argc, char** argv) {
   } commands[] = {{"create", create},
                   {"show", show},
                   {"begin-survey", beginSurvey},
-                  {"finish-survey", finishSurvey}};
+                  {"finish-survey", finishSurvey},
+                  {"move", move},
+                  {"rename", rename},
+                  {"open-twice", openTwice},
+                  {"hold", hold}};
   for (const auto& command : commands) {
     if (argc == 3 && argv[1] == std::string(command.name)) {
       const SmartPtr<Project> project = Project::Create();
       return command.run(*project, argv[2]) ? EXIT_SUCCESS : EXIT_FAILURE;
     }
   }
-  std::cerr << "usage: client create|show FILE.prj, or client begin-survey|finish-survey FOLDER\n";
+  std::cerr << "usage: client create|show|rename|open-twice|hold FILE.prj, or client "
+               "begin-survey|finish-survey|move FOLDER\n";
   return EXIT_FAILURE;
 }

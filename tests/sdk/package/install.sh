@@ -43,6 +43,11 @@ shown=$(build/client show "$survey/project/Survey.prj")
 grep -F 'block Block: 24 photos, 24 posed, 2000 tracks, completed' <<<"$shown"
 grep -F 'block North: 24 photos, 24 posed, 2000 tracks' <<<"$shown"
 grep -F '3 clouds, 532 points' <<<"$shown"
+# Moved, the project needs nothing of its old folder.
+build/client move "$survey"
+rm -rf "$survey/project"
+told() { grep -E '^block |clouds, '; }
+[[ $(build/client show "$survey/moved/Survey.prj" | told) == $(told <<<"$shown") ]]
 
 export QUILTMERE_CONTAINER_PASSWORD=another
 cp -r "$prefix/share/quiltmere/runtime" runtime

@@ -27,6 +27,26 @@ TEST_F(Handles, FirstProductionSharesTheTilesAndLaterOnesCopyThem) {
   EXPECT_EQ(reconstruction_->GetProduction(2), nullptr);
 }
 
+TEST_F(Handles, NoTwoProductionsShareAFolder) {
+  const auto first = Add(Type::OSGB, L"First");
+  test::writeBytes(results_ / "R" / "metadata.xml", "the first production's");
+  // A production named like its reconstruction would take the first one's folder.
+  const SmartPtr<sdk::Production> likeItsReconstruction =
+      sdk::Production::Create(reconstruction_.get(), L"R");
+  EXPECT_FALSE(reconstruction_->AddProduction(likeItsReconstruction.get()));
+  EXPECT_THAT(log_.Take(), HasSubstr("[ERROR]"));
+  const SmartPtr<sdk::Production> later = sdk::Production::Create(reconstruction_.get(), L"A");
+  for (const wchar_t* name : {L"../outside", L"a/b", L".."}) {
+    EXPECT_FALSE(reconstruction_->AddProduction(
+        SmartPtr<sdk::Production>(sdk::Production::Create(reconstruction_.get(), name)).get()))
+        << toUTF8(name);
+  }
+  EXPECT_TRUE(reconstruction_->AddProduction(later.get()));
+  EXPECT_EQ(toPath(later->GetProductionPath()), results_ / "A");
+  EXPECT_EQ(test::readBytes(results_ / "R" / "metadata.xml"), "the first production's");
+  EXPECT_EQ(SmartPtr<sdk::Production>(reconstruction_->GetProduction(0))->GetName(), L"First");
+}
+
 TEST_F(Handles, RestrictionsAreCopiedAndNarrowTheGrid) {
   const auto all = reconstruction_->GetNumberTiles();
   const Eigen::Vector3d centre = R().GetTiles()[0]->tileBox.GetCenter();

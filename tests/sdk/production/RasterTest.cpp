@@ -104,6 +104,29 @@ TEST_F(Rasters, OneJobRendersAllTilesAndThenMerges) {
             "Red=1\nGreen=2\nBlue=3\n");
 }
 
+TEST_F(Rasters, AFailedResubmissionKeepsTheTileOfTheLastJob) {
+  Prepare(Frame::Enu);
+  ASSERT_TRUE(rasters_->SubmitProductionJob());
+  const auto submitted = TilesOf(*rasters_);
+  ASSERT_EQ(submitted.size(), 1u);
+  const auto job = submitted[0]->GetJobId();
+  const auto feedback = submitted[0]->GetJobFeedbackPath();
+  ASSERT_TRUE(job && feedback);
+  const auto jobs = CountJobs();
+
+  option_->SetSamplingDistance(-1);
+  EXPECT_FALSE(rasters_->SubmitProductionJob());
+  EXPECT_EQ(CountJobs(), jobs);
+  const auto kept = TilesOf(*rasters_);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0]->GetName(), L"Raster");
+  EXPECT_TRUE(kept[0]->GetJobId() == job);
+  EXPECT_TRUE(kept[0]->GetJobFeedbackPath() == feedback);
+  double percent = 0;
+  std::vector<sdk::TileJobRunningInfo> infos;
+  EXPECT_NE(rasters_->GetProductionJobStatus(percent, infos), sdk::JobStatus::Unknown);
+}
+
 TEST_F(Rasters, PartsWithoutASizeAreRefused) {
   Prepare(Frame::Enu);
   const auto jobs = CountJobs();

@@ -154,7 +154,6 @@ TEST_F(Submission, NoJobGoesOutWhenWhatTheEnginesNeedIsMissing) {
   const auto mosaic = Add(Type::FastOrthoMosaic, L"Mosaic");
   EXPECT_FALSE(mosaic->SubmitProductionJob());
   EXPECT_THAT(log_.Text(), HasSubstr("build task property failed:"));
-  EXPECT_FALSE(Add(Type::OSGB, L"../outside")->SubmitProductionJob());
   EXPECT_EQ(CountJobs(), 0u);
 }
 

@@ -57,21 +57,32 @@ bool GlobalCesiumLodMeshWriter::EndTree(const LodTree* tree) {
   SharedIndex file(RootTilesetPath(), lockType_);
   if (!file.Lock(kLockTimeout)) return false;
   auto index = JsonSceneIndex::Read(JsonSceneIndex::Kind::Tileset, file);
-  if (!index || !PublishFiles()) return false;
+  if (!index) return false;
+  GridPublisher publisher(DocumentFolder(), RootTilesetPath().parent_path());
+  const std::set<std::string> earlier = publisher.LinkedContent(WrittenTilesets());
+  if (!PublishFiles(publisher)) return false;
 
   index->Enter(settings_.tileName,
                MakeSceneEntry(tree->Root(), toPath(settings_.tileName + L".json")));
   if (!index->Commit(file)) return false;
+  // The content of an earlier run of this tile goes only once nothing can link it any more.
+  publisher.RemoveUnlinked(earlier);
   writtenFiles_.clear();
   cells_.clear();
   return true;
 }
 
-bool GlobalCesiumLodMeshWriter::PublishFiles() {
-  GridPublisher publisher(DocumentFolder(), RootTilesetPath().parent_path());
+std::vector<Path> GlobalCesiumLodMeshWriter::WrittenTilesets() const {
   std::set<Path> tilesets;
-  for (Path& file : writtenFiles_) {
+  for (const Path& file : writtenFiles_) {
     if (file.extension() == ".json") tilesets.insert(file);
+  }
+  return {tilesets.begin(), tilesets.end()};
+}
+
+bool GlobalCesiumLodMeshWriter::PublishFiles(GridPublisher& publisher) {
+  const std::vector<Path> tilesets = WrittenTilesets();
+  for (Path& file : writtenFiles_) {
     const auto content = cells_.find(file);
     if (content != cells_.end() && !publisher.PublishContent(file, content->second)) return false;
   }

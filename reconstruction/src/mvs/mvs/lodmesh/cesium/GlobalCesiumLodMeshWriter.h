@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mvs/lodmesh/cesium/GeographicCell.h"
+#include "mvs/lodmesh/cesium/GridPublisher.h"
 #include "mvs/lodmesh/cesium/TilesetWriter.h"
 
 namespace quiltmere::mvs {
@@ -9,7 +10,8 @@ namespace quiltmere::mvs {
 /// share. The output system must be ECEF, and the root's id empty.
 ///
 /// Files are written beside the output folder. `EndTree` gives them short names, copies them beside
-/// the root tileset, and only then enters the tile there; that empties `WrittenFiles`.
+/// the root tileset, and only then enters the tile there; that empties `WrittenFiles`. After that,
+/// the content files of the tile's earlier run are removed.
 class GlobalCesiumLodMeshWriter : public TilesetWriter {
  public:
   static GlobalCesiumLodMeshWriter* Create(const LodMeshWriterSettings& settings) {
@@ -33,7 +35,8 @@ class GlobalCesiumLodMeshWriter : public TilesetWriter {
   Path DeepestLink(const LodNode* node) const override { return ContentPath(node); }
 
   GeographicCell CellOf(const LodNode* node) const;
-  bool PublishFiles();
+  std::vector<Path> WrittenTilesets() const;
+  bool PublishFiles(GridPublisher& publisher);
 
   RefPtr<core::SRSTransformation> ecefToWgs84_;
   /// By the path of each content file that was written.

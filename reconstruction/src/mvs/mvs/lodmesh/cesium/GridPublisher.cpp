@@ -29,6 +29,17 @@ std::uint64_t highestNumber(const std::vector<std::string>& names, std::int32_t 
   return highest;
 }
 
+/// A document from the scene may link anything: only content files inside the grid count.
+void collectContentUrls(const Tree& tile, std::set<std::string>& urls) {
+  if (const Tree* url = findChild(tile, "content.url")) {
+    const Path link(url->data());
+    if (link.extension() == ".b3dm" && staysInsideFolder(link)) urls.insert(url->data());
+  }
+  if (const Tree* children = findChild(tile, "children")) {
+    for (const auto& child : *children) collectContentUrls(child.second, urls);
+  }
+}
+
 bool copyUnlessSame(const Path& source, const Path& target, IfExists ifExists) {
   return isSameFile(source, target) || copyFileWithRetry(source, target, ifExists, kFileTimeout);
 }
@@ -61,9 +72,37 @@ bool GridPublisher::PublishTileset(const Path& file) const {
 
   text = formatJson(*tileset, JsonLayout::Pretty);
   if (!text || !replaceFile(file, *text)) return fail("open file failed:", file);
-  // The name by which the root tileset links it.
-  const Path target = sceneFolder_ / normalizeUrl(file.filename().string());
+  const Path target = SceneCopyOf(file);
   return copyUnlessSame(file, target, IfExists::Replace) || fail("Copy file failed:", target);
+}
+
+std::set<std::string> GridPublisher::LinkedContent(const std::vector<Path>& tilesets) const {
+  std::set<std::string> links;
+  for (const Path& tileset : tilesets) {
+    const auto text = readFile(SceneCopyOf(tileset));
+    const auto document = text ? parseJsonDocument(*text) : std::nullopt;
+    if (const Tree* root = document ? findChild(*document, "root") : nullptr) {
+      collectContentUrls(*root, links);
+    }
+  }
+  return links;
+}
+
+void GridPublisher::RemoveUnlinked(const std::set<std::string>& links) const {
+  std::set<std::string> published;
+  for (const auto& entry : renamedFiles_) published.insert(entry.second);
+  for (const std::string& link : links) {
+    if (published.count(link) > 0) continue;
+    for (const Path& folder : {dataFolder_, sceneFolder_}) {
+      const Path file = folder / link;
+      if (const auto error = removeFile(file)) logWarning(error.message(), ": ", quotedPath(file));
+    }
+  }
+}
+
+Path GridPublisher::SceneCopyOf(const Path& tileset) const {
+  // The name by which the root tileset links it.
+  return sceneFolder_ / normalizeUrl(tileset.filename().string());
 }
 
 GridPublisher::Row* GridPublisher::OpenRow(const Path& folder) {

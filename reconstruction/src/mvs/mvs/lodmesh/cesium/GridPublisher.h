@@ -27,6 +27,13 @@ class GridPublisher {
   /// Rewrites a tileset document's links to the new names, and copies it to the scene.
   bool PublishTileset(const Path& file) const;
 
+  /// The content that the scene's copies of these tileset documents link now, before they are
+  /// published again: only files in the grid, by their links.
+  std::set<std::string> LinkedContent(const std::vector<Path>& tilesets) const;
+  /// Removes, from the data folder and the scene, the files of those links that nothing that this
+  /// publisher has published links. A file that cannot be removed gives a WARNING line.
+  void RemoveUnlinked(const std::set<std::string>& links) const;
+
  private:
   struct Row {
     /// The files found before the first was published.
@@ -38,6 +45,7 @@ class GridPublisher {
   Row* OpenRow(const Path& folder);
   std::optional<std::string> ChooseName(const GeographicCell& cell);
   bool RewriteContentUrls(Tree& tile) const;
+  Path SceneCopyOf(const Path& tileset) const;
 
   Path dataFolder_;
   Path sceneFolder_;
