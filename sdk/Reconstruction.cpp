@@ -150,14 +150,16 @@ double Reconstruction::GetTileSizeByMaximumMemory(double maximumMemory) {
 }
 
 Reconstruction::GeometryPrecisionMode Reconstruction::GetGeometryPrecisionMode() const {
-  return static_cast<GeometryPrecisionMode>(model()->GetOptions()->geometryPrecisionMode);
+  return static_cast<GeometryPrecisionMode>(
+      model()->GetReconstructionOptions()->geometryPrecisionMode);
 }
 
 void Reconstruction::SetGeometryPrecisionMode(GeometryPrecisionMode mode) {
   guarded([&] {
-    const RefPtr<master::ReconstructionOptions> options = model()->GetOptions()->Clone();
+    const RefPtr<master::ReconstructionOptions> options =
+        model()->GetReconstructionOptions()->Clone();
     options->geometryPrecisionMode = static_cast<master::GeometryPrecisionMode>(mode);
-    model()->SetOptions(options.get());
+    model()->SetReconstructionOptions(options.get());
   });
 }
 

@@ -73,7 +73,7 @@ ObjectList waysToEllipsoid(PJ_CONTEXT* context, const PJ* verticalSystem) {
 }
 
 /// True when some way to the ellipsoid has all its grids, or none of them uses any.
-bool checkVerticalGrids(PJ_CONTEXT* context, const PJ* verticalSystem) {
+bool CheckVerticalGrids(PJ_CONTEXT* context, const PJ* verticalSystem) {
   const ObjectList ways = waysToEllipsoid(context, verticalSystem);
   const int count = ways ? proj_list_get_count(ways.get()) : 0;
   bool needsGrid = false;
@@ -94,7 +94,7 @@ std::optional<HeightAxis> findHeightAxis(const OGRSpatialReference& reference) {
   const Object system = partWithHeights(context.get(), toProj(context.get(), reference));
   if (!system) return std::nullopt;
   return HeightAxis{lastAxisUnit(context.get(), system.get()),
-                    reference.IsVertical() && !checkVerticalGrids(context.get(), system.get())};
+                    reference.IsVertical() && !CheckVerticalGrids(context.get(), system.get())};
 }
 
 }  // namespace quiltmere::core

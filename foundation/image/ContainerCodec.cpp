@@ -67,7 +67,7 @@ bool readContainerImageHeader(const Path& file, ImageHeader& out) {
 
 bool saveContainerImage(const Path& file, const ImageView& image, int quality) {
   if (image.channels != kRgbChannels) return fail("only an RGB image can be saved as ", file);
-  const auto stream = encodeJpeg(image.pixels, image.width, image.height, image.channels, quality);
+  const auto stream = EncodeJpeg(image.pixels, image.width, image.height, image.channels, quality);
   if (!stream || stream->size() > std::numeric_limits<std::uint32_t>::max()) return false;
 
   OFStream enciphered(file);

@@ -67,7 +67,7 @@ void compress(jpeg_compress_struct& codec, const ImageView& image, int quality) 
 
 }  // namespace
 
-std::optional<std::string> encodeJpeg(const std::uint8_t* pixels, int width, int height,
+std::optional<std::string> EncodeJpeg(const std::uint8_t* pixels, int width, int height,
                                       int channels, int quality) {
   const ImageView image{{width, height, channels}, pixels};
   if (image.IsEmpty() || !canEncode(channels)) return std::nullopt;
@@ -86,8 +86,8 @@ std::optional<std::string> encodeJpeg(const std::uint8_t* pixels, int width, int
   return destination.Take();
 }
 
-std::optional<std::string> encodeJpeg(const RgbImage& image, int quality) {
-  return encodeJpeg(image.bytes(), image.width(), image.height(), RgbImage::kChannels, quality);
+std::optional<std::string> EncodeJpeg(const RgbImage& image, int quality) {
+  return EncodeJpeg(image.bytes(), image.width(), image.height(), RgbImage::kChannels, quality);
 }
 
 bool saveJpeg(const Path& file, const ImageView& image, int quality) {
@@ -100,7 +100,7 @@ bool saveJpeg(const Path& file, const ImageView& image, int quality) {
     std::cerr << "Error: Unsupported number of channels in file";
     return false;
   }
-  const auto stream = encodeJpeg(image.pixels, image.width, image.height, image.channels, quality);
+  const auto stream = EncodeJpeg(image.pixels, image.width, image.height, image.channels, quality);
   return stream && writeBytes(out, stream->data(), stream->size()) && out.Close();
 }
 

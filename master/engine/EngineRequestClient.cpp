@@ -46,7 +46,7 @@ bool connect(EngineConnection& connection, const EngineInfo& engine, Trouble& tr
 /// Gives the commands that the engine confirmed. One that it read without answering may have been
 /// lost on the way, so it counts as failed. Engines expect this connection before the one for
 /// requests, even when nothing travels on it.
-std::set<Code> sendPendingCommands(const EngineInfo& engine, const Commands& commands,
+std::set<Code> SendPendingCommands(const EngineInfo& engine, const Commands& commands,
                                    const EngineDeadlines& deadlines, Trouble& trouble) {
   EngineConnection connection(deadlines);
   if (!connect(connection, engine, trouble)) return {};
@@ -130,7 +130,7 @@ void EngineRequestClient::RefreshEngine(EngineInfo record) const {
   const Commands commands = std::exchange(record.pendingCommands, {});
   Trouble trouble;
   const auto delivered =
-      guarded([&] { return sendPendingCommands(record, commands, deadlines_, trouble); });
+      guarded([&] { return SendPendingCommands(record, commands, deadlines_, trouble); });
   const bool refreshed = guarded([&] { return requestInformation(record, deadlines_, trouble); });
   Report(record.identify, trouble.line);
 

@@ -262,7 +262,7 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   std::vector<Path> ExpireTilingCaches(std::uint64_t stamp);
   bool UpdateTileData();
   /// Writes the tie points beside their file, when they have changed, for `Save` to put in place.
-  bool WriteResultCalibration(std::optional<PartFile>& part);
+  bool SaveResultCalibration(std::optional<PartFile>& part);
   /// The block's paths have changed: what it has read must be written at the new place.
   void MarkMoved();
 

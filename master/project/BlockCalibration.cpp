@@ -19,7 +19,7 @@ using core::Calibration;
 constexpr double kGuessedFocalLength = 1.388;
 
 /// For a group that has an image size.
-core::IntrinsicGroup makeIntrinsic(const PhotoGroup& group) {
+core::IntrinsicGroup MakeIntrinsic(const PhotoGroup& group) {
   const Eigen::Vector2i size = *group.GetImageSize();
   const double focal = group.GetFocalLength().value_or(kGuessedFocalLength * size.maxCoeff());
   const Eigen::Vector2d imageCentre = (size.cast<double>().array() - 1) / 2;
@@ -40,7 +40,7 @@ void addPriors(core::ViewPose& pose, const Photo& photo, bool geographic) {
   if (const auto rotation = photo.GetPriorRotationECEF()) pose.extraMatrix = *rotation;
 }
 
-core::View makeView(const PhotoGroup& group, const Photo& photo, bool geographic) {
+core::View MakeView(const PhotoGroup& group, const Photo& photo, bool geographic) {
   core::ViewPose pose;
   pose.pose.rotation = photo.GetPose().rotation.value_or(Eigen::Matrix3d::Zero());
   pose.pose.origin = photo.GetPose().center.value_or(Eigen::Vector3d::Zero());
@@ -49,7 +49,7 @@ core::View makeView(const PhotoGroup& group, const Photo& photo, bool geographic
           photo.GetNearDepth(), photo.GetMedianDepth(), photo.GetFarDepth()};
 }
 
-bool addViewsToCalibration(Calibration& calibration, const PhotoGroups& groups,
+bool AddViewsToCalibration(Calibration& calibration, const PhotoGroups& groups,
                            FocalLengthRule focalLength) {
   for (const auto& group : groups.GetGroups()) {
     const GroupInCalibration use = groupInCalibration(*group, focalLength);
@@ -57,9 +57,9 @@ bool addViewsToCalibration(Calibration& calibration, const PhotoGroups& groups,
     if (use == GroupInCalibration::Refused) {
       return fail("only perspective cameras can be calibrated, photo group:", group->GetName());
     }
-    calibration.intrinsicGroups.Insert(makeIntrinsic(*group));
+    calibration.intrinsicGroups.Insert(MakeIntrinsic(*group));
     for (const auto& photo : group->GetPhotos()) {
-      calibration.views.Insert(makeView(*group, *photo, calibration.geographic));
+      calibration.views.Insert(MakeView(*group, *photo, calibration.geographic));
     }
   }
   return true;
@@ -75,7 +75,7 @@ core::CalibrationPoint makeTrack(const TiePoint& point, const Calibration& calib
   return track;
 }
 
-void addTiePointsToCalibration(Calibration& calibration, const AeroTriangulation& block) {
+void AddTiePointsToCalibration(Calibration& calibration, const AeroTriangulation& block) {
   std::map<int, const Photo*> photos;
   block.GetPhotoGroups()->ForEachPhoto(
       [&](const Photo& photo) { photos.emplace(photo.GetID(), &photo); });
@@ -86,7 +86,7 @@ void addTiePointsToCalibration(Calibration& calibration, const AeroTriangulation
   }
 }
 
-void addControlPointsToCalibration(Calibration& calibration, const AeroTriangulation& block) {
+void AddControlPointsToCalibration(Calibration& calibration, const AeroTriangulation& block) {
   for (const auto& point : block.GetControlPointList()) {
     core::CalibrationPoint track = makeTrack(*point, calibration);
     if (track.measurements.size() < TiePoint::kMinMeasurements) continue;
@@ -108,18 +108,18 @@ bool AeroTriangulation::ConvertToCalibration(Calibration* calibration, FocalLeng
   if (!RequireContent()) return false;
   calibration->geographic = IsGeographic();
   if (!LoadResultCalibration() ||
-      !addViewsToCalibration(*calibration, *photoGroups_, focalLength)) {
+      !AddViewsToCalibration(*calibration, *photoGroups_, focalLength)) {
     calibration->Clear(Calibration::kEverything);
     return false;
   }
-  addTiePointsToCalibration(*calibration, *this);
+  AddTiePointsToCalibration(*calibration, *this);
   calibration->viewPairs = *matchPairs_;
   if (tracks != TrackSelection::None) {
     std::copy_if(
         tracks_->begin(), tracks_->end(), std::back_inserter(calibration->tracks),
         [&](const auto& track) { return tracks == TrackSelection::All || track.IsUsed(); });
   }
-  addControlPointsToCalibration(*calibration, *this);
+  AddControlPointsToCalibration(*calibration, *this);
   calibration->CleanUp();
   return true;
 }

@@ -28,11 +28,11 @@ std::wstring firstFree(const std::wstring& stem, const Project& project,
   return candidate;
 }
 
-std::wstring makeCloneName(const std::wstring& name, const Project& project) {
+std::wstring MakeCloneName(const std::wstring& name, const Project& project) {
   return firstFree(name + L"_clone", project, &KernelBase::GetName);
 }
 
-std::wstring makeCloneAlias(const std::wstring& alias, const Project& project) {
+std::wstring MakeCloneAlias(const std::wstring& alias, const Project& project) {
   return firstFree(alias + L"_" + translate(L"clone"), project, &KernelBase::GetAlias);
 }
 
@@ -62,7 +62,7 @@ AeroTriangulation* AeroTriangulation::Clone() {
   clone->reconstructions_.clear();
   clone->matchPairs_ = matchPairs_;
   clone->tracks_ = tracks_;
-  clone->SetName(makeCloneName(name_, *GetProject()));
+  clone->SetName(MakeCloneName(name_, *GetProject()));
   if (clone->name_ == name_) return nullptr;
   clone->BecomeCloneOf(*this);
 
@@ -71,7 +71,7 @@ AeroTriangulation* AeroTriangulation::Clone() {
 }
 
 void AeroTriangulation::BecomeCloneOf(const AeroTriangulation& source) {
-  SetAlias(makeCloneAlias(source.GetAlias(), *GetProject()));
+  SetAlias(MakeCloneAlias(source.GetAlias(), *GetProject()));
   isPhotoGroupOnly_ = source.isPhotoGroupOnly_;
   jobId_.reset();
   completed_ = false;

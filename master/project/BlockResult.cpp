@@ -73,7 +73,7 @@ void updatePose(Photo& photo, const Calibration& result) {
   photo.SetPose({0, view->pose->pose});
 }
 
-void updateControlPointsFromResult(const AeroTriangulation& block, const Calibration& result) {
+void UpdateControlPointsFromResult(const AeroTriangulation& block, const Calibration& result) {
   const auto& points = block.GetControlPointList();
   for (const core::CalibrationControlPoint& adjusted : result.controlPoints) {
     const auto match = std::find_if(points.begin(), points.end(), [&](const auto& point) {
@@ -106,7 +106,7 @@ void AeroTriangulation::TakeAbsentResult(Calibration& result) {
   if (!tracks_) tracks_ = std::move(result.tracks);
 }
 
-bool AeroTriangulation::WriteResultCalibration(std::optional<PartFile>& part) {
+bool AeroTriangulation::SaveResultCalibration(std::optional<PartFile>& part) {
   if (!tracksChanged_) return true;
   const Path file = GetResultCalibrationPath();
   if (file.empty() || !LoadResultCalibration() || !createParentDirectories(file)) return false;
@@ -179,7 +179,7 @@ void AeroTriangulation::ApplyResult(const Calibration& result) {
     updatePose(photo, result);
     if (const auto& centre = photo.GetPose().center) centres.push_back(*centre);
   });
-  updateControlPointsFromResult(*this, result);
+  UpdateControlPointsFromResult(*this, result);
   positioningType_ = positioningAfterAdjustment(*this);
   if (IsGeographic() && !centres.empty()) enuOrigin_ = originBelow(centres);
 }

@@ -178,7 +178,7 @@ ResultInfo AeroTriangulation::Save() {
       return result;
     }
   }
-  if (!WriteResultCalibration(resultPart))
+  if (!SaveResultCalibration(resultPart))
     return failure(ResultInfo::kWriteFailed, kWriteFailedText);
   if (ResultInfo result = CommitDocument(documentPart, resultPart); !result.Succeeded()) {
     return result;

@@ -100,7 +100,7 @@ void Reconstruction::SetRestrictions(RestrictionList restrictions) {
   MarkTilesStale();
 }
 
-void Reconstruction::SetOptions(const ReconstructionOptions* options) {
+void Reconstruction::SetReconstructionOptions(const ReconstructionOptions* options) {
   if (!options) return;
   options_ = options->Clone();
   MarkModified();

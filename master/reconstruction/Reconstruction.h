@@ -109,9 +109,9 @@ class Reconstruction : public KernelBaseRef, public Owner {
   const RetouchRegionList& GetRetouchRegions() const { return retouchRegions_; }
 
   /// Never null.
-  ReconstructionOptions* GetOptions() const { return options_.get(); }
+  ReconstructionOptions* GetReconstructionOptions() const { return options_.get(); }
   /// Keeps a copy. Null is ignored.
-  void SetOptions(const ReconstructionOptions* options);
+  void SetReconstructionOptions(const ReconstructionOptions* options);
 
   int GetGeometryDownsamping() const { return geometryDownsampling_; }
   void SetGeometryDownsamping(int level) { geometryDownsampling_ = level; }

@@ -64,7 +64,7 @@ bool Reconstruction::DivideTiles() {
   if (!tiling) return failToClog(kNoTilingText);
   tiling->SetRestrictions(restrictions_);
   if (!tiling->Divide(tiles_, EmptyTiles::Discard)) return failToClog("Dividing Tiles Failed");
-  if (!writeTilesPly(tiles_, GetReconstructionPath())) return false;
+  if (!WriteTilesPly(tiles_, GetReconstructionPath())) return false;
   logToClog(LogLevel::Info, "End divide tiles");
   return true;
 }

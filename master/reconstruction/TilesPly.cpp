@@ -23,7 +23,7 @@ void addBox(mvs::MVSMesh& mesh, const BoundingBox3D& box) {
 
 }  // namespace
 
-bool writeTilesPly(const TileList& tiles, const Path& folder) {
+bool WriteTilesPly(const TileList& tiles, const Path& folder) {
   if (tiles.IsEmpty()) logWarning("tiles is empty");
   mvs::MVSMesh mesh;
   for (const auto& tile : tiles) addBox(mesh, tile->tileBox);

@@ -111,7 +111,7 @@ bool ATReport::ComputeRMSStatistics() {
   logStep("compute track rms");
   statistics_ = computeTiePointStatistics(*calibration, tracks);
   statistics_.roi = region;
-  controlPointStatistics_ = computeControlPointStatistics(*calibration);
+  controlPointStatistics_ = ComputeControlPointStatistics(*calibration);
   coverage_ = ComputeSceneCoverage(*at_, *calibration, tracks);
   return true;
 }

@@ -227,9 +227,9 @@ std::int32_t medianOfCounts(const std::vector<std::uint64_t>& occurrences) {
 
 /// The surveyed position in the calibration's frame. The triangulated one supplies the coordinates
 /// that were not surveyed.
-Vector3d referencePosition(const core::CalibrationControlPoint& point,
-                           const core::SpatialReference* system,
-                           const boost::optional<Vector3d>& triangulated) {
+Vector3d GetControlPointReferencePosition(const core::CalibrationControlPoint& point,
+                                          const core::SpatialReference* system,
+                                          const boost::optional<Vector3d>& triangulated) {
   if (!system) return point.position;
   Vector3d surveyed = point.position;
   if (const auto found = triangulated ? system->FromECEF(*triangulated) : boost::none) {
@@ -250,9 +250,10 @@ double withoutRounding(double value, double scale) {
 /// The offset of the triangulated position from the reference, split along the vertical. Parts
 /// that are only the rounding of the coordinates count as 0, so that a point that fits exactly
 /// shows no error.
-ControlPointStatistics::Offset splitOffset(const Vector3d& triangulated, const Vector3d& reference,
-                                           const boost::optional<Vector3d>& up,
-                                           ControlPointCategory category) {
+ControlPointStatistics::Offset ComputeControlPointError(const Vector3d& triangulated,
+                                                        const Vector3d& reference,
+                                                        const boost::optional<Vector3d>& up,
+                                                        ControlPointCategory category) {
   const double scale =
       std::max(triangulated.cwiseAbs().maxCoeff(), reference.cwiseAbs().maxCoeff());
   const Vector3d offset = triangulated - reference;
@@ -273,12 +274,12 @@ ControlPointStatistics measureControlPoint(const core::CalibrationControlPoint& 
   const auto* system = calibration.srsManager->GetOrCreate(point.srsDefinition, L"");
   if (!system) logToClog(LogLevel::Warning, "Create sr failed");
   const auto triangulated = calibration.TriangulateControlPoint(point, /*refine=*/true);
-  const Vector3d reference = referencePosition(point, system, triangulated);
+  const Vector3d reference = GetControlPointReferencePosition(point, system, triangulated);
 
   ControlPointStatistics statistics;
   if (triangulated) {
     const auto up = system ? core::upDirectionInECEF(system, *triangulated) : Vector3d(0, 0, 1);
-    statistics.offset = splitOffset(*triangulated, reference, up, point.category);
+    statistics.offset = ComputeControlPointError(*triangulated, reference, up, point.category);
   }
   for (const auto& seen : point.measurements) {
     if (const auto residual = cameras.Measure(reference, seen)) add(statistics, *residual);
@@ -357,7 +358,7 @@ ReportStatistics computeTiePointStatistics(const core::Calibration& calibration,
   return statistics;
 }
 
-std::map<std::wstring, ControlPointStatistics> computeControlPointStatistics(
+std::map<std::wstring, ControlPointStatistics> ComputeControlPointStatistics(
     const core::Calibration& calibration) {
   if (calibration.controlPoints.size() < kFewestControlPoints) return {};
   const Cameras cameras(calibration);

@@ -74,7 +74,7 @@ ReportStatistics computeTiePointStatistics(const core::Calibration& calibration,
 ReportStatistics computeTiePointStatistics(const core::Calibration& calibration);
 
 /// By name, for the points that three photos show. Empty for fewer than three points.
-std::map<std::wstring, ControlPointStatistics> computeControlPointStatistics(
+std::map<std::wstring, ControlPointStatistics> ComputeControlPointStatistics(
     const core::Calibration& calibration);
 
 }  // namespace quiltmere::master

@@ -71,7 +71,7 @@ class GainTable {
 
 }  // namespace
 
-std::set<core::ViewPair> selectCoveringPairs(const core::CameraViews& views,
+std::set<core::ViewPair> SelectCoveringPairs(const core::CameraViews& views,
                                              const std::vector<core::TrackPoint>& tracks,
                                              double coverageFraction) {
   const Sightings sightings(views, tracks);

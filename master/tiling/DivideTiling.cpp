@@ -15,9 +15,9 @@ std::optional<TilingData> loadOrCreateData(AeroTriangulation& block, const Path&
   if (folder.empty() || !createDirectories(folder)) return std::nullopt;
   const TilingDataFiles files(folder);
   if (files.AreNewerThan(block.GetATFilePath())) {
-    if (auto data = loadTilingData(files)) return data;
+    if (auto data = LoadData(files)) return data;
   }
-  return createTilingData(block, files);
+  return CreateData(block, files);
 }
 
 }  // namespace

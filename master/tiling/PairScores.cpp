@@ -76,7 +76,7 @@ double Sightings::BestScore(std::size_t track, double cos2Limit) const {
   return best;
 }
 
-PairScores computePairScores(const Sightings& sightings, double angleDegrees) {
+PairScores ComputePairScores(const Sightings& sightings, double angleDegrees) {
   const double cos2Limit = squaredCosine(angleDegrees);
   std::vector<double> bestOfTrack(sightings.GetTrackCount());
   parallelFor(

@@ -74,6 +74,6 @@ class Sightings {
 
 /// Each track gives 1 to the best pair of its views, and to the others in proportion. The sums do
 /// not depend on the number of threads.
-PairScores computePairScores(const Sightings& sightings, double angleDegrees);
+PairScores ComputePairScores(const Sightings& sightings, double angleDegrees);
 
 }  // namespace quiltmere::master

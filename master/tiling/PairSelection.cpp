@@ -49,7 +49,7 @@ int findBestPartner(const PairScores& scores, int view, int excluded, const Rate
 
 }  // namespace
 
-std::set<core::ViewPair> selectPairs(const core::CameraViews& views, const PairScores& scores,
+std::set<core::ViewPair> SelectPairs(const core::CameraViews& views, const PairScores& scores,
                                      const PairRules& rules) {
   const int viewCount = scores.GetViewCount();
   const int pairLimit = std::min(viewCount - 1, rules.candidateRank);
@@ -77,7 +77,7 @@ std::set<core::ViewPair> selectPairs(const core::CameraViews& views, const PairS
   return pairs;
 }
 
-std::set<core::ViewTriplet> selectTriplets(const core::CameraViews& views,
+std::set<core::ViewTriplet> SelectTriplets(const core::CameraViews& views,
                                            const PairScores& scores) {
   std::set<core::ViewTriplet> triplets;
   if (scores.GetViewCount() < 3) return triplets;

@@ -26,18 +26,18 @@ struct PairRules {
 };
 
 /// Thins the scored pairs to a sparse, well-connected graph.
-std::set<core::ViewPair> selectPairs(const core::CameraViews& views, const PairScores& scores,
+std::set<core::ViewPair> SelectPairs(const core::CameraViews& views, const PairScores& scores,
                                      const PairRules& rules = {});
 
 /// Picks the pair that serves the tracks best, again and again, until they have `coverageFraction`
 /// of what the best pair of each would give. For small blocks: it keeps a table of all pairs.
-std::set<core::ViewPair> selectCoveringPairs(const core::CameraViews& views,
+std::set<core::ViewPair> SelectCoveringPairs(const core::CameraViews& views,
                                              const std::vector<core::TrackPoint>& tracks,
                                              double coverageFraction);
 
 /// For each view: itself, its best partner, and the third view whose lower score with the two is
 /// highest. Ties go to the earliest view, even at a score of 0.
-std::set<core::ViewTriplet> selectTriplets(const core::CameraViews& views,
+std::set<core::ViewTriplet> SelectTriplets(const core::CameraViews& views,
                                            const PairScores& scores);
 
 }  // namespace quiltmere::master

@@ -66,11 +66,11 @@ double searchSize(double start, double smallest, double undivided, const Exceeds
 }  // namespace
 
 const std::vector<float>& DivideTiling::GetTrackMemory() {
-  const bool isUltra =
-      reconstruction_.GetOptions()->geometryPrecisionMode == GeometryPrecisionMode::Ultra;
+  const bool isUltra = reconstruction_.GetReconstructionOptions()->geometryPrecisionMode ==
+                       GeometryPrecisionMode::Ultra;
   const int pixelStep = isUltra ? kUltraPixelStep : kUsualPixelStep;
   if (trackMemoryStep_ != pixelStep) {
-    trackMemory_ = computeTrackMemory(data_.cameraViews, data_.tracks, pixelStep);
+    trackMemory_ = ComputeTrackMemory(data_.cameraViews, data_.tracks, pixelStep);
     trackMemoryStep_ = pixelStep;
   }
   return trackMemory_;

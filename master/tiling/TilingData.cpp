@@ -75,7 +75,7 @@ void eraseEntriesOfMissingViews(std::set<Entry>& entries, const core::CameraView
   }
 }
 
-void cleanData(TilingData& data) {
+void CleanData(TilingData& data) {
   eraseEntriesOfMissingViews(data.graphCameras.viewPairs, data.cameraViews);
   eraseEntriesOfMissingViews(data.graphCameras.extraViewPairs, data.cameraViews);
   eraseEntriesOfMissingViews(data.graphCameras.viewTriplets, data.cameraViews);
@@ -106,21 +106,21 @@ bool TilingDataFiles::AreNewerThan(const Path& document) const {
          });
 }
 
-std::optional<TilingData> createTilingData(AeroTriangulation& block, const TilingDataFiles& files) {
+std::optional<TilingData> CreateData(AeroTriangulation& block, const TilingDataFiles& files) {
   logStep("tiling begin create data");
   TilingData data;
   if (!createCameraViewsAndTracks(block, data)) return std::nullopt;
   logStep("tiling CreatePairs");
   data.graphCameras = createPairs(data.cameraViews, data.tracks);
   logStep("tiling Clean data");
-  cleanData(data);
+  CleanData(data);
   logStep("tiling Save data");
   if (!saveData(data, files)) return std::nullopt;
   logStep("tiling end create data");
   return data;
 }
 
-std::optional<TilingData> loadTilingData(const TilingDataFiles& files) {
+std::optional<TilingData> LoadData(const TilingDataFiles& files) {
   logStep("tiling begin load data");
   TilingData data;
   core::TracksPlyOptions tracksLayout;
@@ -136,7 +136,7 @@ std::optional<TilingData> loadTilingData(const TilingDataFiles& files) {
     logStep("tiling data with rounded tie points are made again");
     return std::nullopt;
   }
-  cleanData(data);
+  CleanData(data);
   logStep("tiling end load data");
   return data;
 }

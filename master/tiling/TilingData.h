@@ -39,9 +39,9 @@ struct TilingDataFiles {
 
 /// Works the data out and writes the files. None when the block cannot be read, has geographic
 /// photos but no origin, or a file cannot be written.
-std::optional<TilingData> createTilingData(AeroTriangulation& block, const TilingDataFiles& files);
+std::optional<TilingData> CreateData(AeroTriangulation& block, const TilingDataFiles& files);
 
 /// None when a file cannot be read, or the three do not belong together.
-std::optional<TilingData> loadTilingData(const TilingDataFiles& files);
+std::optional<TilingData> LoadData(const TilingDataFiles& files);
 
 }  // namespace quiltmere::master

@@ -93,7 +93,7 @@ std::vector<Coverage> measureCoverages(const core::CameraViews& views,
 
 }  // namespace
 
-std::vector<float> computeTrackMemory(const core::CameraViews& views,
+std::vector<float> ComputeTrackMemory(const core::CameraViews& views,
                                       const std::vector<core::TrackPoint>& tracks, int pixelStep) {
   const core::ViewPositions positions(views);
   std::vector<float> shares;

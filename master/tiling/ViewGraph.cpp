@@ -44,7 +44,7 @@ void addCoveringPairs(const core::CameraViews& views, const std::vector<TrackPoi
                [&](const TrackPoint& track) { return !isCovered(track, pairs); });
   if (uncovered.size() <= kToleratedUncoveredShare * tracks.size()) return;
   const double coverage = (kSmallBlockViews - views.size()) * kHighestCoverage / kSmallBlockViews;
-  pairs.merge(selectCoveringPairs(views, uncovered, coverage));
+  pairs.merge(SelectCoveringPairs(views, uncovered, coverage));
 }
 
 /// Those whose three views the pairs join.
@@ -70,18 +70,18 @@ core::GraphCameras createPairs(const core::CameraViews& views, std::vector<Track
 
   core::GraphCameras graph;
   const Sightings sightings(views, clusters);
-  PairScores scores = computePairScores(sightings, kWideAngle);
+  PairScores scores = ComputePairScores(sightings, kWideAngle);
   logStep("Compute PairScores1 end");
-  graph.extraViewPairs = selectPairs(views, scores);
+  graph.extraViewPairs = SelectPairs(views, scores);
   logStep("Compute SelectPairs1 end");
 
-  scores = computePairScores(sightings, kNarrowAngle);
+  scores = ComputePairScores(sightings, kNarrowAngle);
   logStep("Compute PairScores2 end");
-  graph.viewPairs = selectPairs(views, scores);
+  graph.viewPairs = SelectPairs(views, scores);
   logStep("Compute SelectPairs2 end");
   addCoveringPairs(views, clusters, graph.viewPairs);
 
-  graph.viewTriplets = keepConnected(selectTriplets(views, scores), graph.viewPairs);
+  graph.viewTriplets = keepConnected(SelectTriplets(views, scores), graph.viewPairs);
   logStep("Compute SelectPairs3 end");
   return graph;
 }

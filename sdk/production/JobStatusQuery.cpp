@@ -18,7 +18,8 @@ TileJobRunningInfo infoOfCompleted(const master::Tile& tile) {
           tile.runHost,         tile.lastUpdateTime, kDone};
 }
 
-std::optional<TileJobRunningInfo> readFeedback(const master::Tile& tile, job::IJobManager& queue) {
+std::optional<TileJobRunningInfo> GetTileJobRunningInfoByJobID(const master::Tile& tile,
+                                                               job::IJobManager& queue) {
   job::JobFeedbackRecord feedback;
   if (!queue.GetJobFeedbackByPath(tile.GetJobFeedbackPath(), feedback)) return std::nullopt;
   const std::string updated =
@@ -66,7 +67,8 @@ JobStatus queryProductionStatus(master::Production& production, job::IJobManager
   infos.clear();
   for (const auto& tile : production.tiles) {
     if (!counts(tile)) continue;
-    const auto info = tile->completed ? infoOfCompleted(*tile) : readFeedback(*tile, queue);
+    const auto info =
+        tile->completed ? infoOfCompleted(*tile) : GetTileJobRunningInfoByJobID(*tile, queue);
     if (!info) {
       logError("Get Tile Job Running Info By JobID  Failed");
       return JobStatus::Unknown;

@@ -48,7 +48,7 @@ std::wstring jobNameOf(const ProductionScope& scope, const master::Tile& tile, s
 bool submitTileJob(TileJobs& jobs, std::size_t index, job::FileJobTaskManager& queue,
                    const TaskDefinitions& definitions, master::Tile& tile) {
   const RefPtr<job::Task> task =
-      job::Task::Create(definitions.BuildProductionTaskProperty(tile), job::TaskType::Production);
+      job::Task::Create(definitions.buildProductionTaskProperty(tile), job::TaskType::Production);
   task->SetWorkLoad(kWholeJob);
   task->SetMessage(L"Starting Tile:" + tile.GetName());
   const RefPtr<job::Job> job = job::Job::Create();

@@ -76,7 +76,7 @@ Tree makeLodOptions(const ProductionScope& scope) {
   addTreeValue(options, "TileOverlap", tileOverlap(scope.block));
   addTreeValue(options, "Skirt", 0);
   addTreeValue(options, "ConstraintForceFlatten",
-               scope.reconstruction.GetOptions()->constraintForcePressFlag);
+               scope.reconstruction.GetReconstructionOptions()->constraintForcePressFlag);
   addTreeValue(options, "TextureQuality", production.textureQuality);
   addTreeValue(options, "LodType", lodTypeOf(production.dataType));
   addTreeValue(options, "Format", formatOf(production.dataType));
@@ -97,7 +97,7 @@ TaskDefinitions::TaskDefinitions(const ProductionScope& scope, mvs::TileOutputs 
       imageCachePath_(scope.reconstruction.GetImageCachePath()) {
   for (const auto& [name, place] : layout_) tileIndices_.emplace(name, tileIndices_.size());
 
-  const master::ReconstructionOptions& options = *scope.reconstruction.GetOptions();
+  const master::ReconstructionOptions& options = *scope.reconstruction.GetReconstructionOptions();
   if (options.geometryPrecisionMode >= GeometryPrecisionMode::Medium &&
       options.geometryPrecisionMode <= GeometryPrecisionMode::Ultra) {
     mesh_.PrecisionMode = options.geometryPrecisionMode;
@@ -137,7 +137,7 @@ bool TaskDefinitions::AddFastOrthoOptions() {
   return true;
 }
 
-Tree TaskDefinitions::BuildProductionTaskProperty(const master::Tile& tile) const {
+Tree TaskDefinitions::buildProductionTaskProperty(const master::Tile& tile) const {
   Tree definition = head_;
   WriteReconstruction(addChild(definition, "TaskDefinition.Project.AT.Reconstruction"), tile);
   return definition;

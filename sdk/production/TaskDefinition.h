@@ -16,7 +16,7 @@ class TaskDefinitions {
   static std::optional<TaskDefinitions> For(const ProductionScope& scope, mvs::TileOutputs layout);
 
   /// A tree with the element "TaskDefinition". Threads may call it at the same time.
-  Tree BuildProductionTaskProperty(const master::Tile& tile) const;
+  Tree buildProductionTaskProperty(const master::Tile& tile) const;
 
  private:
   /// The parts of "MVSOption" that are the same for all tiles.

@@ -199,7 +199,7 @@ bool loadCalibration(const Path& file) {
 }
 
 bool readTilingData(const Path& file) {
-  return master::loadTilingData(master::TilingDataFiles(file.parent_path())).has_value();
+  return master::LoadData(master::TilingDataFiles(file.parent_path())).has_value();
 }
 
 // Scans, PLY and images.

@@ -91,7 +91,7 @@ TEST_F(ImageFile, RefusesWhatAFormatCannotHold) {
   EXPECT_FALSE(Save("a.png", 2));
   EXPECT_FALSE(Save("a.bmp"));
   EXPECT_FALSE(Save("png"));
-  EXPECT_FALSE(encodeJpeg(RgbImage(70000, 1), 80));
+  EXPECT_FALSE(EncodeJpeg(RgbImage(70000, 1), 80));
   EXPECT_THAT(log_.Take(), HasSubstr("65500"));
 
   RgbImage rgb;
@@ -140,7 +140,7 @@ TEST_F(ImageFile, EncodesAJpegLargerThanItsBuffer) {
     const auto grey = static_cast<std::uint8_t>(random());
     return RgbPixel(grey, grey, grey);
   });
-  const auto image = LoadBytes("a.jpg", encodeJpeg(noise, 100).value());
+  const auto image = LoadBytes("a.jpg", EncodeJpeg(noise, 100).value());
   ASSERT_TRUE(image);
   for (int i = 0; i < 300 * 300 * 3; ++i) ASSERT_NEAR(image->pixels[i], noise.bytes()[i], 3);
 }
@@ -180,7 +180,7 @@ TEST_F(ImageFile, RefusesAContainerThatDisagreesWithItself) {
 }
 
 TEST_F(ImageFile, RefusesASizeThatTheDataCannotFill) {
-  std::string jpeg = encodeJpeg(RgbImage(8, 8), 80).value();
+  std::string jpeg = EncodeJpeg(RgbImage(8, 8), 80).value();
   constexpr int kSizeInFrameHeader = 5;
   jpeg.replace(jpeg.find("\xFF\xC0") + kSizeInFrameHeader, 4, "\xF0\x00\xF0\x00"s);
   EXPECT_FALSE(LoadBytes("a.jpg", jpeg));

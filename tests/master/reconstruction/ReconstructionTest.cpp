@@ -56,13 +56,13 @@ TEST_F(ReconstructionTest, ANewLocalOneHasATileOfASuitableSize) {
 
 TEST_F(ReconstructionTest, SettingThePrecisionKeepsTheOtherOptions) {
   const RefPtr<Reconstruction> reconstruction = new Reconstruction(L"R", &Block());
-  ReconstructionOptions* options = reconstruction->GetOptions();
+  ReconstructionOptions* options = reconstruction->GetReconstructionOptions();
   options->maxTextureSize = 8192;
   options->visibleTest = true;
   options->geometryPrecisionMode = GeometryPrecisionMode::Ultra;
-  reconstruction->SetOptions(options);
-  EXPECT_EQ(reconstruction->GetOptions()->maxTextureSize.value_or(0), 8192);
-  EXPECT_TRUE(reconstruction->GetOptions()->visibleTest);
+  reconstruction->SetReconstructionOptions(options);
+  EXPECT_EQ(reconstruction->GetReconstructionOptions()->maxTextureSize.value_or(0), 8192);
+  EXPECT_TRUE(reconstruction->GetReconstructionOptions()->visibleTest);
 }
 
 TEST_F(ReconstructionTest, IsDividedAgainAfterReopeningFromItsCachedData) {

@@ -146,7 +146,7 @@ TEST_F(Report, PlantedControlErrorsComeBack) {
   }
   EXPECT_NEAR(statistics.at(points[1].name).RmsReprojectionError().value(), 0.5 / 0.025, 1.5);
   points.resize(2);
-  EXPECT_TRUE(computeControlPointStatistics(*survey).empty());
+  EXPECT_TRUE(ComputeControlPointStatistics(*survey).empty());
 }
 
 TEST_F(Report, APointThatCannotBeTriangulatedDoesNotFlatterTheSummary) {

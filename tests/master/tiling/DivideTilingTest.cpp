@@ -199,7 +199,7 @@ TEST_F(DivideTilingTest, TheSizeFoundFitsTheBudgetAndFollowsThePrecision) {
   };
   const auto need = [](double total) { return std::min(total - 1, total / 1.12) - 4; };
   const double usual = memoryAt(1000);
-  R().GetOptions()->geometryPrecisionMode = GeometryPrecisionMode::Ultra;
+  R().GetReconstructionOptions()->geometryPrecisionMode = GeometryPrecisionMode::Ultra;
   EXPECT_NEAR(need(memoryAt(1000)), 4 * need(usual), 1e-6);
 
   const double size = tiling->FindTileSizeForMemory(12);
@@ -212,7 +212,7 @@ TEST_F(DivideTilingTest, TheSizeFoundFitsTheBudgetAndFollowsThePrecision) {
 TEST_F(DivideTilingTest, TheSearchEndsWithoutAStartSizeAndWithoutASizeThatFits) {
   AddSurvey(Frame::Enu);
   SetTileSize(80);
-  R().GetOptions()->geometryPrecisionMode = GeometryPrecisionMode::Ultra;
+  R().GetReconstructionOptions()->geometryPrecisionMode = GeometryPrecisionMode::Ultra;
   const auto tiling = MakeTiling();
   // The smallest step of this region holds the whole survey in a few tiles.
   tiling->SetRegion({{-5e5, -2e5, 0}, {5e5, 2e5, 400}});

@@ -111,7 +111,7 @@ TEST(TrackMemory, SharesTheCoveredPixelsAmongTheVisibleTracks) {
   }
   // Three cells of the first column and one of the last.
   const auto share = testing::FloatEq(4. * 128 * 128 / 3 / 64 * 1.75 * 1.95 / 1048576);
-  EXPECT_THAT(computeTrackMemory(core::CameraViews({view}), tracks, 8),
+  EXPECT_THAT(ComputeTrackMemory(core::CameraViews({view}), tracks, 8),
               ElementsAre(share, share, share, 0));
 }
 

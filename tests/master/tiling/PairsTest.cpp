@@ -128,9 +128,9 @@ TEST_F(PairsTest, SparseSelectionEqualsTheDenseOneWithTiesAndLoneViews) {
     }
     const core::CameraViews views = viewsAt(std::vector<double>(n));
     for (const PairRules& rules : {PairRules{}, PairRules{2, 2, 6}}) {
-      ASSERT_EQ(selectPairs(views, scores, rules), selectFromTable(table, rules)) << round;
+      ASSERT_EQ(SelectPairs(views, scores, rules), selectFromTable(table, rules)) << round;
     }
-    ASSERT_EQ(selectTriplets(views, scores), tripletsFromTable(table)) << round;
+    ASSERT_EQ(SelectTriplets(views, scores), tripletsFromTable(table)) << round;
   }
 }
 
@@ -160,9 +160,9 @@ TEST_F(PairsTest, CoveringTakesThePairsThatAddMost) {
   // The pair (0, 2) scores high, but adds nothing to (0, 1).
   std::vector<TrackPoint> tracks(3, trackAt({20, 0, 100}, {2, 1, 0}));
   tracks.push_back(trackAt({50, 0, 100}, {2, 3}));
-  EXPECT_EQ(selectCoveringPairs(views, tracks, 0), Pairs());
-  EXPECT_EQ(selectCoveringPairs(views, tracks, 0.75), Pairs({{0, 1}}));
-  EXPECT_EQ(selectCoveringPairs(views, tracks, 2), Pairs({{0, 1}, {2, 3}}));
+  EXPECT_EQ(SelectCoveringPairs(views, tracks, 0), Pairs());
+  EXPECT_EQ(SelectCoveringPairs(views, tracks, 0.75), Pairs({{0, 1}}));
+  EXPECT_EQ(SelectCoveringPairs(views, tracks, 2), Pairs({{0, 1}, {2, 3}}));
 }
 
 TEST_F(PairsTest, ASmallBlockGetsAPairForTracksThatHaveNone) {

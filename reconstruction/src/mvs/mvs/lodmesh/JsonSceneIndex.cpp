@@ -9,18 +9,18 @@
 namespace quiltmere::mvs {
 namespace {
 
-std::string linkedName(const std::wstring& tileName) { return normalizeUrl(toUTF8(tileName)); }
+std::string linkedName(const std::wstring& tileName) { return NormalizeUrl(toUTF8(tileName)); }
 
 std::string stemAt(const Tree& tree, std::string_view urlKey) {
   const Tree* url = findChild(tree, urlKey);
-  return url ? Path(normalizeUrl(url->data())).stem().string() : "";
+  return url ? Path(NormalizeUrl(url->data())).stem().string() : "";
 }
 
 bool lacksChildren(const Tree::value_type& entry) { return !findChild(entry.second, "children"); }
 
 }  // namespace
 
-std::string normalizeUrl(std::string text, Backslashes backslashes) {
+std::string NormalizeUrl(std::string text, Backslashes backslashes) {
   if (backslashes == Backslashes::ToSlashes) std::replace(text.begin(), text.end(), '\\', '/');
   std::replace(text.begin(), text.end(), ' ', '_');
   return text;

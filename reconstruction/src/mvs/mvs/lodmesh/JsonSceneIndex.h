@@ -12,7 +12,7 @@ namespace quiltmere::mvs {
 enum class Backslashes { ToSlashes, Keep };
 
 /// A path as root indexes link it: with '_' for each blank.
-std::string normalizeUrl(std::string text, Backslashes backslashes = Backslashes::ToSlashes);
+std::string NormalizeUrl(std::string text, Backslashes backslashes = Backslashes::ToSlashes);
 
 /// Gives a tileset the version "1.0", which parsing would have turned into a number.
 void setTilesetVersion(Tree& tileset);
@@ -51,7 +51,7 @@ class JsonSceneIndex {
   const char* ListKey() const { return kind_ == Kind::Tileset ? "root.children" : "tiles"; }
   /// The list, which is made when it is missing.
   Tree& Entries();
-  /// The name in the entry's link, as `normalizeUrl` gives it; empty when it is no tile's entry.
+  /// The name in the entry's link, as `NormalizeUrl` gives it; empty when it is no tile's entry.
   std::string TileOf(const Tree& entry) const;
 
   Kind kind_;

@@ -6,7 +6,7 @@
 
 namespace quiltmere::mvs {
 
-Path textureFileName(const Path& nodeFile, std::size_t index) {
+Path TextureFileName(const Path& nodeFile, std::size_t index) {
   return nodeFile.parent_path() / formatString("%s_%04zu.jpg", nodeFile.stem().c_str(), index);
 }
 
@@ -17,7 +17,7 @@ bool writeTextureFiles(const Path& nodeFile, const std::vector<RgbImage>& textur
   }
   for (std::size_t i = 0; i < textures.size(); ++i) {
     const RgbImage& image = textures[i];
-    const Path file = textureFileName(nodeFile, i);
+    const Path file = TextureFileName(nodeFile, i);
     if (!saveImage(file, image.bytes(), image.width(), image.height(), RgbImage::kChannels,
                    quality)) {
       return fail("Write Image: ", file, " Failed");

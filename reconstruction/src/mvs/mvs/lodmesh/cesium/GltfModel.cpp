@@ -13,7 +13,7 @@ std::optional<GltfModel> GltfModel::Build(const MVSMesh& mesh,
   if (!map || model.parts.empty()) return model;
 
   for (std::size_t i = 0; i < map->textures.size(); ++i) {
-    auto jpeg = encodeJpeg(textures[i], textureQuality);
+    auto jpeg = EncodeJpeg(textures[i], textureQuality);
     if (!jpeg) {
       logError("texture ", i, " cannot be encoded as JPEG");
       return std::nullopt;

@@ -102,7 +102,7 @@ void GridPublisher::RemoveUnlinked(const std::set<std::string>& links) const {
 
 Path GridPublisher::SceneCopyOf(const Path& tileset) const {
   // The name by which the root tileset links it.
-  return sceneFolder_ / normalizeUrl(tileset.filename().string());
+  return sceneFolder_ / NormalizeUrl(tileset.filename().string());
 }
 
 GridPublisher::Row* GridPublisher::OpenRow(const Path& folder) {

@@ -51,7 +51,7 @@ Tree TilesetWriter::MakeSceneEntry(const LodNode* root, const Path& tileset) con
   Tree& link = addChild(entry, "children.");
   addSphere(link, box);
   AddGeometricError(link, lodLevelScale(root->level));
-  addTreeValue(link, "content.url", normalizeUrl(tileset.string()));
+  addTreeValue(link, "content.url", NormalizeUrl(tileset.string()));
   return entry;
 }
 

@@ -20,7 +20,7 @@ BoundingBox3D boxOf(const LodNode* node) {
 
 bool meet(const BoundingBox3D& a, const BoundingBox3D& b) { return intersectBoxes(a, b).IsValid(); }
 
-void collectNeighbors(const LodNode* candidate, const LodNode* node, const BoundingBox3D& reach,
+void CollectNeighbors(const LodNode* candidate, const LodNode* node, const BoundingBox3D& reach,
                       std::vector<const LodNode*>& neighbours) {
   if (candidate->level == node->level) {
     if (candidate != node && meet(boxOf(candidate), reach)) neighbours.push_back(candidate);
@@ -30,7 +30,7 @@ void collectNeighbors(const LodNode* candidate, const LodNode* node, const Bound
   const bool isDistant = hasSubtreeBox(candidate) && !meet(*candidate->subtreeBox, reach);
   if (candidate->level > node->level || isDistant) return;
   for (const auto& child : candidate->children) {
-    collectNeighbors(child.get(), node, reach, neighbours);
+    CollectNeighbors(child.get(), node, reach, neighbours);
   }
 }
 
@@ -38,13 +38,13 @@ std::vector<const LodNode*> neighboursOf(const LodNode* node) {
   const BoundingBox3D box = boxOf(node);
   const Eigen::Vector3d margin = (box.max - box.min) * kNeighbourReach;
   std::vector<const LodNode*> neighbours;
-  collectNeighbors(node->Root(), node, {box.min - margin, box.max + margin}, neighbours);
+  CollectNeighbors(node->Root(), node, {box.min - margin, box.max + margin}, neighbours);
   return neighbours;
 }
 
 }  // namespace
 
-std::string joinNodeId(const std::string& id, const std::string& part) {
+std::string JoinNodeId(const std::string& id, const std::string& part) {
   return id.empty() || id == kI3SRootId ? part : id + kIdSeparator + part;
 }
 
@@ -77,7 +77,7 @@ I3SNodeIndexDocument I3SNodeLinks::Describe(const LodNode* node) const {
 
 std::string I3STileLinks::LayerNodeId(const LodNode* node) const {
   std::string id = tilePath_;
-  for (const wchar_t step : node->id) id = joinNodeId(id, {static_cast<char>(step)});
+  for (const wchar_t step : node->id) id = JoinNodeId(id, {static_cast<char>(step)});
   return id;
 }
 

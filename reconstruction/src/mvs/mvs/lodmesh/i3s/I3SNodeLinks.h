@@ -14,7 +14,7 @@ namespace quiltmere::mvs {
 constexpr char kI3SRootId[] = "root";
 
 /// The id of a child of `id`.
-std::string joinNodeId(const std::string& id, const std::string& part);
+std::string JoinNodeId(const std::string& id, const std::string& part);
 
 /// Says how the nodes of a tree, the layer's top or a tile's, refer to each other.
 class I3SNodeLinks {

@@ -48,7 +48,7 @@ void I3SNodeResources::SetMaterial(const std::string& key, const I3SMaterialDefi
 }
 
 bool I3SNodeResources::ConvertTextureMaterial(const RgbImage& image, int quality) {
-  auto jpeg = encodeJpeg(image, quality);
+  auto jpeg = EncodeJpeg(image, quality);
   if (!jpeg) return false;
   jpeg_ = std::move(*jpeg);
   SetMaterial("Mat0", {});

@@ -34,7 +34,7 @@ LodNode* addChildNode(LodNode* parent, std::size_t number, const BoundingBox3D& 
   parent->AddChild(child);
   child->parent = parent;
   child->level = parent->level + 1;
-  child->id = utf8ToWide(joinNodeId(toUTF8(parent->id), std::to_string(number)));
+  child->id = utf8ToWide(JoinNodeId(toUTF8(parent->id), std::to_string(number)));
   child->subtreeBox = box;
   return child;
 }

@@ -126,7 +126,7 @@ std::string materialLibraryText(const Path& objFile, const MVSMesh& mesh,
   std::string text = headerLines();
   const MVSMesh::UVMap* map = mesh.FindTexturedUVMap();
   for (std::size_t i = 0; map && i < map->textures.size(); ++i) {
-    text += concat(material(i, "1 1 1"), "map_Kd ", textureFileName(objFile, i).filename(), '\n');
+    text += concat(material(i, "1 1 1"), "map_Kd ", TextureFileName(objFile, i).filename(), '\n');
   }
   const auto [red, green, blue] = settings.untexturedColor;
   return text + material(kNoTexture, concat(red / kFullChannel, ' ', green / kFullChannel, ' ',

@@ -126,7 +126,7 @@ bool S3MLodMeshWriter::EndTree(const LodTree* tree) {
   Tree entry;
   addBox(entry, "boundingbox", WrittenOrFallbackBox(tree->Root(), settings_.origin));
   addTreeValue(entry, "url",
-               normalizeUrl(concat(settings_.tileName, '/', settings_.tileName, ".s3mb")));
+               NormalizeUrl(concat(settings_.tileName, '/', settings_.tileName, ".s3mb")));
   return enterTile(JsonSceneIndex::Kind::S3M, ScenePath("3dtiles.scp"), lockType_,
                    settings_.tileName, entry);
 }

@@ -73,7 +73,7 @@ NodeGraph::NodeGraph(const Setup& setup, const LodMeshWriterSettings& settings) 
   for (std::size_t i = 0; i < setup.textureCount; ++i) {
     textureStateSets_.push_back(createStateSet(white, setup.style));
     textureStateSets_.back()->setTextureAttributeAndModes(
-        0, createTexture(textureFileName(setup.nodeFile, i), setup.mipmaps));
+        0, createTexture(TextureFileName(setup.nodeFile, i), setup.mipmaps));
   }
 }
 

@@ -101,7 +101,7 @@ bool SceneGraphWriter::SaveNodeFile() const {
 
 void SceneGraphWriter::RemoveTextureFiles() const {
   for (std::size_t i = 0; i < graph_->TextureCount(); ++i) {
-    const Path file = textureFileName(graph_->File(), i);
+    const Path file = TextureFileName(graph_->File(), i);
     if (style_ == GraphStyle::Plain && !pathExists(file)) logWarning("file missing:", file);
     removeFile(file);
   }

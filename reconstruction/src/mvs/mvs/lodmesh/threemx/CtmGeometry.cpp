@@ -42,11 +42,11 @@ CTMuint CTMCALL appendToStream(const void* bytes, CTMuint count, void* stream) {
 
 }  // namespace
 
-bool needsSplit(const MeshPart& part) {
+bool NeedsSplit(const MeshPart& part) {
   return part.positions.size() > kMaxVertices || vertexCountOfChunks(part) > kMaxVertices;
 }
 
-std::optional<std::string> encodeCtm(const MeshPart& part) {
+std::optional<std::string> EncodeCtm(const MeshPart& part) {
   std::vector<CTMfloat> vertices;
   for (const Eigen::Vector3d& point : part.positions) {
     vertices.insert(vertices.end(), point.begin(), point.end());

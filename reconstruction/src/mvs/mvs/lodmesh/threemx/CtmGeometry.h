@@ -8,10 +8,10 @@
 namespace quiltmere::mvs {
 
 /// Whether a viewer could not draw the part with 16-bit indices.
-bool needsSplit(const MeshPart& part);
+bool NeedsSplit(const MeshPart& part);
 
 /// The part as an OpenCTM stream (MG1, without normals); none, with an ERROR line, when the library
 /// refuses it. Any thread may call it.
-std::optional<std::string> encodeCtm(const MeshPart& part);
+std::optional<std::string> EncodeCtm(const MeshPart& part);
 
 }  // namespace quiltmere::mvs

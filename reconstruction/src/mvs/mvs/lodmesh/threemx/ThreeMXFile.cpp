@@ -78,7 +78,7 @@ std::string nodeFileHeader(const ThreeMXNodeFile& file) {
   return concat(R"({"version": 1,"nodes":[)", nodes, R"(],"resources":[)", resources, "]}");
 }
 
-std::optional<Tree> readSceneHeader(std::string_view rootFile) {
+std::optional<Tree> ReadSceneHeader(std::string_view rootFile) {
   BinaryReader reader(rootFile);
   if (toUpperAscii(reader.ReadText(kMagic.size())) != kMagic) {
     logError("magic is not matched");
@@ -149,7 +149,7 @@ std::string emptyRootFile() { return withPrefix(nodeFileHeader({})); }
 
 std::optional<std::string> withTileEntry(std::string_view rootFile, const std::string& tileName,
                                          const BoundingBox3D& box) {
-  auto header = readSceneHeader(rootFile);
+  auto header = ReadSceneHeader(rootFile);
   if (!header) return std::nullopt;
 
   Tree* listed = findChild(*header, "nodes");
@@ -161,7 +161,7 @@ std::optional<std::string> withTileEntry(std::string_view rootFile, const std::s
 
 std::optional<std::string> withOnlyEntriesOf(std::string_view rootFile,
                                              const std::vector<std::wstring>& tileNames) {
-  auto header = rootFile.empty() ? std::nullopt : readSceneHeader(rootFile);
+  auto header = rootFile.empty() ? std::nullopt : ReadSceneHeader(rootFile);
   Tree* nodes = header ? findChild(*header, "nodes") : nullptr;
   if (!nodes) return emptyRootFile();
 

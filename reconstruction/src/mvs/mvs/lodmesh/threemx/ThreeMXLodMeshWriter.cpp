@@ -31,7 +31,7 @@ bool ThreeMXLodMeshWriter::BeginNode(const LodNode* node, const Textures& textur
   const auto file = OpenNodeFile(node);
   if (!file || (!settings_.tileName.empty() && !CheckTileName())) return false;
   for (const RgbImage& image : textures) {
-    auto jpeg = encodeJpeg(image, textureQuality_);
+    auto jpeg = EncodeJpeg(image, textureQuality_);
     if (!jpeg) return fail("Write Image: ", *file, " Failed");
     nodeFile_.textures.push_back(std::move(*jpeg));
   }
@@ -54,9 +54,9 @@ bool ThreeMXLodMeshWriter::WriteNode(const LodNode* node, MVSMesh* mesh, const T
 }
 
 bool ThreeMXLodMeshWriter::AddGeometries(const MVSMesh& mesh, ThreeMXNode& entry) {
-  const std::vector<MeshPart> parts = splitParts(buildMeshParts(mesh), needsSplit);
+  const std::vector<MeshPart> parts = splitParts(buildMeshParts(mesh), NeedsSplit);
   std::vector<std::optional<std::string>> streams(parts.size());
-  parallelFor(parts.size(), [&](std::size_t i) { streams[i] = encodeCtm(parts[i]); });
+  parallelFor(parts.size(), [&](std::size_t i) { streams[i] = EncodeCtm(parts[i]); });
   if (std::count(streams.begin(), streams.end(), std::nullopt) > 0) return false;
 
   for (std::size_t i = 0; i < parts.size(); ++i) {
