@@ -2,7 +2,6 @@
 
 #include <xercesc/sax2/DefaultHandler.hpp>
 
-#include "bench/support/PeakMemory.h"
 #include "bench/support/Targets.h"
 #include "core/camera/Calibration.h"
 #include "core/xml/XercesManager.h"
@@ -11,6 +10,7 @@
 #include "master/exchange/BlockExchangeXMLReader.h"
 #include "master/exchange/ImportExportProjectCC.h"
 #include "master/project/Project.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/SurveyProject.h"
 #include "tests/support/TempFolder.h"
 
@@ -75,11 +75,11 @@ void importBlock(benchmark::State& state) {
   project->SetName(L"project");
   project->SetProjectDir(folder.Path());
   const RefPtr<ImportExportProjectCC> exchange = ImportExportProjectCC::Create();
-  bench::resetPeakMemory();
+  test::resetPeakMemory();
   for (auto _ : state) {
     if (!exchange->ImportAT(file, project.get(), L"")) state.SkipWithError("failed");
   }
-  state.counters["peak"] = bench::peakMegabytes();
+  state.counters["peak"] = test::peakMegabytes();
   state.counters["allowed"] =
       static_cast<double>(fileSize(file).value_or(0)) / 1e6 + kSpareMegabytes;
 }

@@ -1,6 +1,5 @@
 #include <omp.h>
 
-#include "bench/support/PeakMemory.h"
 #include "bench/support/Targets.h"
 #include "core/camera/CalibrationViews.h"
 #include "master/project/Project.h"
@@ -8,6 +7,7 @@
 #include "master/tiling/DivideTiling.h"
 #include "master/tiling/ViewGraph.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/SurveyProject.h"
 #include "tests/support/TempFolder.h"
 
@@ -90,11 +90,11 @@ void choosePairs(benchmark::State& state) {
   const core::CameraViews views = makeCameraViews(*survey);
   auto tracks = makeVisibleTracks(*survey, views);
   survey = nullptr;
-  bench::resetPeakMemory();
+  test::resetPeakMemory();
   for (auto _ : state) {
     state.counters["pairs"] = static_cast<double>(createPairs(views, tracks).viewPairs.size());
   }
-  state.counters["peak"] = bench::peakMegabytes();
+  state.counters["peak"] = test::peakMegabytes();
   state.counters["allowed"] = 1000;
 }
 

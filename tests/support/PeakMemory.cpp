@@ -1,4 +1,4 @@
-#include "bench/support/PeakMemory.h"
+#include "tests/support/PeakMemory.h"
 
 #include <cmath>
 #include <fstream>
@@ -6,7 +6,7 @@
 
 #include <malloc.h>
 
-namespace quiltmere::bench {
+namespace quiltmere::test {
 
 void resetPeakMemory() {
   constexpr int kResetPeakCommand = 5;
@@ -23,4 +23,4 @@ double peakMegabytes() {
   return std::nan("");
 }
 
-}  // namespace quiltmere::bench
+}  // namespace quiltmere::test
