@@ -10,6 +10,7 @@
 #include "foundation/text/Log.h"
 #include "foundation/text/TreeText.h"
 #include "job/Job.h"
+#include "job/QueueSettings.h"
 
 // The magic is never enciphered. The payload after it is a reserved int32, the int32 length of a
 // gzip stream, and that stream.
@@ -28,7 +29,10 @@ bool readPayload(std::string_view payload, const Path& path, Tree& tree, Storage
   const std::string gzip = reader.ReadText(reader.ReadCount<std::int32_t>(1));
   if (!reader.Ok()) return fail("encrypt file is bad3:", path);
 
-  auto document = parseXml(gzipDecompress(gzip, kUsualCompressionRatio));
+  const std::size_t limit = MaxInflatedJobFileBytes();
+  const auto text = gzipInflateAtMost(gzip, kUsualCompressionRatio, limit);
+  if (!text) return fail("job file inflates beyond ", limit, " bytes:", path);
+  auto document = parseXml(*text);
   if (!document || document->empty())
     return fail("Load Property Tree Failed,Parse XML Failed:", path);
   clearInnerNodeData(*document);

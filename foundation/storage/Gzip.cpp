@@ -17,16 +17,18 @@ namespace {
 constexpr int kGzipWindowBits = MAX_WBITS + 16;
 constexpr int kMemoryLevel = 8;
 constexpr std::size_t kChunkBytes = 256 * 1024;
+constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
 
 using StreamEnder = std::unique_ptr<z_stream, int (*)(z_stream*)>;
 
 /// Drives a zlib stream to its end; `step` is told whether the last input has been handed over.
+/// Nothing comes of a stream that would give more than `maxOutput` bytes.
 template <class Step>
-std::string pump(z_stream& stream, std::string_view input, std::size_t expectedSize,
-                 const Step& step) {
+std::optional<std::string> pump(z_stream& stream, std::string_view input, std::size_t expectedSize,
+                                std::size_t maxOutput, const Step& step) {
   std::string output;
-  output.reserve(expectedSize);
-  std::vector<char> chunk(std::min(kChunkBytes, expectedSize));
+  output.reserve(std::min(expectedSize, maxOutput));
+  std::vector<char> chunk(std::min(kChunkBytes, std::max<std::size_t>(expectedSize, 1)));
   int status = Z_OK;
   while (status == Z_OK) {
     if (stream.avail_in == 0) {
@@ -38,9 +40,11 @@ std::string pump(z_stream& stream, std::string_view input, std::size_t expectedS
     stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
     stream.avail_out = chunk.size();
     status = step(input.empty());
-    output.append(chunk.data(), chunk.size() - stream.avail_out);
+    const std::size_t produced = chunk.size() - stream.avail_out;
+    if (produced > maxOutput - output.size()) return std::nullopt;
+    output.append(chunk.data(), produced);
   }
-  if (status != Z_STREAM_END) return {};
+  if (status != Z_STREAM_END) return std::string();
   return output;
 }
 
@@ -63,8 +67,8 @@ std::string gzipCompress(std::string_view bytes, Compression compression) {
     return {};
   }
   const StreamEnder ender(&stream, deflateEnd);
-  return pump(stream, bytes, deflateBound(&stream, bytes.size()),
-              [&](bool last) { return deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH); });
+  return *pump(stream, bytes, deflateBound(&stream, bytes.size()), kUnlimited,
+               [&](bool last) { return deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH); });
 }
 
 void gzipCompressInto(std::string_view bytes, std::string& output, Compression compression) {
@@ -73,10 +77,15 @@ void gzipCompressInto(std::string_view bytes, std::string& output, Compression c
 }
 
 std::string gzipDecompress(std::string_view gzip, unsigned sizeFactor) {
+  return gzipInflateAtMost(gzip, sizeFactor, kUnlimited).value_or(std::string());
+}
+
+std::optional<std::string> gzipInflateAtMost(std::string_view gzip, unsigned sizeFactor,
+                                             std::size_t maxBytes) {
   z_stream stream{};
-  if (gzip.empty() || inflateInit2(&stream, kGzipWindowBits) != Z_OK) return {};
+  if (gzip.empty() || inflateInit2(&stream, kGzipWindowBits) != Z_OK) return std::string();
   const StreamEnder ender(&stream, inflateEnd);
-  return pump(stream, gzip, guessInflatedSize(gzip, sizeFactor),
+  return pump(stream, gzip, guessInflatedSize(gzip, sizeFactor), maxBytes,
               [&](bool) { return inflate(&stream, Z_NO_FLUSH); });
 }
 
