@@ -25,13 +25,14 @@ void addSeenBy(const std::set<int>& seers, const core::GraphCameras& all,
 
 }  // namespace
 
-void ReconstructionFixture::AddSurvey(Frame frame) {
+void ReconstructionFixture::AddSurvey(Frame frame, unsigned imageWidth) {
   // The block would start with a copy of the fixture's photos.
   project_ = NewProject();
   project_->SetName(L"site");
   project_->SetProjectDir(folder_.Path());
   test::SyntheticSurvey survey;
   survey.frame = frame;
+  survey.imageWidth = imageWidth;
   test::addSurveyBlock(*project_, *survey.Build());
   Survey().AddReconstruction(Reconstruction::Create(L"R", &Survey()));
   if (frame == Frame::Ecef) SetTileSize(80);

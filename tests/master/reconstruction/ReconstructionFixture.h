@@ -14,7 +14,8 @@ class ReconstructionFixture : public ProjectFixture {
   using Frame = test::SyntheticSurvey::Frame;
 
   /// By default geographic, and divided by a planar grid of 80 m.
-  void AddSurvey(Frame frame = Frame::Ecef);
+  void AddSurvey(Frame frame = Frame::Ecef,
+                 unsigned imageWidth = test::SyntheticSurvey().imageWidth);
   AeroTriangulation& Survey() const { return Block(L"Survey"); }
   Reconstruction& R() const { return *Survey().GetReconstructions().at(0); }
   void SetTileSize(double size);
