@@ -73,8 +73,13 @@ bool Job::SaveZippedPropertyTree(const Path& path, const Tree& tree, Storage sto
   } catch (const std::exception& error) {
     return fail("write_xml failed:", error.what());
   }
+  const auto bytes = ZippedFileAround(gzip, storage);
+  return bytes ? saveFile(path, *bytes) : fail("filtering stream write failed");
+}
+
+std::optional<std::string> Job::ZippedFileAround(std::string_view gzip, Storage storage) {
   if (gzip.empty() || gzip.size() > std::size_t{std::numeric_limits<std::int32_t>::max()}) {
-    return fail("filtering stream write failed");
+    return std::nullopt;
   }
   BinaryWriter writer;
   writer.Write(std::int32_t{0});
@@ -82,7 +87,8 @@ bool Job::SaveZippedPropertyTree(const Path& path, const Tree& tree, Storage sto
   writer.WriteBytes(gzip);
   std::optional<std::string> payload = writer.TakeBytes();
   if (storage == Storage::Enciphered) payload = encipher(*payload);
-  return payload ? saveFile(path, concat(kMagic, *payload)) : fail("filtering stream write failed");
+  if (!payload) return std::nullopt;
+  return concat(kMagic, *payload);
 }
 
 bool Job::SaveZippedPropertyTreeByPartFile(const Tree& tree, const Path& path, Storage storage) {

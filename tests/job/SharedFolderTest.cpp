@@ -6,7 +6,6 @@
 
 #include "foundation/platform/FileSystem.h"
 #include "foundation/storage/BinaryWriter.h"
-#include "foundation/storage/Container.h"
 #include "foundation/storage/FileUtilities.h"
 #include "tests/job/QueueFixture.h"
 #include "tests/support/PeakMemory.h"
@@ -53,15 +52,6 @@ std::string gzipWithBlanks(const std::string& text, std::size_t mebibytes) {
   trailer.Write(static_cast<std::uint32_t>(crc));
   trailer.Write(static_cast<std::uint32_t>(text.size() + mebibytes * kMiB));
   return gzip + trailer.TakeBytes();
-}
-
-/// A job file as the queue writes it, around any gzip stream.
-std::string jobFileAround(const std::string& gzip) {
-  BinaryWriter payload;
-  payload.Write(std::int32_t{0});
-  payload.Write(static_cast<std::int32_t>(gzip.size()));
-  payload.WriteBytes(gzip);
-  return "zip" + encipher(payload.TakeBytes()).value();
 }
 
 // Anyone who may write the queue may put a link where the queue keeps a file of its own. Neither
@@ -145,7 +135,8 @@ TEST_F(SharedFolderTest, RefusesAJobFileThatInflatesBeyondTheCeiling) {
   constexpr double kMostMegabytes = 1000;
   const Path planned = Root() / "计划" / "中";
   const std::string text = "<?xml version=\"1.0\"?><Job><Version>2.0</Version><ID>bomb</ID><Tasks>";
-  const std::string bomb = jobFileAround(gzipWithBlanks(text, 4096));
+  const std::string bomb =
+      Job::ZippedFileAround(gzipWithBlanks(text, 4096), Storage::Enciphered).value();
   ASSERT_LT(bomb.size(), 5 * kMiB);
   test::writeBytes(planned / "bomb.work", bomb);
 
