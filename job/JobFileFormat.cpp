@@ -19,7 +19,6 @@ namespace quiltmere::job {
 namespace {
 
 constexpr std::string_view kMagic = "zip";
-constexpr unsigned kUsualCompressionRatio = 15;
 
 bool readPayload(std::string_view payload, const Path& path, Tree& tree, Storage storage) {
   BinaryReader reader(payload);
@@ -30,7 +29,7 @@ bool readPayload(std::string_view payload, const Path& path, Tree& tree, Storage
   if (!reader.Ok()) return fail("encrypt file is bad3:", path);
 
   const std::size_t limit = MaxInflatedJobFileBytes();
-  const auto text = gzipInflateAtMost(gzip, kUsualCompressionRatio, limit);
+  const auto text = gzipInflateAtMost(gzip, limit);
   if (!text) return fail("job file inflates beyond ", limit, " bytes:", path);
   auto document = parseXml(*text);
   if (!document || document->empty())

@@ -22,9 +22,9 @@ void gzipCompressInto(std::string_view bytes, std::string& output, Compression c
 std::string gzipDecompress(std::string_view gzip, unsigned sizeFactor);
 
 /// As `gzipDecompress`, for bytes from outside: none when the stream would give more than
-/// `maxBytes`, which is known as soon as it passes them, so no more is ever held.
-std::optional<std::string> gzipInflateAtMost(std::string_view gzip, unsigned sizeFactor,
-                                             std::size_t maxBytes);
+/// `maxBytes`, which is known as soon as it passes them. Nothing is held until the whole stream
+/// has been found sound and small enough, so the cost of a refusal is time alone.
+std::optional<std::string> gzipInflateAtMost(std::string_view gzip, std::size_t maxBytes);
 
 void gzipDecompressToStream(std::string_view gzip, std::ostream& output, unsigned sizeFactor);
 

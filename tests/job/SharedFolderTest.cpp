@@ -132,7 +132,7 @@ TEST_F(SharedFolderTest, RefusesWhatOthersPutInPlaceOfItsOwnFiles) {
 // stop at the ceiling. A real job that passes a ceiling set low is refused the same way.
 TEST_F(SharedFolderTest, RefusesAJobFileThatInflatesBeyondTheCeiling) {
   constexpr double kMostSeconds = 10;
-  constexpr double kMostMegabytes = 1000;
+  constexpr double kMostMegabytes = 300;
   const Path planned = Root() / "计划" / "中";
   const std::string text = "<?xml version=\"1.0\"?><Job><Version>2.0</Version><ID>bomb</ID><Tasks>";
   const std::string bomb =
