@@ -8,19 +8,28 @@
 
 namespace quiltmere::test {
 
+namespace {
+
+/// A field of /proc/self/status that is given in kibibytes, in millions of bytes.
+double statusMegabytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  double kibibytes = 0;
+  for (std::string word; status >> word;) {
+    if (word == field && status >> kibibytes) return kibibytes * 1024 / 1e6;
+  }
+  return std::nan("");
+}
+
+}  // namespace
+
 void resetPeakMemory() {
   constexpr int kResetPeakCommand = 5;
   malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << kResetPeakCommand;
 }
 
-double peakMegabytes() {
-  std::ifstream status("/proc/self/status");
-  double kibibytes = 0;
-  for (std::string word; status >> word;) {
-    if (word == "VmHWM:" && status >> kibibytes) return kibibytes * 1024 / 1e6;
-  }
-  return std::nan("");
-}
+double peakMegabytes() { return statusMegabytes("VmHWM:"); }
+
+double residentMegabytes() { return statusMegabytes("VmRSS:"); }
 
 }  // namespace quiltmere::test

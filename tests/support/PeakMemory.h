@@ -10,8 +10,11 @@ void resetPeakMemory();
 /// The most memory that has been resident since the last reset, in millions of bytes.
 double peakMegabytes();
 
-/// What a piece of work cost: wall time, and the peak of resident memory while it ran (which
-/// includes what the process held before).
+/// The memory resident now, in millions of bytes.
+double residentMegabytes();
+
+/// What a piece of work cost: wall time, and how far resident memory rose above what the process
+/// held before, at its peak.
 struct Cost {
   double seconds;
   double peakMegabytes;
@@ -20,10 +23,11 @@ struct Cost {
 template <class Work>
 Cost measure(const Work& work) {
   resetPeakMemory();
+  const double before = residentMegabytes();
   const auto start = std::chrono::steady_clock::now();
   work();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  return {elapsed.count(), peakMegabytes()};
+  return {elapsed.count(), peakMegabytes() - before};
 }
 
 }  // namespace quiltmere::test
