@@ -6,6 +6,7 @@
 #include "foundation/platform/FileSystem.h"
 #include "foundation/storage/FileUtilities.h"
 #include "foundation/storage/TreeFile.h"
+#include "foundation/text/Log.h"
 #include "job/Job.h"
 
 namespace quiltmere::job {
@@ -20,7 +21,10 @@ Path markerPath(const Path& feedbackFile) { return withSuffix(feedbackFile, ".pe
 // A marker that is missing only costs readers time. One that stays hides the job's progress.
 bool updateMarker(const Path& feedbackFile, Status status) {
   if (status != kPlanned) return !removeFile(markerPath(feedbackFile));
-  File().Open(markerPath(feedbackFile), File::Access::Update);
+  const Path marker = markerPath(feedbackFile);
+  if (const auto error = File().Open(marker, File::Access::Update)) {
+    logError("create  file failed:", marker, ",error:", error.value());
+  }
   return true;
 }
 

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -118,6 +120,9 @@ class Job : public Referenced {
   static bool LoadZippedPropertyTreeAtomic(const Path& path, LockType lockType, Tree& tree,
                                            Storage storage, Timeout timeout);
   static bool SaveZippedPropertyTree(const Path& path, const Tree& tree, Storage storage);
+  /// The content of such a file around a gzip stream of the document's text; none when the stream
+  /// is empty, too long, or cannot be enciphered.
+  static std::optional<std::string> ZippedFileAround(std::string_view gzip, Storage storage);
   static bool SaveZippedPropertyTreeByPartFile(const Tree& tree, const Path& path, Storage storage);
 
   /// Refuses a document that is too new, or whose IDs or sub-paths lead out of their folders.

@@ -10,6 +10,7 @@
 #include "foundation/text/Log.h"
 #include "foundation/text/TreeText.h"
 #include "job/Job.h"
+#include "job/QueueSettings.h"
 
 // The magic is never enciphered. The payload after it is a reserved int32, the int32 length of a
 // gzip stream, and that stream.
@@ -18,7 +19,6 @@ namespace quiltmere::job {
 namespace {
 
 constexpr std::string_view kMagic = "zip";
-constexpr unsigned kUsualCompressionRatio = 15;
 
 bool readPayload(std::string_view payload, const Path& path, Tree& tree, Storage storage) {
   BinaryReader reader(payload);
@@ -28,7 +28,10 @@ bool readPayload(std::string_view payload, const Path& path, Tree& tree, Storage
   const std::string gzip = reader.ReadText(reader.ReadCount<std::int32_t>(1));
   if (!reader.Ok()) return fail("encrypt file is bad3:", path);
 
-  auto document = parseXml(gzipDecompress(gzip, kUsualCompressionRatio));
+  const std::size_t limit = MaxInflatedJobFileBytes();
+  const auto text = gzipInflateAtMost(gzip, limit);
+  if (!text) return fail("job file inflates beyond ", limit, " bytes:", path);
+  auto document = parseXml(*text);
   if (!document || document->empty())
     return fail("Load Property Tree Failed,Parse XML Failed:", path);
   clearInnerNodeData(*document);
@@ -69,8 +72,13 @@ bool Job::SaveZippedPropertyTree(const Path& path, const Tree& tree, Storage sto
   } catch (const std::exception& error) {
     return fail("write_xml failed:", error.what());
   }
+  const auto bytes = ZippedFileAround(gzip, storage);
+  return bytes ? saveFile(path, *bytes) : fail("filtering stream write failed");
+}
+
+std::optional<std::string> Job::ZippedFileAround(std::string_view gzip, Storage storage) {
   if (gzip.empty() || gzip.size() > std::size_t{std::numeric_limits<std::int32_t>::max()}) {
-    return fail("filtering stream write failed");
+    return std::nullopt;
   }
   BinaryWriter writer;
   writer.Write(std::int32_t{0});
@@ -78,7 +86,8 @@ bool Job::SaveZippedPropertyTree(const Path& path, const Tree& tree, Storage sto
   writer.WriteBytes(gzip);
   std::optional<std::string> payload = writer.TakeBytes();
   if (storage == Storage::Enciphered) payload = encipher(*payload);
-  return payload ? saveFile(path, concat(kMagic, *payload)) : fail("filtering stream write failed");
+  if (!payload) return std::nullopt;
+  return concat(kMagic, *payload);
 }
 
 bool Job::SaveZippedPropertyTreeByPartFile(const Tree& tree, const Path& path, Storage storage) {

@@ -1,15 +1,24 @@
 #include "job/QueueSettings.h"
 
+#include <cstdint>
+
 #include "foundation/platform/FileSystem.h"
 #include "foundation/platform/Host.h"
 #include "foundation/storage/FileUtilities.h"
 #include "foundation/storage/PartFile.h"
+#include "foundation/text/Encoding.h"
 #include "foundation/text/Log.h"
+#include "foundation/text/Numbers.h"
 
 namespace quiltmere::job {
 namespace {
 
 constexpr char kLockTypeFileName[] = "configure";
+constexpr wchar_t kJobFileLimitVariable[] = L"QUILTMERE_JOB_FILE_LIMIT_MB";
+// A job of a real block inflates to well under 1 MiB: its tasks' definitions lie in files of their
+// own.
+constexpr std::size_t kDefaultJobFileLimitMiB = 256;
+constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 /// Empty for a file that is missing or cannot be read.
 std::string readFirstLine(const Path& file) {
@@ -18,6 +27,16 @@ std::string readFirstLine(const Path& file) {
 }
 
 }  // namespace
+
+std::size_t MaxInflatedJobFileBytes() {
+  const std::string setting = toUTF8(getEnvironmentValue(kJobFileLimitVariable));
+  const auto mebibytes = parseNumber<std::size_t>(setting);
+  if (setting.empty() || (mebibytes && *mebibytes > 0 && *mebibytes < SIZE_MAX / kMiB)) {
+    return mebibytes.value_or(kDefaultJobFileLimitMiB) * kMiB;
+  }
+  logWarning("ignored the setting ", kJobFileLimitVariable, ":", setting);
+  return kDefaultJobFileLimitMiB * kMiB;
+}
 
 Path DefaultQueueRoot() {
   const Path userFolder = getUserAppFolder();

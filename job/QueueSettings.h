@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "foundation/storage/SemaphoreFile.h"
 
 namespace quiltmere::job {
@@ -11,6 +13,11 @@ Path DefaultQueueRoot();
 /// The lock type that all users of the queue at `root` must take: file locks, unless the queue's
 /// "configure" file names another.
 LockType ReadQueueLockType(const Path& root);
+
+/// The most that a compressed job file may inflate to, in bytes: the setting
+/// QUILTMERE_JOB_FILE_LIMIT_MB, in MiB, or 256 MiB. Anyone who writes the queue could otherwise
+/// make every client and engine that reads a small file hold gigabytes.
+std::size_t MaxInflatedJobFileBytes();
 
 /// Rewrites that file. Managers that exist already keep the type that they have read.
 bool ChangeQueueLockType(const Path& root, LockType lockType);

@@ -3,7 +3,6 @@
 
 #include <xercesc/sax2/DefaultHandler.hpp>
 
-#include "bench/support/PeakMemory.h"
 #include "bench/support/Targets.h"
 #include "core/camera/Calibration.h"
 #include "core/xml/XercesManager.h"
@@ -12,6 +11,7 @@
 #include "master/exchange/BlockExchangeXMLReader.h"
 #include "master/exchange/ImportExportProjectCC.h"
 #include "master/project/Project.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/SurveyProject.h"
 #include "tests/support/TempFolder.h"
 
@@ -84,11 +84,11 @@ void importBlock(benchmark::State& state) {
   project->SetName(L"project");
   project->SetProjectDir(folder.Path());
   const RefPtr<ImportExportProjectCC> exchange = ImportExportProjectCC::Create();
-  bench::resetPeakMemory();
+  test::resetPeakMemory();
   for (auto _ : state) {
     if (!exchange->ImportAT(file, project.get(), L"")) state.SkipWithError("failed");
   }
-  const double peak = bench::peakMegabytes();
+  const double peak = test::peakMegabytes();
   peaks[scale] = peak;
   state.counters["peak"] = peak;
   state.counters["allowed"] = documentMegabytes(scale) / 2 + kSpareMegabytes;

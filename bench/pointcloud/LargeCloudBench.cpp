@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <random>
 
-#include "bench/support/PeakMemory.h"
 #include "bench/support/Targets.h"
 #include "core/pointcloud/PointCloudHelper.h"
 #include "master/pointcloud/PointClouds.h"
 #include "master/project/Project.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/ScanFiles.h"
 #include "tests/support/TempFolder.h"
 
@@ -43,7 +43,7 @@ void importLasFile(benchmark::State& state) {
   writeTerrain(folder / "terrain.las");
   const RefPtr<Project> project = Project::Create();
   project->SetProjectDir(folder.Path());
-  bench::resetPeakMemory();
+  test::resetPeakMemory();
   for (auto _ : state) {
     if (!project->GetPointClouds()->Import({folder / "terrain.las"}, boost::none, "EPSG:32632")) {
       state.SkipWithError("not imported");
@@ -51,7 +51,7 @@ void importLasFile(benchmark::State& state) {
   }
   const double stored =
       kPoints * (sizeof(Eigen::Vector3d) + sizeof(core::PointColor) + sizeof(std::uint16_t)) / 1e6;
-  state.counters["peak"] = bench::peakMegabytes();
+  state.counters["peak"] = test::peakMegabytes();
   state.counters["allowed"] = 2 * stored + kSpareMegabytes;
 }
 

@@ -2,13 +2,13 @@
 
 #include <boost/property_tree/xml_parser.hpp>
 
-#include "bench/support/PeakMemory.h"
 #include "bench/support/Targets.h"
 #include "core/geodesy/SpatialReferenceManager.h"
 #include "master/photo/PhotoGroups.h"
 #include "master/project/AeroTriangulation.h"
 #include "master/project/Project.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/SyntheticSurvey.h"
 #include "tests/support/TempFolder.h"
 
@@ -128,15 +128,15 @@ void openProject(benchmark::State& state) {
   const test::LogCapture quiet;
   const test::TempFolder folder;
   saveImportedProject(folder.Path(), photos);
-  bench::resetPeakMemory();
+  test::resetPeakMemory();
   const RefPtr<Project> project = Project::Create();
   for ([[maybe_unused]] auto _ : state) {
     std::wstring message;
     if (!project->Load(folder / "site.prj", message).Succeeded()) state.SkipWithError("failed");
   }
-  state.counters["resident"] = bench::residentMegabytes();
+  state.counters["resident"] = test::residentMegabytes();
   state.counters["budget"] = kResidentBudget;
-  peaks[photos] = bench::peakMegabytes();
+  peaks[photos] = test::peakMegabytes();
   state.counters["peak"] = peaks[photos];
   if (photos == kLargeProject && peaks.count(kSmallProject)) {
     state.counters["peakGrowth"] = peaks[kLargeProject] / peaks[kSmallProject];

@@ -1,6 +1,5 @@
 #include <map>
 
-#include "bench/support/PeakMemory.h"
 #include "bench/support/Targets.h"
 #include "core/camera/Calibration.h"
 #include "foundation/platform/FileSystem.h"
@@ -8,6 +7,7 @@
 #include "master/project/Project.h"
 #include "master/report/ATReport.h"
 #include "master/report/CoverageGrid.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/SurveyProject.h"
 #include "tests/support/TempFolder.h"
 
@@ -57,13 +57,13 @@ void reportOnSurvey(benchmark::State& state) {
     state.SkipWithError("no document");
     return;
   }
-  bench::resetPeakMemory();
-  state.counters["before"] = bench::residentMegabytes();
+  test::resetPeakMemory();
+  state.counters["before"] = test::residentMegabytes();
   for (auto _ : state) {
     const RefPtr<ATReport> report = ATReport::Create(block.get());
     if (!report || !report->WriteHTML(folder / "report.html")) state.SkipWithError("failed");
   }
-  peaks[scale] = bench::peakMegabytes();
+  peaks[scale] = test::peakMegabytes();
   state.counters["peak"] = peaks[scale];
   state.counters["allowed"] = 0.4 * static_cast<double>(fileSize(document).value_or(0)) / 1e6;
   if (scale == 16 && peaks.count(4)) {

@@ -2,7 +2,6 @@
 
 #include <omp.h>
 
-#include "bench/support/PeakMemory.h"
 #include "bench/support/Targets.h"
 #include "core/camera/CalibrationViews.h"
 #include "master/project/Project.h"
@@ -10,6 +9,7 @@
 #include "master/tiling/DivideTiling.h"
 #include "master/tiling/ViewGraph.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/SurveyProject.h"
 #include "tests/support/TempFolder.h"
 
@@ -92,11 +92,11 @@ void choosePairs(benchmark::State& state) {
   const core::CameraViews views = makeCameraViews(*survey);
   auto tracks = makeVisibleTracks(*survey, views);
   survey = nullptr;
-  bench::resetPeakMemory();
+  test::resetPeakMemory();
   for (auto _ : state) {
     state.counters["pairs"] = static_cast<double>(createPairs(views, tracks).viewPairs.size());
   }
-  state.counters["peak"] = bench::peakMegabytes();
+  state.counters["peak"] = test::peakMegabytes();
   state.counters["allowed"] = 1000;
 }
 
@@ -129,7 +129,7 @@ void divideSurvey(benchmark::State& state) {
   project->SetProjectDir(folder.Path());
   const auto block =
       test::addSurveyBlock(*project, *buildSurvey(kBasePhotos * scale, kTracksPerPhoto));
-  bench::resetPeakMemory();
+  test::resetPeakMemory();
   for (auto _ : state) {
     const RefPtr<Reconstruction> reconstruction = Reconstruction::Create(L"R", block.get());
     if (!reconstruction || !block->AddReconstruction(reconstruction.get())) {
@@ -139,7 +139,7 @@ void divideSurvey(benchmark::State& state) {
     reconstruction->SetTiling({OriginMode::Automatic, TilingMode::PlanarGrid, kTileSize});
     if (reconstruction->GetTiles().IsEmpty()) state.SkipWithError("no tiles");
   }
-  peaks[scale] = bench::peakMegabytes();
+  peaks[scale] = test::peakMegabytes();
   state.counters["peak"] = peaks[scale];
   if (scale == 16 && peaks.count(4)) {
     state.counters["peakGrowth"] = peaks[16] / peaks[4];

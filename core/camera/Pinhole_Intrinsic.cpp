@@ -1,5 +1,9 @@
 #include "core/camera/Pinhole_Intrinsic.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include <Eigen/LU>
 
 namespace quiltmere::core {
@@ -106,9 +110,56 @@ bool Pinhole_Intrinsic::IsBorderInside(unsigned inset) const {
   return true;
 }
 
+bool Pinhole_Intrinsic::IsSampledBorderInside(unsigned inset) const {
+  if (2 * std::uint64_t{inset} >= width_ || 2 * std::uint64_t{inset} >= height_) return false;
+  const unsigned right = width_ - inset - 1;
+  const unsigned bottom = height_ - inset - 1;
+  // A lens pulls or pushes an edge furthest at its corners, or across from the principal point.
+  const auto nearestTo = [](double centre, unsigned first, unsigned last) {
+    return std::isfinite(centre)
+               ? static_cast<unsigned>(std::clamp<double>(std::round(centre), first, last))
+               : first;
+  };
+  const auto alongEdge = [](unsigned first, unsigned last, unsigned across, const auto& isInside) {
+    const std::uint64_t count = std::uint64_t{last} - first + 1;
+    if (count <= kMostPixelsPerEdge) {
+      for (unsigned i = first; i <= last; ++i) {
+        if (!isInside(i)) return false;
+      }
+      return true;
+    }
+    for (std::uint64_t k = 0; k < kMostPixelsPerEdge; ++k) {
+      if (!isInside(first + static_cast<unsigned>((count - 1) * k / (kMostPixelsPerEdge - 1)))) {
+        return false;
+      }
+    }
+    return isInside(across);
+  };
+  const auto isInside = [this](unsigned x, unsigned y) {
+    return IsUndistortedPixelInside(static_cast<int>(x), static_cast<int>(y));
+  };
+  return alongEdge(inset, right, nearestTo(K_(0, 2), inset, right),
+                   [&](unsigned x) { return isInside(x, inset) && isInside(x, bottom); }) &&
+         alongEdge(inset, bottom, nearestTo(K_(1, 2), inset, bottom),
+                   [&](unsigned y) { return isInside(inset, y) && isInside(right, y); });
+}
+
 ImageRect Pinhole_Intrinsic::GetValidRegion() const {
+  // The rings nest: once one maps into the photo, so do all within it. So a bisection finds the
+  // first, and judging each by a bounded number of its pixels makes the cost the same for any
+  // picture size. No ring qualifies: the inset is half the width.
   unsigned inset = 0;
-  while (inset < width_ / 2 && height_ >= 2 && !IsBorderInside(inset)) ++inset;
+  if (height_ >= 2) {
+    unsigned beyond = width_ / 2;
+    while (inset < beyond) {
+      const unsigned middle = inset + (beyond - inset) / 2;
+      if (IsSampledBorderInside(middle)) {
+        beyond = middle;
+      } else {
+        inset = middle + 1;
+      }
+    }
+  }
   const auto corner = static_cast<std::int32_t>(inset);
   return {corner, corner, static_cast<std::int32_t>(width_ - 2 * inset),
           static_cast<std::int32_t>(height_ - 2 * inset), true};

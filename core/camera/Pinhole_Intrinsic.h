@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 
 #include "core/camera/IntrinsicBase.h"
@@ -66,6 +67,13 @@ class Pinhole_Intrinsic : public IntrinsicBase {
   void SetCalibrationMatrix(double focal, double cx, double cy, double aspect, double skew);
 
  private:
+  /// Beyond this many pixels an edge is judged by as many, spread evenly, and the pixel across
+  /// from the principal point.
+  static constexpr std::uint64_t kMostPixelsPerEdge = 2048;
+
+  /// As `IsBorderInside`, for at most `kMostPixelsPerEdge` pixels of each edge.
+  bool IsSampledBorderInside(unsigned inset) const;
+
   unsigned width_;
   unsigned height_;
   Eigen::Matrix3d K_;

@@ -19,7 +19,9 @@ class XercesManager : public Referenced {
   ~XercesManager() override;
 
   /// A namespace-aware parser that does not validate. It reads nothing but the document itself, so
-  /// no external entity, DTD or schema, and fails one that expands entities without measure.
+  /// no external entity, DTD or schema. It throws a `SAXException` at a document whose entities
+  /// would expand to more than 1 MiB of text, or whose elements nest more than 256 deep, so that
+  /// a document costs time and memory in proportion to its size.
   std::unique_ptr<xercesc::SAX2XMLReader> CreateReader();
 
  private:

@@ -1,6 +1,7 @@
 #include "foundation/platform/File.h"
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "foundation/platform/FileFaults.h"
+#include "foundation/platform/FileSystem.h"
 #include "foundation/platform/Posix.h"
 
 namespace quiltmere {
@@ -29,13 +31,32 @@ File::~File() { Close(); }
 
 std::error_code File::Open(const Path& path, Access access) {
   constexpr mode_t kLeaveRightsToUmask = 0666;
-  const int flags = access == Access::Read      ? O_RDONLY
-                    : access == Access::Replace ? O_WRONLY | O_CREAT | O_TRUNC
-                                                : O_RDWR | O_CREAT;
+  // Whoever shares the folder may have put a link, or a pipe that nobody writes, where we make or
+  // empty our own file: that would make us write somewhere else, or wait for ever. Not blocking
+  // changes nothing for a plain file.
+  constexpr int kOwnFileOnly = O_NOFOLLOW | O_NONBLOCK;
+  const int flags = access == Access::Read      ? O_RDONLY | O_NONBLOCK
+                    : access == Access::Replace ? O_WRONLY | O_CREAT | O_TRUNC | kOwnFileOnly
+                                                : O_RDWR | O_CREAT | kOwnFileOnly;
   Close();
   if (const auto fault = injectedFileFault()) return fault;
   descriptor_ = TEMP_FAILURE_RETRY(open(path.c_str(), flags | O_CLOEXEC, kLeaveRightsToUmask));
-  return errorOf(descriptor_);
+  if (const auto error = errorOf(descriptor_)) return error;
+  if (access != Access::Read && !IsRegularFile()) {
+    close(std::exchange(descriptor_, -1));
+    return std::make_error_code(std::errc::no_such_device_or_address);
+  }
+  return {};
+}
+
+Path File::GetReopenPath() const {
+  const Path reopened = Path("/proc/self/fd") / std::to_string(descriptor_);
+  return pathExists(reopened) ? reopened : Path();
+}
+
+bool File::IsRegularFile() const {
+  struct stat status {};
+  return fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::error_code File::Close() {

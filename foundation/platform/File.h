@@ -32,6 +32,8 @@ class File {
   File& operator=(File&& other) noexcept;
   ~File();
 
+  /// For `Replace` and `Update` the path must name a regular file or nothing: a symbolic link
+  /// there is refused (ELOOP) and left as it is, and so is anything else but a plain file (ENXIO).
   std::error_code Open(const Path& path, Access access);
   bool IsOpen() const { return descriptor_ >= 0; }
   /// A network file system may report a failed write only here.
@@ -49,10 +51,15 @@ class File {
   /// Takes the file's advisory lock without waiting. The lock belongs to this object, so it
   /// excludes other threads too, and ends with `Close` or with the process.
   std::error_code TryLock(LockMode mode);
+  /// A name of this very file for a library that opens files by name, as long as this object keeps
+  /// it open; empty where the system offers none.
+  Path GetReopenPath() const;
   /// Whether `path` still names this file.
   bool IsAt(const Path& path) const;
 
  private:
+  bool IsRegularFile() const;
+
   int descriptor_ = -1;
 };
 

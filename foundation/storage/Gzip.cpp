@@ -20,13 +20,13 @@ constexpr std::size_t kChunkBytes = 256 * 1024;
 
 using StreamEnder = std::unique_ptr<z_stream, int (*)(z_stream*)>;
 
-/// Drives a zlib stream to its end; `step` is told whether the last input has been handed over.
-template <class Step>
-std::string pump(z_stream& stream, std::string_view input, std::size_t expectedSize,
-                 const Step& step) {
-  std::string output;
-  output.reserve(expectedSize);
-  std::vector<char> chunk(std::min(kChunkBytes, expectedSize));
+/// Drives a zlib stream to its end, handing each piece of output to `consume`; `step` is told
+/// whether the last input has been handed over. False for a damaged stream, or when `consume`
+/// refuses a piece.
+template <class Step, class Consume>
+bool pump(z_stream& stream, std::string_view input, std::size_t chunkBytes, const Step& step,
+          const Consume& consume) {
+  std::vector<char> chunk(std::clamp<std::size_t>(chunkBytes, 1, kChunkBytes));
   int status = Z_OK;
   while (status == Z_OK) {
     if (stream.avail_in == 0) {
@@ -38,10 +38,22 @@ std::string pump(z_stream& stream, std::string_view input, std::size_t expectedS
     stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
     stream.avail_out = chunk.size();
     status = step(input.empty());
-    output.append(chunk.data(), chunk.size() - stream.avail_out);
+    if (!consume(std::string_view(chunk.data(), chunk.size() - stream.avail_out))) return false;
   }
-  if (status != Z_STREAM_END) return {};
-  return output;
+  return status == Z_STREAM_END;
+}
+
+/// Drives the stream to its end into one text, reserved to `expectedSize`; empty when damaged.
+template <class Step>
+std::string pumpIntoText(z_stream& stream, std::string_view input, std::size_t expectedSize,
+                         const Step& step) {
+  std::string output;
+  output.reserve(expectedSize);
+  const bool whole = pump(stream, input, expectedSize, step, [&](std::string_view piece) {
+    output += piece;
+    return true;
+  });
+  return whole ? output : std::string();
 }
 
 /// The trailer states the size, but only modulo 4 GiB, and it may lie.
@@ -63,8 +75,8 @@ std::string gzipCompress(std::string_view bytes, Compression compression) {
     return {};
   }
   const StreamEnder ender(&stream, deflateEnd);
-  return pump(stream, bytes, deflateBound(&stream, bytes.size()),
-              [&](bool last) { return deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH); });
+  return pumpIntoText(stream, bytes, deflateBound(&stream, bytes.size()),
+                      [&](bool last) { return deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH); });
 }
 
 void gzipCompressInto(std::string_view bytes, std::string& output, Compression compression) {
@@ -76,8 +88,27 @@ std::string gzipDecompress(std::string_view gzip, unsigned sizeFactor) {
   z_stream stream{};
   if (gzip.empty() || inflateInit2(&stream, kGzipWindowBits) != Z_OK) return {};
   const StreamEnder ender(&stream, inflateEnd);
-  return pump(stream, gzip, guessInflatedSize(gzip, sizeFactor),
-              [&](bool) { return inflate(&stream, Z_NO_FLUSH); });
+  return pumpIntoText(stream, gzip, guessInflatedSize(gzip, sizeFactor),
+                      [&](bool) { return inflate(&stream, Z_NO_FLUSH); });
+}
+
+std::optional<std::string> gzipInflateAtMost(std::string_view gzip, std::size_t maxBytes) {
+  // A first pass only counts, so that nothing is held before the size is known to be allowed, and
+  // the text is then made in one piece of that size.
+  z_stream stream{};
+  if (gzip.empty() || inflateInit2(&stream, kGzipWindowBits) != Z_OK) return std::string();
+  const StreamEnder ender(&stream, inflateEnd);
+  const auto inflateStep = [&](bool) { return inflate(&stream, Z_NO_FLUSH); };
+  std::size_t size = 0;
+  bool tooLarge = false;
+  const bool whole = pump(stream, gzip, kChunkBytes, inflateStep, [&](std::string_view piece) {
+    tooLarge = piece.size() > maxBytes - size;
+    size += piece.size();
+    return !tooLarge;
+  });
+  if (tooLarge) return std::nullopt;
+  if (!whole || inflateReset(&stream) != Z_OK) return std::string();
+  return pumpIntoText(stream, gzip, size, inflateStep);
 }
 
 void gzipDecompressToStream(std::string_view gzip, std::ostream& output, unsigned sizeFactor) {

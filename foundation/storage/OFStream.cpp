@@ -2,6 +2,7 @@
 
 #include "foundation/Guard.h"
 #include "foundation/Identity.h"
+#include "foundation/platform/File.h"
 #include "foundation/platform/FileFaults.h"
 #include "foundation/platform/FileSystem.h"
 #include "foundation/platform/Host.h"
@@ -21,11 +22,17 @@ OFStream::OFStream(const Path& path, std::ios::openmode mode) : localPath_(path)
     createParentDirectories(localPath_);
   }
   imbue(std::locale::classic());
-  if (injectedFileFault()) {
+  // The standard stream would follow a link that somebody put in place of the file, so it opens
+  // the file that we have opened.
+  File own;
+  if (const auto error = own.Open(localPath_, File::Access::Update)) {
+    logError("open file failed:", localPath_, ",error:", error.value());
     setstate(std::ios::failbit);
-  } else {
-    open(localPath_.c_str(), mode);
+    return;
   }
+  const Path reopened = own.GetReopenPath();
+  open((reopened.empty() ? localPath_ : reopened).c_str(), mode);
+  if (own.Close()) setstate(std::ios::failbit);
 }
 
 OFStream::~OFStream() {

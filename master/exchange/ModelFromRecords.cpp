@@ -166,6 +166,11 @@ const System* DocumentSystems::Find(std::initializer_list<optional<std::int32_t>
 }
 
 RefPtr<PhotoGroup> makePhotoGroup(const BlocksExchange::Photogroup& record) {
+  if (!PhotoGroup::IsAcceptedImageSize({record.ImageWidth, record.ImageHeight})) {
+    logError("photo group image size out of range:", record.ImageWidth, "x", record.ImageHeight,
+             ",group:", record.Name);
+    return nullptr;
+  }
   RefPtr<PhotoGroup> group = PhotoGroup::Create(nullptr, CameraType::Perspective);
   group->SetDescription(record.Description);
   group->SetImageSize(Eigen::Vector2i(record.ImageWidth, record.ImageHeight));

@@ -40,7 +40,8 @@ class DocumentSystems {
 /// From a document's photo ids to the project's.
 using PhotoIdMap = std::unordered_map<std::int32_t, int>;
 
-/// The camera, without name or photos.
+/// The camera, without name or photos. Null, with an ERROR line, when its image size is not one
+/// that a group accepts.
 RefPtr<PhotoGroup> makePhotoGroup(const BlocksExchange::Photogroup& record);
 
 /// The pose becomes earth-centred where `poseSystem` is known; the metadata stays as it is. Null

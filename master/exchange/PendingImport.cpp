@@ -51,6 +51,7 @@ class PendingImport::Conversion {
 
   bool ConvertGroup(const BlocksExchange::Photogroup& record) {
     const RefPtr<PhotoGroup> group = makePhotoGroup(record);
+    if (!group) return false;
     const std::wstring index = fileIndex_ ? std::to_wstring(*fileIndex_) + L"_" : L"";
     group->SetName(import_.TakeGroupName(index + Prefixed(record.Name)));
     for (const auto& photo : record.Photos) {

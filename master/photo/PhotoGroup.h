@@ -77,6 +77,13 @@ class PhotoGroup : public KernelBaseRef, public Owner {
   void SetCameraType(CameraType type) { cameraType_ = type; }
   ImageOrientation GetImageOrientation() const { return imageOrientation_; }
   void SetImageOrientation(ImageOrientation orientation) { imageOrientation_ = orientation; }
+  /// The most pixels along either side of a photo that a group accepts from a document. Beyond
+  /// it, the work of a division grows with nothing to show for it.
+  static constexpr int kLargestImageSide = 200000;
+  /// Whether both sides are positive and at most `kLargestImageSide`.
+  static bool IsAcceptedImageSize(const Eigen::Vector2i& size) {
+    return size.minCoeff() > 0 && size.maxCoeff() <= kLargestImageSide;
+  }
   const boost::optional<Eigen::Vector2i>& GetImageSize() const { return imageSize_; }
   void SetImageSize(const boost::optional<Eigen::Vector2i>& size) { imageSize_ = size; }
   const boost::optional<Eigen::Vector2d>& GetPrincipalPoint() const { return principalPoint_; }

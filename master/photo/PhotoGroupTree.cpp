@@ -1,3 +1,4 @@
+#include "foundation/text/Log.h"
 #include "master/photo/PhotoGroup.h"
 
 namespace quiltmere::master {
@@ -18,6 +19,12 @@ void readPhotoGroup(const Tree& node, PhotoGroup& group) {
   readPtreeValue(node, "FocalLength_Pixel", group.focalLengthPixel_);
   readPtreeValue(node, "FocalLength_35mm", group.focalLength35mm_);
   kImageSizeKeys.Read(node, group.imageSize_);
+  if (group.imageSize_ && !PhotoGroup::IsAcceptedImageSize(*group.imageSize_)) {
+    // As if the size were unknown: the group then takes no part in a division.
+    logError("photo group image size out of range:", group.imageSize_->x(), "x",
+             group.imageSize_->y(), ",group:", group.name_);
+    group.imageSize_ = boost::none;
+  }
   kDistortionKeys.ReadChild(node, "Distortion", group.distortion_);
   kPrincipalPointKeys.Read(node, group.principalPoint_);
   kFisheyeFocalKeys.ReadChild(node, "FisheyeFocal", group.fisheyeFocal_);

@@ -138,7 +138,7 @@ TEST_P(DamagedInput, IsRefusedOrReadWithoutHarm) {
     }
   };
   damageAll(bench.SoundContent(), "damaged", [&](const std::string& c) { bench.ReadContent(c); });
-  if (reader.wrapping == Wrapping::Enciphered)
+  if (reader.wrapping != Wrapping::Bare)
     damageAll(bench.SoundFile(), "stored", [&](const std::string& c) { bench.ReadFile(c); });
 }
 

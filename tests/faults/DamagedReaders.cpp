@@ -3,9 +3,13 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <boost/filesystem/operations.hpp>
 #include <exiv2/exiv2.hpp>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "core/camera/Calibration.h"
 #include "core/camera/TracksFile.h"
@@ -14,8 +18,8 @@
 #include "core/pointcloud/PointCloudTree.h"
 #include "core/scanformats/e57/E57PointReader.h"
 #include "core/scanformats/las/LasReader.h"
+#include "foundation/image/ExifReader.h"
 #include "foundation/image/ImageFile.h"
-#include "foundation/image/MetadataValues.h"
 #include "foundation/ply/PlyFile.h"
 #include "foundation/storage/BinaryWriter.h"
 #include "foundation/storage/Container.h"
@@ -26,6 +30,7 @@
 #include "job/FeedbackFile.h"
 #include "job/Job.h"
 #include "master/engine/CommandData.h"
+#include "master/engine/EngineConnection.h"
 #include "master/exchange/ImportExportProjectCC.h"
 #include "master/photo/POSReader.h"
 #include "master/project/AeroTriangulation.h"
@@ -285,27 +290,64 @@ bool loadImageFile(const Path& file) {
   return loadImage(file).has_value() && hasHeader;
 }
 
-Path writePhoto(const Path& folder) {
-  Path file = writeImage(folder / "photo.jpg");
+/// A photo with every field that the EXIF reader reads, in the metadata of its format.
+Path writePhoto(const Path& file) {
+  writeImage(file);
+  Exiv2::XmpProperties::registerNs("http://www.dji.com/drone-dji/1.0/", "drone-dji");
+  Exiv2::XmpProperties::registerNs("http://example.com/camera/", "Camera");
   const auto image = Exiv2::ImageFactory::open(file.string());
   image->readMetadata();
   Exiv2::ExifData& exif = image->exifData();
-  exif["Exif.Image.Make"] = "Maker";
-  exif["Exif.Image.Model"] = "Model 1";
-  exif["Exif.Photo.FocalLength"] = Exiv2::URational(35, 1);
-  exif["Exif.GPSInfo.GPSLatitude"] = "45/1 30/1 0/1";
+  exif["Exif.Image.Make"] = "DJI";
+  exif["Exif.Image.Model"] = "FC6310";
+  exif["Exif.Image.ImageDescription"] = "Yaw:10.5 Pitch:-90 Roll:0";
+  exif["Exif.Image.Orientation"] = std::uint16_t(6);
+  exif["Exif.Photo.FocalLength"] = Exiv2::URational(88, 10);
+  exif["Exif.Photo.FocalLengthIn35mmFilm"] = std::uint16_t(24);
+  exif["Exif.Photo.PixelXDimension"] = std::uint32_t(24);
+  exif["Exif.Photo.PixelYDimension"] = std::uint32_t(16);
+  exif["Exif.Image.FocalPlaneXResolution"] = Exiv2::URational(3000, 1);
+  exif["Exif.Image.FocalPlaneYResolution"] = Exiv2::URational(3000, 1);
+  exif["Exif.Image.FocalPlaneResolutionUnit"] = std::uint16_t(3);
+  exif["Exif.GPSInfo.GPSLatitude"] = "45/1 30/1 1234/100";
   exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
-  image->xmpData()["Xmp.dc.title"] = "a photo";
+  exif["Exif.GPSInfo.GPSLongitude"] = "7/1 40/1 0/1";
+  exif["Exif.GPSInfo.GPSLongitudeRef"] = "E";
+  exif["Exif.GPSInfo.GPSAltitude"] = Exiv2::URational(3005, 10);
+  exif["Exif.GPSInfo.GPSAltitudeRef"] = std::uint8_t(0);
+  Exiv2::XmpData& xmp = image->xmpData();
+  xmp["Xmp.drone-dji.GimbalYawDegree"] = "+4.00";
+  xmp["Xmp.drone-dji.GimbalPitchDegree"] = "-90.00";
+  xmp["Xmp.drone-dji.GimbalRollDegree"] = "+0.00";
+  xmp["Xmp.drone-dji.CalibratedOpticalCenterX"] = "12.1";
+  xmp["Xmp.drone-dji.CalibratedOpticalCenterY"] = "7.9";
+  xmp["Xmp.drone-dji.DewarpData"] =
+      "2018-06-08;3678.87,3671.24,10.68,27.59,-0.27,0.11,0.0,-0.0,-0.03";
+  xmp["Xmp.exif.PixelXDimension"] = "24";
+  xmp["Xmp.exif.PixelYDimension"] = "16";
+  xmp["Xmp.Camera.Yaw"] = "1";
+  xmp["Xmp.Camera.Pitch"] = "2";
+  xmp["Xmp.Camera.Roll"] = "3";
   image->writeMetadata();
   return file;
 }
 
 bool readPhotoMetadata(const Path& file) {
-  MetadataValues values;
-  if (!values.Read(file)) return false;
-  values.Numbers("Exif.GPSInfo.GPSLatitude");
-  values.Text("Exif.Image.Make");
-  return values.HasExif();
+  ExifReader exif;
+  if (!exif.Open(file)) return false;
+  exif.GetMake();
+  exif.GetModel();
+  exif.GetFocalLength();
+  exif.GetFocalLengthIn35mmFilm();
+  exif.GetImageWidth();
+  exif.GetImageHeight();
+  exif.GetOrientation();
+  exif.GetPixelSizeX();
+  exif.GetPixelSizeY();
+  exif.GetAltitude();
+  exif.GetYawPitchRoll();
+  exif.GetDewarpData();
+  return exif.GetLatitude() && exif.GetLongitude();
 }
 
 // Laser scans.
@@ -508,6 +550,80 @@ bool readEngineReplies(const Path& file) {
   return read;
 }
 
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string all;
+  all.reserve(text.size() * times);
+  for (std::size_t i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+/// Small documents that once took minutes or gigabytes to import.
+std::vector<std::string> hostileBlocks() {
+  const auto withGroupOf = [](const char* width) {
+    return concat("<BlocksExchange><Block><Photogroups><Photogroup><ImageDimensions><Width>", width,
+                  "</Width><Height>4000</Height></ImageDimensions><Photo><Id>0</Id><ImagePath>a.jpg"
+                  "</ImagePath></Photo></Photogroup></Photogroups></Block></BlocksExchange>");
+  };
+  return {"<!DOCTYPE BlocksExchange [<!ENTITY e '" + std::string(63000, 'x') +
+              "'>]><BlocksExchange><Block><Name>" + repeated("&e;", 990) +
+              "</Name></Block></BlocksExchange>",
+          "<BlocksExchange><Block>" + repeated("<a>", 200000) + repeated("</a>", 200000) +
+              "</Block></BlocksExchange>",
+          withGroupOf("2000000000"), withGroupOf("-100")};
+}
+
+/// Hands these bytes once to whoever connects to the port on loopback, then hangs up.
+class OneReplyServer {
+ public:
+  explicit OneReplyServer(std::string reply) : listener_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    auto* generic = reinterpret_cast<sockaddr*>(&address);
+    if (bind(listener_, generic, length) != 0 || listen(listener_, 1) != 0 ||
+        getsockname(listener_, generic, &length) != 0) {
+      throw std::runtime_error("no loopback port");
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, reply = std::move(reply)] {
+      const int peer = accept(listener_, nullptr, nullptr);
+      if (peer < 0) return;
+      char request[64];
+      [[maybe_unused]] const auto got = recv(peer, request, sizeof(request), 0);
+      for (std::size_t sent = 0; sent < reply.size();) {
+        const auto count = send(peer, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        if (count <= 0) break;
+        sent += count;
+      }
+      close(peer);
+    });
+  }
+  ~OneReplyServer() {
+    shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    close(listener_);
+  }
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  int listener_;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+bool readFramedReply(const Path& file) {
+  const OneReplyServer engine(readBytes(file));
+  master::EngineConnection connection;
+  if (connection.Open("127.0.0.1", engine.Port()) != master::EngineConnection::Outcome::Connected ||
+      !connection.Send(master::BuildRequest(1, master::EngineCommandType::ComputerInfo, ""))) {
+    throw std::runtime_error("no connection on loopback");
+  }
+  const auto reply = connection.ReceiveReply();
+  quiltmereSDK::ComputerInfo info;
+  return reply && reply->handled && master::ReadComputerInfoReply(reply->payload, info);
+}
+
 DamagedReader tracksRow(const char* name, core::TracksFileForm form, Wrapping wrapping) {
   return {name,
           [form](const Path& folder) {
@@ -553,10 +669,7 @@ std::vector<DamagedReader> makeTable() {
            throw std::runtime_error("no job file");
          return file;
        },
-       loadJob,
-       Wrapping::Enciphered,
-       {},
-       std::string_view("zip").size()},
+       loadJob, Wrapping::ZippedJob},
       {"feedback", writeFeedback,
        [](const Path& file) {
          job::JobFeedbackRecord record;
@@ -610,7 +723,7 @@ std::vector<DamagedReader> makeTable() {
        },
        readLas},
       {"E57", writeE57, readE57, Wrapping::Bare, sealE57},
-      {"BlocksExchange", exportBlock, importBlock},
+      {"BlocksExchange", exportBlock, importBlock, Wrapping::Bare, {}, 0, hostileBlocks()},
       {"block package", writeBlockPackage, unpackPackage},
       {"control points",
        [](const Path& folder) { return writeFile(folder / "points.xml", kControlPoints); },
@@ -628,13 +741,26 @@ std::vector<DamagedReader> makeTable() {
       {"engine reply",
        [](const Path& folder) { return writeFile(folder / "reply.xml", kComputerInfoReply); },
        readEngineReplies},
-      {"photo metadata", writePhoto, readPhotoMetadata},
+      {"engine reply, framed",
+       [](const Path& folder) {
+         return writeFile(
+             folder / "reply.bin",
+             master::BuildRequest(1, master::EngineCommandType::ComputerInfo, kComputerInfoReply));
+       },
+       readFramedReply},
   };
   for (const char* name :
        {"chunked-v1-format3.laz", "chunked-v2-format1.laz", "chunked-v2-format3-extra.laz",
         "chunked-v2-format5.laz", "pointwise-v1-format3-extra.laz"}) {
     table.push_back({concat("LAZ ", name),
                      [name](const Path& folder) { return copyLazFixture(folder, name); }, readLas});
+  }
+  for (const char* extension : {".jpg", ".png", ".tif"}) {
+    table.push_back({concat("photo metadata, ", extension),
+                     [extension](const Path& folder) {
+                       return writePhoto(folder / concat("photo", extension));
+                     },
+                     readPhotoMetadata});
   }
   for (const char* extension : {".png", ".jpg", ".tif", ".ppm", ".pgm", ".qlt"}) {
     table.push_back(

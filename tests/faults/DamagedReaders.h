@@ -18,7 +18,12 @@
 namespace quiltmere::test {
 
 /// How a file is stored on disk.
-enum class Wrapping { Bare, Enciphered };
+enum class Wrapping {
+  Bare,
+  Enciphered,
+  /// As the queue stores a job: the text compressed, then enciphered after a clear magic.
+  ZippedJob,
+};
 
 struct DamagedReader {
   std::string name;

@@ -1,12 +1,14 @@
 // Feeds a fuzzer's inputs to one reader of the table, as the content of its file (within the
 // container for an enciphered one). QUILTMERE_FUZZ_READER names the reader; when
-// QUILTMERE_FUZZ_SEEDS names a folder, the reader's sound file is put there as the first input.
+// QUILTMERE_FUZZ_SEEDS names a folder, the reader's sound file and the cases once found for it are
+// put there as the first inputs.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "tests/faults/DamagedReaders.h"
 #include "tests/support/TempFolder.h"
@@ -43,8 +45,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   fuzzing = new Fuzzing;
   fuzzing->bench = std::make_unique<test::ReaderBench>(*reader, fuzzing->folder.Path());
-  if (const char* seeds = std::getenv("QUILTMERE_FUZZ_SEEDS"))
-    test::writeBytes(boost::filesystem::path(seeds) / "sound", fuzzing->bench->SoundContent());
+  if (const char* seeds = std::getenv("QUILTMERE_FUZZ_SEEDS")) {
+    const boost::filesystem::path folder(seeds);
+    test::writeBytes(folder / "sound", fuzzing->bench->SoundContent());
+    for (std::size_t i = 0; i < reader->foundCases.size(); ++i)
+      test::writeBytes(folder / ("found " + std::to_string(i)), reader->foundCases[i]);
+  }
   std::cout.rdbuf(&fuzzing->sink);
   std::clog.rdbuf(&fuzzing->sink);
   std::cerr.rdbuf(&fuzzing->sink);

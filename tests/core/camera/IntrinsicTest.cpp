@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -161,6 +162,32 @@ TEST(Intrinsic, ValidRegionShrinksOnlyWhereTheUndistortedImageHasGaps) {
           ->GetValidRegion();
   EXPECT_EQ(std::tie(region.x, region.y, region.width, region.height),
             std::make_tuple(4, 4, 93, 93));
+}
+
+TEST(Intrinsic, ValidRegionOfAnySizeIsFoundAtOnceAndAgreesWithEveryPixel) {
+  // The same lens on sensors that differ only in their pixels' size.
+  const auto camera = [](unsigned scale, double k1) {
+    const unsigned width = 6000 * scale;
+    const unsigned height = 4000 * scale;
+    return makeIntrinsic(
+        IntrinsicType::BrownT2, width, height,
+        {width * 0.7, width / 2.0 - 3.0 * scale, height / 2.0 + 2.0 * scale, 1, 0, k1, 0, 0, 0, 0});
+  };
+  constexpr unsigned kLargest = 33;
+  for (const double k1 : {0.2, 0.05, -0.1}) {
+    SCOPED_TRACE(k1);
+    const RefPtr<IntrinsicBase> model = camera(1, k1);
+    unsigned everyPixel = 0;
+    while (!model->IsBorderInside(everyPixel)) ++everyPixel;
+    const ImageRect region = model->GetValidRegion();
+    EXPECT_EQ(region.x, static_cast<int>(everyPixel));
+    EXPECT_EQ(region.width, static_cast<int>(6000 - 2 * everyPixel));
+
+    const auto start = std::chrono::steady_clock::now();
+    const ImageRect large = camera(kLargest, k1)->GetValidRegion();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1);
+    EXPECT_NEAR(large.x, kLargest * everyPixel, kLargest);
+  }
 }
 
 TEST(Intrinsic, IsNeverBlindWhereItSees) {

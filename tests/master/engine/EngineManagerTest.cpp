@@ -6,10 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "bench/support/PeakMemory.h"
 #include "master/engine/EngineManager.h"
 #include "tests/master/engine/ScriptedEngine.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PeakMemory.h"
 
 namespace quiltmere::master {
 namespace {
@@ -220,7 +220,7 @@ TEST_F(Engines, TenEnginesWithTheLongestRepliesKeepTheClientSmall) {
     for (const std::uint32_t code : {4, 1, 8}) engines.back()->Answer(code, longest);
   }
 
-  bench::resetPeakMemory();
+  test::resetPeakMemory();
   // Every engine is asked again at each pass, until each has answered a few times.
   std::map<const ScriptedEngine*, int> requests;
   EXPECT_TRUE(passUntil([&] {
@@ -233,7 +233,7 @@ TEST_F(Engines, TenEnginesWithTheLongestRepliesKeepTheClientSmall) {
                        [&](const auto& engine) { return requests[engine.get()] >= 5; });
   }));
   EXPECT_EQ(manager.GetEngines().size(), 10U) << "the longest replies are taken";
-  const double peak = bench::peakMegabytes();
+  const double peak = test::peakMegabytes();
   RecordProperty("PeakMegabytes", static_cast<int>(peak));
   if (kMemoryIsTheClients) {
     EXPECT_LT(peak, kMostMegabytes);

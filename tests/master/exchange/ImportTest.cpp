@@ -1,5 +1,7 @@
+#include "master/photo/PhotoGroup.h"
 #include "master/project/ATOptions.h"
 #include "tests/master/exchange/ExchangeFixture.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/Samples.h"
 
 namespace quiltmere::master {
@@ -204,6 +206,42 @@ TEST_F(Import, ABadFileLeavesTheProjectAsItWas) {
                    "</Definition></SRS></SpatialReferenceSystems><Block/></BlocksExchange>");
   EXPECT_FALSE(exchange->ImportAT(folder / "system.xml", project.get(), L""));
   EXPECT_FALSE(pathExists(folder / "project"));
+}
+
+// A width of -100 would wrap to 4,294,967,196 pixels, and one of 2,000,000,000 would import at once
+// and then keep a first division busy for minutes.
+TEST_F(Import, RefusesImageSizesThatNoCameraHas) {
+  constexpr double kMostSeconds = 2;
+  constexpr double kMostMegabytes = 300;
+  const struct {
+    int width, height;
+    bool accepted;
+  } cases[] = {{2000000000, 4000, false}, {-100, 4000, false},    {6000, 0, false},
+               {200001, 4000, false},     {200000, 200000, true}, {6000, 4000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    const std::string group =
+        concat("<Photogroups><Photogroup><Name>Cam</Name><ImageDimensions><Width>", c.width,
+               "</Width><Height>", c.height, "</Height></ImageDimensions>", posedPhoto(0),
+               "</Photogroup></Photogroups>");
+    bool imported = false;
+    const test::Cost cost = test::measure([&] { imported = import(group); });
+    EXPECT_EQ(imported, c.accepted);
+    EXPECT_EQ(log.Take().find("photo group image size out of range:") == std::string::npos,
+              c.accepted);
+    EXPECT_LT(cost.seconds, kMostSeconds);
+    EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+
+    // A block's own document is read all the same, but without the size.
+    Tree document;
+    document.put("ImageWidth", c.width);
+    document.put("ImageHeight", c.height);
+    const RefPtr<PhotoGroup> read = PhotoGroup::Create(nullptr, CameraType::Perspective);
+    readPhotoGroup(document, *read);
+    EXPECT_EQ(read->GetImageSize().has_value(), c.accepted);
+    EXPECT_EQ(log.Take().find("photo group image size out of range:") == std::string::npos,
+              c.accepted);
+  }
 }
 
 TEST_F(Import, SeveralFilesGetPrefixesAndTheirControlPointsCount) {

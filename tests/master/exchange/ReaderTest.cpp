@@ -6,6 +6,7 @@
 #include "master/exchange/BlockExchangeXMLReader.h"
 #include "master/exchange/DocumentWriter.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/Samples.h"
 #include "tests/support/TempFolder.h"
 
@@ -133,6 +134,52 @@ TEST_F(Reading, ReadsNoOtherFileAndExpandsNoEntityBomb) {
     bomb += concat("<!ENTITY e", level, " '", tenfold, "'>");
   }
   EXPECT_FALSE(parse(withEntities(bomb)));
+}
+
+// Entities may give 1 MiB of text in all, and elements nest 256 deep, so that a document of a few
+// MB parses in well under a second and a few MB of memory.
+TEST_F(Reading, SmallDocumentsStaySmall) {
+  constexpr double kMostSeconds = 3;
+  constexpr double kMostMegabytes = 300;
+  const auto repeated = [](const std::string& text, std::size_t times) {
+    std::string all;
+    all.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i) all += text;
+    return all;
+  };
+  const auto withEntity = [&](std::size_t length, std::size_t references) {
+    return "<!DOCTYPE BlocksExchange [<!ENTITY e '" + std::string(length, 'x') +
+           "'>]><BlocksExchange><Block><Description>" + repeated("&e;", references) +
+           "</Description></Block></BlocksExchange>";
+  };
+  const struct {
+    const char* name;
+    std::string xml;
+    bool parses;
+  } cases[] = {
+      {"one entity of 63 KB, 990 times", withEntity(63000, 990), false},
+      {"its text in a default attribute",
+       "<!DOCTYPE BlocksExchange [<!ATTLIST Block Name CDATA '" + std::string(63000, 'x') +
+           "'>]><BlocksExchange>" + repeated("<Block/>", 990) + "</BlocksExchange>",
+       false},
+      {"200,000 nested elements",
+       "<BlocksExchange><Block>" + repeated("<a>", 200000) + repeated("</a>", 200000) +
+           "</Block></BlocksExchange>",
+       false},
+      {"1 MB of entities", withEntity(1000, 1000), true},
+      {"250 nested elements",
+       "<BlocksExchange><Block>" + repeated("<a>", 250) + "<Name>n</Name>" + repeated("</a>", 250) +
+           "</Block></BlocksExchange>",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<Document> document;
+    const test::Cost cost = test::measure([&] { document = parse(c.xml); });
+    EXPECT_EQ(document.has_value(), c.parses) << log.Take();
+    EXPECT_LT(cost.seconds, kMostSeconds);
+    EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+  }
 }
 
 TEST_F(Reading, ACutFileFailsAndSaysWhere) {

@@ -33,10 +33,11 @@ void ReconstructionFixture::StartSurveyProject() {
   project_->SetProjectDir(folder_.Path());
 }
 
-void ReconstructionFixture::AddSurvey(Frame frame) {
+void ReconstructionFixture::AddSurvey(Frame frame, unsigned imageWidth) {
   StartSurveyProject();
   test::SyntheticSurvey survey;
   survey.frame = frame;
+  survey.imageWidth = imageWidth;
   test::addSurveyBlock(*project_, *survey.Build());
   Survey().AddReconstruction(Reconstruction::Create(L"R", &Survey()));
   if (frame == Frame::Ecef) SetTileSize(80);

@@ -14,7 +14,8 @@ class ReconstructionFixture : public ProjectFixture {
   using Frame = test::SyntheticSurvey::Frame;
 
   /// By default geographic, and divided by a planar grid of 80 m.
-  void AddSurvey(Frame frame = Frame::Ecef);
+  void AddSurvey(Frame frame = Frame::Ecef,
+                 unsigned imageWidth = test::SyntheticSurvey().imageWidth);
   /// A local survey centred on `centre`, as in a projected system. It has no control points.
   void AddLocalSurveyAround(const Eigen::Vector3d& centre);
   AeroTriangulation& Survey() const { return Block(L"Survey"); }

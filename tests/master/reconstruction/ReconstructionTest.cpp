@@ -1,6 +1,7 @@
 #include "foundation/platform/FileSystem.h"
 #include "master/tiling/DivideTiling.h"
 #include "tests/master/reconstruction/ReconstructionFixture.h"
+#include "tests/support/PeakMemory.h"
 
 namespace quiltmere::master {
 namespace {
@@ -10,6 +11,23 @@ using testing::Not;
 using ReconstructionTest = ReconstructionFixture;
 
 constexpr char kCreatesData[] = "tiling begin create data";
+
+// The largest photos that a group accepts take no longer to divide than ordinary ones: a camera's
+// valid region was searched ring by ring, pixel by pixel.
+TEST_F(ReconstructionTest, AFirstDivisionCostsTheSameForAnyPictureSize) {
+  constexpr double kMostSeconds = 20;
+  constexpr double kMostMegabytes = 1000;
+  std::vector<std::size_t> tileCounts;
+  for (const unsigned width : {6000U, 199998U}) {
+    SCOPED_TRACE(width);
+    AddSurvey(Frame::Ecef, width);
+    const test::Cost cost = test::measure([&] { tileCounts.push_back(R().GetTiles().size()); });
+    EXPECT_LT(cost.seconds, kMostSeconds);
+    EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+  }
+  EXPECT_EQ(tileCounts[0], tileCounts[1]);
+  EXPECT_GT(tileCounts[0], 1U);
+}
 
 TEST_F(ReconstructionTest, TakesTheUtmZoneAndKeepsItWhenANewSystemIsUnusable) {
   AddSurvey();

@@ -1,8 +1,13 @@
 #include "mvs/lodmesh/cesium/Glb.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include <rapidjson/internal/dtoa.h>
+
+#include "General/Common/JsonWriter.h"
 #include "foundation/storage/BinaryWriter.h"
 #include "foundation/text/Text.h"
 
@@ -88,6 +93,83 @@ struct GlbBuffer {
   std::vector<Primitive> primitives;
 };
 
+/// JSON text, written event by event as RapidJSON's writer would write it. That writer's stacks do
+/// arithmetic on a null pointer as they first grow, which is undefined.
+class JsonText {
+ public:
+  void StartObject() { Open('{'); }
+  void EndObject() { Close('}'); }
+  void StartArray() { Open('['); }
+  void EndArray() { Close(']'); }
+
+  void Key(std::string_view key) {
+    String(key);
+    text_ += ':';
+    afterKey_ = true;
+  }
+
+  void String(std::string_view value) {
+    BeginValue();
+    text_ += '"';
+    text_ += escapeJson(value, false);
+    text_ += '"';
+  }
+
+  void Uint64(std::uint64_t value) {
+    BeginValue();
+    text_ += std::to_string(value);
+  }
+
+  void Int(int value) {
+    BeginValue();
+    text_ += std::to_string(value);
+  }
+
+  void Bool(bool value) {
+    BeginValue();
+    text_ += value ? "true" : "false";
+  }
+
+  /// The shortest text that reads back as the same double; JSON has no NaN, so that is null.
+  void Double(double value) {
+    BeginValue();
+    if (!std::isfinite(value)) {
+      text_ += "null";
+      return;
+    }
+    constexpr std::size_t kLongestDouble = 32;
+    char buffer[kLongestDouble];
+    text_.append(buffer, rapidjson::internal::dtoa(value, buffer));
+  }
+
+  std::string Take() { return std::move(text_); }
+
+ private:
+  void BeginValue() {
+    if (!afterKey_ && !firstInLevel_.empty()) {
+      if (!firstInLevel_.back()) text_ += ',';
+      firstInLevel_.back() = false;
+    }
+    afterKey_ = false;
+  }
+
+  void Open(char bracket) {
+    BeginValue();
+    text_ += bracket;
+    firstInLevel_.push_back(true);
+  }
+
+  void Close(char bracket) {
+    firstInLevel_.pop_back();
+    text_ += bracket;
+  }
+
+  std::string text_;
+  /// One for each open object or array: whether nothing has been written in it yet.
+  std::vector<bool> firstInLevel_;
+  bool afterKey_ = false;
+};
+
 class GlbDocument {
  public:
   GlbDocument(const GltfModel& model, const GlbBuffer& buffer) : model_(model), buffer_(buffer) {}
@@ -105,7 +187,7 @@ class GlbDocument {
       WriteBuffer();
     }
     json_.EndObject();
-    return {text_.GetString(), text_.GetSize()};
+    return json_.Take();
   }
 
  private:
@@ -211,7 +293,7 @@ class GlbDocument {
 
   void Text(const char* key, const std::string& value) {
     json_.Key(key);
-    json_.String(value.data(), value.size());
+    json_.String(value);
   }
 
   template <class Values>
@@ -250,8 +332,7 @@ class GlbDocument {
 
   const GltfModel& model_;
   const GlbBuffer& buffer_;
-  rapidjson::StringBuffer text_;
-  rapidjson::Writer<rapidjson::StringBuffer> json_{text_};
+  JsonText json_;
 };
 
 std::size_t padded(std::size_t size) { return (size + kAlignment - 1) / kAlignment * kAlignment; }

@@ -1,0 +1,160 @@
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "foundation/platform/FileSystem.h"
+#include "foundation/storage/BinaryWriter.h"
+#include "foundation/storage/FileUtilities.h"
+#include "tests/job/QueueFixture.h"
+#include "tests/support/PeakMemory.h"
+
+namespace quiltmere::job {
+namespace {
+
+using SharedFolderTest = QueueTest;
+using testing::HasSubstr;
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+/// A gzip stream of `text` followed by `mebibytes` MiB of blanks. Deflating that many blanks would
+/// take a minute, but after a full flush each MiB compresses to the same bytes, so one is repeated.
+std::string gzipWithBlanks(const std::string& text, std::size_t mebibytes) {
+  z_stream stream{};
+  EXPECT_EQ(
+      deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY),
+      Z_OK);
+  const auto deflateFlushed = [&](const std::string& input) {
+    std::string output(deflateBound(&stream, input.size()) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    stream.avail_in = input.size();
+    stream.next_out = reinterpret_cast<Bytef*>(output.data());
+    stream.avail_out = output.size();
+    EXPECT_EQ(deflate(&stream, Z_FULL_FLUSH), Z_OK);
+    output.resize(output.size() - stream.avail_out);
+    return output;
+  };
+  const std::string blanks(kMiB, ' ');
+  std::string gzip = deflateFlushed(text);
+  gzip += deflateFlushed(blanks);
+  const std::string unit = deflateFlushed(blanks);
+  EXPECT_EQ(unit, deflateFlushed(blanks));
+  deflateEnd(&stream);
+  for (std::size_t i = 1; i < mebibytes; ++i) gzip += unit;
+
+  // An empty last block, then the check sum and the size modulo 4 GiB.
+  gzip += std::string("\x03\x00", 2);
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(text.data()), text.size());
+  const uLong blanksCrc = crc32(0, reinterpret_cast<const Bytef*>(blanks.data()), blanks.size());
+  for (std::size_t i = 0; i < mebibytes; ++i) crc = crc32_combine(crc, blanksCrc, kMiB);
+  BinaryWriter trailer;
+  trailer.Write(static_cast<std::uint32_t>(crc));
+  trailer.Write(static_cast<std::uint32_t>(text.size() + mebibytes * kMiB));
+  return gzip + trailer.TakeBytes();
+}
+
+// Anyone who may write the queue may put a link where the queue keeps a file of its own. Neither
+// the file that it points to nor the place a dangling one names may change, and no client may
+// wait for it.
+TEST_F(SharedFolderTest, RefusesWhatOthersPutInPlaceOfItsOwnFiles) {
+  constexpr double kMostSeconds = 5;
+  constexpr double kMostMegabytes = 200;
+  const std::string outsideBytes = "weeks of survey work";
+  const Path outside = folder_ / "outside" / "survey.txt";
+  const Path notThere = folder_ / "outside" / "made by nobody";
+
+  const auto jobFile = [&](const std::wstring& id) {
+    return Root() / "计划" / "中" / concat(id, ".work");
+  };
+  const auto submit = [&](const std::wstring& id) {
+    Submit(id);
+    return true;
+  };
+  enum class Plant { LinkToOutside, DanglingLink, Pipe };
+  enum class When { AfterSubmitting, BeforeSubmitting };
+  const struct {
+    const char* name;
+    std::function<Path(const std::wstring&)> place;
+    Plant plant;
+    std::function<bool(const std::wstring&)> act;
+    When when = When::AfterSubmitting;
+    bool succeeds = false;
+  } cases[] = {
+      {"job lock", [&](auto& id) { return withSuffix(jobFile(id), ".lock"); }, Plant::LinkToOutside,
+       [&](auto& id) { return Cancel(id); }},
+      {"job lock", [&](auto& id) { return withSuffix(jobFile(id), ".lock"); }, Plant::Pipe,
+       [&](auto& id) { return Cancel(id); }},
+      {"job part file", [&](auto& id) { return withSuffix(jobFile(id), ".tmp"); },
+       Plant::LinkToOutside, [&](auto& id) { return Cancel(id); }},
+      // The job file keeps a copy of the feedback, which serves when the feedback file does not.
+      {"feedback lock", [&](auto& id) { return withSuffix(FeedbackOf(id), ".lock"); },
+       Plant::DanglingLink,
+       [&](auto& id) {
+         JobFeedbackRecord record;
+         return Open()->GetJobFeedback(id, record);
+       },
+       When::AfterSubmitting, true},
+      {"feedback part file", [&](auto& id) { return withSuffix(FeedbackOf(id), ".tmp"); },
+       Plant::LinkToOutside, [&](auto& id) { return Cancel(id); }, When::AfterSubmitting, true},
+      // Without its marker a planned job is only found more slowly.
+      {"pending marker", [&](auto& id) { return withSuffix(FeedbackOf(id), ".pending"); },
+       Plant::DanglingLink, submit, When::BeforeSubmitting, true},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring id = L"job" + std::to_wstring(++number);
+    if (c.when == When::AfterSubmitting) Submit(id);
+    test::writeBytes(outside, outsideBytes);
+    const Path place = c.place(id);
+    ASSERT_TRUE(createParentDirectories(place));
+    removeFile(place);
+    if (c.plant == Plant::Pipe) {
+      ASSERT_EQ(mkfifo(place.c_str(), 0600), 0);
+    } else {
+      const Path target = c.plant == Plant::LinkToOutside ? outside : notThere;
+      ASSERT_EQ(symlink(target.c_str(), place.c_str()), 0);
+    }
+    log_.Take();
+
+    const test::Cost cost = test::measure([&] { EXPECT_EQ(c.act(id), c.succeeds); });
+    EXPECT_THAT(log_.Text(), HasSubstr("[ERROR]"));
+    EXPECT_EQ(test::readBytes(outside), outsideBytes);
+    EXPECT_FALSE(pathExists(notThere));
+    EXPECT_LT(cost.seconds, kMostSeconds);
+    EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+    removeFile(place);
+  }
+}
+
+// A file of 4 MB that inflates to 4 GiB is dropped into the queue: runners and clients that read it
+// stop at the ceiling. A real job that passes a ceiling set low is refused the same way.
+TEST_F(SharedFolderTest, RefusesAJobFileThatInflatesBeyondTheCeiling) {
+  constexpr double kMostSeconds = 10;
+  constexpr double kMostMegabytes = 300;
+  const Path planned = Root() / "计划" / "中";
+  const std::string text = "<?xml version=\"1.0\"?><Job><Version>2.0</Version><ID>bomb</ID><Tasks>";
+  const std::string bomb =
+      Job::ZippedFileAround(gzipWithBlanks(text, 4096), Storage::Enciphered).value();
+  ASSERT_LT(bomb.size(), 5 * kMiB);
+  test::writeBytes(planned / "bomb.work", bomb);
+
+  const test::Cost popCost = test::measure([&] { EXPECT_FALSE(Pop().task); });
+  const test::Cost cancelCost = test::measure([&] { EXPECT_FALSE(Cancel(L"bomb")); });
+  EXPECT_THAT(log_.Text(), HasSubstr("job file inflates beyond 268435456 bytes"));
+  for (const auto& cost : {popCost, cancelCost}) {
+    EXPECT_LT(cost.seconds, kMostSeconds);
+    EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+  }
+
+  Submit(L"real", makeJob({makeTask(std::string(3 * kMiB, 'x'))}));
+  setenv("QUILTMERE_JOB_FILE_LIMIT_MB", "2", 1);
+  EXPECT_FALSE(Cancel(L"real"));
+  EXPECT_THAT(log_.Text(), HasSubstr("job file inflates beyond 2097152 bytes"));
+  unsetenv("QUILTMERE_JOB_FILE_LIMIT_MB");
+  EXPECT_TRUE(Cancel(L"real")) << log_.Text();
+}
+
+}  // namespace
+}  // namespace quiltmere::job
