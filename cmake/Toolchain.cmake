@@ -24,6 +24,9 @@ if(QUILTMERE_SANITIZERS)
   add_compile_options(-fsanitize=${QUILTMERE_SANITIZERS} -fno-sanitize-recover=all
     -fno-omit-frame-pointer "$<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized;-Wno-tsan>")
   add_link_options(-fsanitize=${QUILTMERE_SANITIZERS})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/cmake/sanitizer-ignorelist.txt)
+  endif()
 endif()
 
 find_program(CCACHE_PROGRAM ccache)

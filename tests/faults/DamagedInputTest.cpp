@@ -24,9 +24,9 @@
 
 // A damaged length must not become a huge allocation. AddressSanitizer enforces the cap itself
 // (ASAN_OPTIONS in the test's registration); elsewhere this program's own operator new does.
+#ifndef QUILTMERE_ASAN
 constexpr std::size_t kAllocationCap = std::size_t{256} << 20;
 
-#ifndef QUILTMERE_ASAN
 // GCC takes the replaced operators for a mismatch of new and free.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 

@@ -22,7 +22,16 @@ using testing::HasSubstr;
 using Code = EngineCommandType;
 using Clock = std::chrono::steady_clock;
 
+// GCC says which sanitizer it builds with by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUILTMERE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUILTMERE_SANITIZED 1
+#endif
+#endif
+
+#ifdef QUILTMERE_SANITIZED
 // A sanitizer's shadow memory and quarantine are not the client's.
 constexpr bool kMemoryIsTheClients = false;
 #else
