@@ -47,6 +47,8 @@ bool writeFeedbackFile(const Path& file, const JobFeedbackRecord& record, LockTy
     const bool marked = updateMarker(file, record.status);
     if (savePropertyTreeAtomic(document, file, lockType, kLockWait) && marked) return true;
   }
+  // The file still holds the earlier record, which a marker made for this one would contradict.
+  removeFile(markerPath(file));
   return false;
 }
 

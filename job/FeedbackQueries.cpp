@@ -2,8 +2,15 @@
 #include "foundation/text/Log.h"
 #include "job/FeedbackFile.h"
 #include "job/FileJobTaskManager.h"
+#include "job/JobId.h"
 
 namespace quiltmere::job {
+namespace {
+
+/// The message of a job whose file no runner could read.
+constexpr wchar_t kUnreadableJobMessage[] = L"the job file cannot be read";
+
+}  // namespace
 
 bool FileJobTaskManager::SaveJobFeedback(const std::wstring& jobId,
                                          const JobFeedbackRecord& record) {
@@ -41,15 +48,31 @@ bool FileJobTaskManager::GetJobFeedbackByPath(const Path& path, JobFeedbackRecor
   if (hasPendingMarker(path)) {
     record.status = kPlanned;
   } else {
+    // Feedback files are replaced whole, never absent in between: one that is missing stays so.
+    // The caller tells of it.
+    if (!isFile(path)) return false;
     const FeedbackRead result = readFeedbackFile(path, record, lockType_, timing_.feedbackPause);
     if (result == FeedbackRead::NoRecord) return fail("parse job property failed");
     if (result == FeedbackRead::Unreadable) {
       logDebug("load job property failed");
-      if (!isFile(path)) return fail("job feedback file not exists:", path);
       record.status = kRunning;
     }
   }
   record.feedbackPath = path;
+  return true;
+}
+
+bool FileJobTaskManager::GetJobFeedbackByPath(const Path& path, const std::wstring& jobId,
+                                              JobFeedbackRecord& record) {
+  if (!GetJobFeedbackByPath(path, record)) return false;
+  if (record.status & (kCancelled | kCompleted | kFailed) || !checkJobId(jobId)) return true;
+  const JobFolder* ended = layout_.Locate(jobId, kCancelled | kFailed);
+  if (!ended || layout_.Locate(jobId, kPlanned | kRunning)) return true;
+
+  record.status = ended->status;
+  if (ended->status == kFailed) record.SetMessage(kUnreadableJobMessage);
+  logWarning("the feedback of job ", jobId, " is brought up to date with its folder:", ended->path);
+  if (!writeFeedbackFile(path, record, lockType_)) logWarning("Save feedback Failed");
   return true;
 }
 

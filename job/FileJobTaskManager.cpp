@@ -2,6 +2,7 @@
 
 #include "foundation/platform/FileSystem.h"
 #include "foundation/storage/LanguageTools.h"
+#include "foundation/storage/PartFile.h"
 #include "foundation/text/Log.h"
 #include "job/JobId.h"
 #include "job/QueueSettings.h"
@@ -68,8 +69,16 @@ ProjectLocation FileJobTaskManager::GetJobLocation(const std::wstring& jobId,
                                                    bool loadWhenMissing) {
   if (const auto known = locations_.find(jobId); known != locations_.end()) return known->second;
   if (!loadWhenMissing) return {};
-  if (const RefPtr<Job> job = GetJob(jobId, kAnyStatus)) {
-    return locations_[jobId] = job->GetProjectLocation();
+  // A job's location never changes, so it is read without waiting for a lock that a runner, or a
+  // process that hangs, may hold. The file may move to another folder meanwhile.
+  constexpr int kTries = 2;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    const JobFolder* folder = layout_.FindJobFile(jobId, kAnyStatus);
+    if (!folder) break;
+    const RefPtr<Job> job = Job::Create();
+    const JobFileState state = job->Read(folder->path / jobFileName(jobId), /*warn=*/true);
+    if (state == JobFileState::Loaded) return locations_[jobId] = job->GetProjectLocation();
+    if (state != JobFileState::Missing) break;
   }
   logDebug("return empty location");
   return {};
@@ -91,8 +100,17 @@ bool FileJobTaskManager::GetJobIds(std::map<std::wstring, Status>& ids, Status m
 bool FileJobTaskManager::SaveJob(const Job& job) {
   if (job.GetProjectLocation().path.empty()) return failWithWarning("job location is empty");
   locations_[job.GetID()] = job.GetProjectLocation();
-  if (!SaveJobFeedback(job.GetID(), job.GetFeedback())) logWarning("Save feedback Failed");
-  return job.Save() || failWithWarning("Save job Failed:", job.GetJobFilePath());
+  // The job file and its feedback change together or not at all: a status that could not be
+  // saved is never shown, and a job never moves to a folder that its feedback does not name. So the
+  // new file waits beside the old one until the feedback is written.
+  PartFile part(job.GetJobFilePath());
+  if (!job.SaveTo(part.GetTempPath())) {
+    return failWithWarning("Save job Failed:", job.GetJobFilePath());
+  }
+  if (!SaveJobFeedback(job.GetID(), job.GetFeedback())) {
+    return failWithWarning("Save feedback Failed");
+  }
+  return part.Finish(kJobFileWait) || failWithWarning("Save job Failed:", job.GetJobFilePath());
 }
 
 bool FileJobTaskManager::MoveJob(Job& job) const {

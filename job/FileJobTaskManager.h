@@ -42,6 +42,11 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
                    Status mask) override;
   bool PopTask(PoppedTask& pop, const std::vector<TaskType>& types, std::int32_t port) override;
   bool GetJobFeedbackByPath(const Path& path, JobFeedbackRecord& record) override;
+  /// As the other, for the job of this ID, whose feedback is made to agree with the folder of its
+  /// file. A job file that no runner could read, and that was therefore put among the failed or
+  /// cancelled jobs by its name, leaves feedback that still says planned or running: only the file
+  /// told where the feedback lies.
+  bool GetJobFeedbackByPath(const Path& path, const std::wstring& jobId, JobFeedbackRecord& record);
   bool GetJobFeedback(const std::wstring& jobId, JobFeedbackRecord& record) override;
   bool SaveJobFeedback(const std::wstring& jobId, const JobFeedbackRecord& record) override;
   bool CheckQueue() const override { return layout_.HasJobFolders(); }
@@ -74,7 +79,8 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
   // JobSubmission.cpp
   enum class Placement { Placed, IdTaken, Failed };
   Placement PlaceJob(Job& job, bool replace);
-  bool CancelByName(const std::wstring& jobId) const;
+  /// Cancels a job of the mask's planned or running folders whose file cannot be read.
+  bool CancelByName(const std::wstring& jobId, Status mask) const;
 
   // FeedbackQueries.cpp
   bool LoadJobFeedback(Job& job);
@@ -83,6 +89,8 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
 
   // RunnerLiveness.cpp
   bool IsMyTask(const Task& task) const;
+  /// Whether another runner has claimed the task since this one did (TaskReports.cpp).
+  bool WasTakenOver(const Task& task) const;
   /// In doubt the answer is yes, so that no task runs twice.
   bool IsRunnerAlive(const Task& task) const;
 

@@ -65,7 +65,8 @@ class IJobManager {
   virtual bool PopTask(PoppedTask& pop, const std::vector<TaskType>& types, std::int32_t port) = 0;
 
   /// Reads a feedback file without looking into the queue; of a planned job, only the status. It
-  /// fails when there is no such file. One that cannot be read counts as a running job's.
+  /// fails at once, and without a line of its own, when there is no such file. One that cannot be
+  /// read counts as a running job's.
   virtual bool GetJobFeedbackByPath(const Path& path, JobFeedbackRecord& record) = 0;
 
   /// A job whose feedback file is missing or cannot be read counts as running.
@@ -76,9 +77,9 @@ class IJobManager {
   /// Whether the folders of all statuses and priorities exist.
   virtual bool CheckQueue() const = 0;
 
-  /// Gives a job a status whatever its tasks say. A running job can be cancelled even when its file
-  /// cannot be read, by a manager that has met the job before and so knows where its feedback lies;
-  /// another one fails and leaves the job as it is.
+  /// Gives a job a status whatever its tasks say. A planned or running job can be cancelled even
+  /// when its file cannot be read. Its feedback then says so once a manager that has met the job
+  /// before, or a reader of the feedback that knows the job, brings it up to date.
   virtual bool ChangeJobStatus(const std::wstring& jobId, Status status,
                                const FeedbackUpdate& update, Status mask) = 0;
 

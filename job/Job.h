@@ -22,6 +22,18 @@ constexpr Timeout kJobFileWait = std::chrono::seconds(120);
 
 enum class TaskRelation { Dependents = 0, Dependencies = 1, Children = 2 };
 
+/// What became of an attempt to load a job from its file.
+enum class JobFileState : std::uint8_t {
+  Loaded,
+  Missing,
+  /// Another process holds the file's lock.
+  Locked,
+  /// The file is damaged, or names another job: no runner will ever read it.
+  Unreadable,
+  /// A later version of the queue wrote it.
+  TooNew,
+};
+
 /// A set of tasks with dependencies between them, kept in one file of the queue.
 ///
 /// A job and its tasks belong to one thread at a time. An operation on a task that the job does
@@ -104,11 +116,19 @@ class Job : public Referenced {
   /// Reads the file into a new job, which holds the file's lock until it is moved, unlocked or
   /// destroyed. Without `warn`, a missing file is not logged.
   bool Load(const Path& path, LockType lockType, bool warn);
-  /// Gives up any lock it holds for that of `path` (empty: of its own file).
-  bool Lock(LockType lockType, const Path& path = {});
+  /// As `Load`, waiting at most `lockWait` for the lock.
+  JobFileState Open(const Path& path, LockType lockType, bool warn, Timeout lockWait);
+  /// Reads the file into a new job without its lock, for what never changes, such as its location.
+  /// Files are replaced whole, so it reads one version or the next.
+  JobFileState Read(const Path& path, bool warn);
+  /// Gives up any lock it holds for that of `path` (empty: of its own file). A lock that is not
+  /// taken is not kept.
+  bool Lock(LockType lockType, const Path& path = {}, Timeout wait = kJobFileWait);
   void Unlock();
   /// Replaces the job's file whole. It takes no lock, and makes no folder.
   bool Save() const;
+  /// Writes the whole job into `file`, which is then to be renamed onto the job's file.
+  bool SaveTo(const Path& file) const;
   /// Renames the job's file and gives up its lock; does nothing when the file is there already.
   bool Move(const Path& target, LockType lockType);
 
@@ -135,6 +155,7 @@ class Job : public Referenced {
   template <class Fields, class Self>
   static void ListFields(Fields fields, Self& job);
 
+  Tree Document() const;
   void RemoveTasks(const TaskIds& ids);
   /// Makes ready the planned tasks that no longer wait, and completes the markers among them, which
   /// may free further tasks. Returns whether a marker completed.

@@ -60,39 +60,56 @@ void writeTree(Tree& node, const Job& job) {
 }
 
 bool Job::Load(const Path& path, LockType lockType, bool warn) {
-  const auto refuse = [warn](const auto&... message) {
-    if (warn) logWarning(message...);
-    return false;
-  };
+  return Open(path, lockType, warn, kJobFileWait) == JobFileState::Loaded;
+}
+
+JobFileState Job::Open(const Path& path, LockType lockType, bool warn, Timeout lockWait) {
   if (const auto error = probePath(path)) {
-    return refuse("job file:", path, " not exists,error:", error.message());
+    if (warn) logWarning("job file:", path, " not exists,error:", error.message());
+    return JobFileState::Missing;
   }
-  if (!Lock(lockType, path)) return refuse("Lock job file:", path, " failed!locktype:", lockType);
+  if (!Lock(lockType, path, lockWait)) {
+    if (warn) logWarning("Lock job file:", path, " failed!locktype:", lockType);
+    return JobFileState::Locked;
+  }
+  return Read(path, warn);
+}
+
+JobFileState Job::Read(const Path& path, bool warn) {
   // Whoever held the lock may have moved the job to another folder.
   if (const auto error = probePath(path)) {
-    return refuse("lock file,but job file:", path, " not exists,error:", error.message());
+    if (warn) logWarning("lock file,but job file:", path, " not exists,error:", error.message());
+    return JobFileState::Missing;
   }
-
   Tree document;
   if (!LoadZippedPropertyTree(path, document, Storage::Enciphered)) {
     // A share may fail one read. The second needs no lock of its own, and could never get one.
     if (warn) logWarning("Load job file:", path, " failed! try atomic");
     if (!LoadZippedPropertyTree(path, document, Storage::Enciphered)) {
-      return refuse("Load with Atomic job file:", path, " failed!");
+      if (warn) logWarning("Load with Atomic job file:", path, " failed!");
+      return pathExists(path) ? JobFileState::Unreadable : JobFileState::Missing;
     }
   }
   if (!readPtreeValue(document, kRootElement, *this)) {
     logWarning("parse job file:", path, " failed!");
-    return false;
+    return majorVersion(version_) > majorVersion(kJobVersion) ? JobFileState::TooNew
+                                                              : JobFileState::Unreadable;
+  }
+  // Feedback is found by the job's ID, so a copy under another name would report as the original.
+  if (path.filename() != Path(jobFileName(id_))) {
+    logWarning("job file:", path, " holds another job:", id_);
+    return JobFileState::Unreadable;
   }
   filePath_ = path;
-  return true;
+  return JobFileState::Loaded;
 }
 
-bool Job::Lock(LockType lockType, const Path& path) {
+bool Job::Lock(LockType lockType, const Path& path, Timeout wait) {
   fileLock_ = makeRef<SemaphoreFile>(path.empty() ? filePath_ : path, lockType);
-  return fileLock_->Lock(LockMode::Exclusive, kJobFileWait) ||
-         fail("lock failed:", lockType, ", ", path);
+  if (fileLock_->Lock(LockMode::Exclusive, wait)) return true;
+  // Kept, it would only be reported as not locked when the job goes.
+  fileLock_.reset();
+  return fail("lock failed:", lockType, ", ", path);
 }
 
 void Job::Unlock() {
@@ -100,13 +117,26 @@ void Job::Unlock() {
   fileLock_.reset();
 }
 
-bool Job::Save() const {
+Tree Job::Document() const {
   Tree document;
   writePtreeValue(document, kRootElement, *this);
+  return document;
+}
+
+bool Job::Save() const {
+  const Tree document = Document();
   if (version_ == kUncompressedVersion) {
     return savePropertyTreeByPartFile(document, filePath_, Storage::Enciphered);
   }
   return SaveZippedPropertyTreeByPartFile(document, filePath_, Storage::Enciphered);
+}
+
+bool Job::SaveTo(const Path& file) const {
+  const Tree document = Document();
+  if (version_ == kUncompressedVersion) {
+    return savePropertyTree(file, document, Storage::Enciphered);
+  }
+  return SaveZippedPropertyTree(file, document, Storage::Enciphered);
 }
 
 bool Job::Move(const Path& target, LockType lockType) {

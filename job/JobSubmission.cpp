@@ -98,29 +98,33 @@ bool FileJobTaskManager::ChangeJobStatus(const std::wstring& jobId, Status statu
   const RefPtr<Job> job = GetJob(jobId, mask);
   if (!job) {
     logWarning("open job:", jobId, " failed");
-    return status == kCancelled && CancelByName(jobId);
+    return status == kCancelled && CancelByName(jobId, mask);
   }
   job->ChangeStatus(status, update);
   return SaveJob(*job) && MoveJob(*job);
 }
 
-bool FileJobTaskManager::CancelByName(const std::wstring& jobId) const {
+bool FileJobTaskManager::CancelByName(const std::wstring& jobId, Status mask) const {
   if (!checkJobId(jobId)) return false;
-  // Status queries read the feedback beside the job's project, which only the job file tells,
-  // unless this manager has met the job before.
-  const auto known = locations_.find(jobId);
-  if (known == locations_.end() || known->second.path.empty()) {
-    return fail("the job cannot be read, nor its cancellation recorded:", jobId);
-  }
+  const JobFolder* folder = layout_.Locate(jobId, mask & (kPlanned | kRunning));
+  if (!folder) return false;
   const std::string name = jobFileName(jobId);
-  const Path running = layout_.StatusFolderPath(kRunning) / name;
+  const Path from = folder->path / name;
   const Path cancelled = layout_.StatusFolderPath(kCancelled) / name;
-  SemaphoreFile lock(running, lockType_);
+  SemaphoreFile lock(from, lockType_);
   if (!lock.Lock(LockMode::Exclusive, kJobFileWait) ||
-      !renameFileWithRetry(running, cancelled, kJobFileWait)) {
+      !renameFileWithRetry(from, cancelled, kJobFileWait)) {
     return false;
   }
 
+  // Only the job file tells where the feedback lies, unless this manager has met the job before.
+  // Otherwise a client that knows the feedback file brings it up to date when it reads it
+  // (`GetJobFeedbackByPath` with the job's ID).
+  const auto known = locations_.find(jobId);
+  if (known == locations_.end() || known->second.path.empty()) {
+    logWarning("the cancellation of the unreadable job is left to its feedback's readers:", jobId);
+    return true;
+  }
   const Path feedbackFile = FeedbackFilePath(jobId, known->second);
   JobFeedbackRecord record;
   if (readFeedbackFile(feedbackFile, record, lockType_, timing_.feedbackPause) !=
@@ -130,7 +134,7 @@ bool FileJobTaskManager::CancelByName(const std::wstring& jobId) const {
   record.status = kCancelled;
   if (writeFeedbackFile(feedbackFile, record, lockType_)) return true;
   // A job that a client sees running must not lie among the cancelled ones.
-  renameFileWithRetry(cancelled, running, kJobFileWait);
+  renameFileWithRetry(cancelled, from, kJobFileWait);
   return fail("the cancellation of the job cannot be recorded:", jobId);
 }
 

@@ -41,47 +41,63 @@ class FileJobTaskManager::Dispatch {
 
   bool Run() {
     const QueueLayout& layout = queue_.layout_;
-    Outcome outcome = SearchFolder(layout.StatusFolderPath(kRunning), kRunning);
+    if (SearchFolder(layout.StatusFolderPath(kRunning), kRunning)) return true;
     for (const JobPriority priority : {JobPriority::High, JobPriority::Medium, JobPriority::Low}) {
-      if (outcome != Outcome::PassedOver) break;
-      outcome = SearchFolder(*layout.PriorityFolderPath(priority), kPlanned);
+      if (SearchFolder(*layout.PriorityFolderPath(priority), kPlanned)) return true;
     }
-    return outcome == Outcome::Claimed;
+    return false;
   }
 
  private:
-  enum class Outcome { Claimed, PassedOver, SaveFailed };
-
   std::vector<std::string> ListCandidates(const Path& folder) const {
     if (!pop_.jobId.empty()) return {jobFileName(pop_.jobId)};
     return listJobFileNames(folder).value_or(std::vector<std::string>());
   }
 
-  Outcome SearchFolder(const Path& folder, Status folderStatus) {
+  /// Whether a task of a job in the folder was claimed. A job that cannot be claimed now, whatever
+  /// the reason, is passed over: one job never holds up the others.
+  bool SearchFolder(const Path& folder, Status folderStatus) {
     JobFileOrder order(ListCandidates(folder));
     while (const auto name = order.Next()) {
       const Path file = folder / *name;
+      if (!isFile(file)) continue;
       const RefPtr<Job> job = Job::Create();
-      if (!isFile(file) || !job->Load(file, queue_.lockType_, /*warn=*/false)) continue;
+      // A lock that is held is another runner at work on the job, or a process that hangs; either
+      // way this runner has better things to do than to wait.
+      const JobFileState state = job->Open(file, queue_.lockType_, /*warn=*/false, Timeout::zero());
+      if (state == JobFileState::Unreadable) PutAwayUnreadable(*job, file);
+      if (state != JobFileState::Loaded) continue;
       job->SetPort(queue_.ownPort_);
-      const Outcome outcome = SearchJob(*job, folderStatus);
-      if (outcome != Outcome::PassedOver) return outcome;
+      if (SearchJob(*job, folderStatus)) return true;
     }
-    return Outcome::PassedOver;
+    return false;
   }
 
-  Outcome SearchJob(Job& job, Status folderStatus) {
-    if (hasJustBegun(job, queue_.timing_.claimGuard) || !HasWork(job)) return Outcome::PassedOver;
+  /// No runner will ever read the file, so that it would be read, and reported, at every search.
+  /// Among the failed jobs it tells clients what became of the job. Its feedback cannot be written
+  /// here, since only the file knew where it lies; `ReconcileFeedback` writes it.
+  void PutAwayUnreadable(Job& job, const Path& file) const {
+    const Path failed = queue_.layout_.StatusFolderPath(kFailed) / file.filename();
+    job.SetJobFilePath(file);
+    if (pathExists(failed) || !job.Move(failed, queue_.lockType_)) {
+      logError("cannot put the unreadable job file among the failed jobs:", file);
+      return;
+    }
+    logError("job file cannot be read, put among the failed jobs:", failed);
+  }
+
+  bool SearchJob(Job& job, Status folderStatus) {
+    if (hasJustBegun(job, queue_.timing_.claimGuard) || !HasWork(job)) return false;
     if (folderStatus == kRunning && hasEnded(job)) {
       // Whoever ended or cancelled the job saved it, but did not get to move it.
       queue_.MoveJob(job);
-      return Outcome::PassedOver;
+      return false;
     }
     if (folderStatus == kPlanned && wasPutBack(job)) job.Reset();
     if (folderStatus == kPlanned && hasEnded(job)) {
       // Its tasks are all markers, which need no runner.
       Commit(job);
-      return Outcome::PassedOver;
+      return false;
     }
 
     job.ClassifyTasks(types_);
@@ -105,7 +121,7 @@ class FileJobTaskManager::Dispatch {
 
   /// `taskIds` is a copy, because a refresh of the job changes the sets that it comes from.
   // NOLINTNEXTLINE(performance-unnecessary-value-param)
-  Outcome ClaimOneOf(Job& job, const TaskIds taskIds, bool takeOver) {
+  bool ClaimOneOf(Job& job, const TaskIds taskIds, bool takeOver) {
     bool changed = false;
     for (const std::string& id : taskIds) {
       Task* task = job.GetTask(id);
@@ -114,7 +130,8 @@ class FileJobTaskManager::Dispatch {
       changed = true;
       if (!CountUnreadableProperty(job, *task)) break;
     }
-    return !changed || Commit(job) ? Outcome::PassedOver : Outcome::SaveFailed;
+    if (changed) Commit(job);
+    return false;
   }
 
   /// A runner that asks while one of its own tasks is running has been restarted.
@@ -139,16 +156,17 @@ class FileJobTaskManager::Dispatch {
     return false;
   }
 
-  Outcome Claim(Job& job, Task& task, bool takeOver) {
+  /// A claim that cannot be saved has not happened: the job is left as it was for the next one.
+  bool Claim(Job& job, Task& task, bool takeOver) {
     task.GetRunInfo().StampRun(queue_.ownPort_);
     if (takeOver || job.GetGroupStatus() != kRunning) job.GetRunInfo().StampRun(queue_.ownPort_);
     job.SetStatus(kRunning);
-    if (!Commit(job)) return Outcome::SaveFailed;
+    if (!Commit(job)) return false;
     job.Unlock();
 
     const RunInfo& run = job.GetRunInfo();
     pop_ = {job.GetID(), task.GetID(), &job, &task, run.runStartTime, run.runEndTime};
-    return Outcome::Claimed;
+    return true;
   }
 
   bool Commit(Job& job) {

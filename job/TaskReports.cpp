@@ -31,6 +31,15 @@ RefPtr<Job> openUncancelledJob(FileJobTaskManager& queue, const std::wstring& jo
 
 }  // namespace
 
+bool FileJobTaskManager::WasTakenOver(const Task& task) const {
+  // A runner that was thought offline, a suspended laptop for instance, learns here that another
+  // one has claimed its task since. Its reports would mix two runs of one task.
+  if (task.GetRunInfo().runMachineId.empty() || IsMyTask(task)) return false;
+  const RunInfo& run = task.GetRunInfo();
+  return failWithWarning("task ", task.GetID(), " was taken over by ", run.runHost,
+                         ",port:", run.runPort);
+}
+
 bool FileJobTaskManager::StartTask(const std::wstring& jobId, const std::string& taskId,
                                    const std::wstring& logFileName, const FeedbackUpdate& update) {
   const RefPtr<Job> job = GetJob(jobId, kRunning);
@@ -62,7 +71,8 @@ bool FileJobTaskManager::StartTask(Job* job, const std::string& taskId,
 bool FileJobTaskManager::UpdateTaskProgress(const std::wstring& jobId, const std::string& taskId,
                                             const FeedbackUpdate& update, float percent) {
   const RefPtr<Job> job = GetJob(jobId, kRunning);
-  if (!job || !job->GetTask(taskId)) return false;
+  const Task* task = job ? job->GetTask(taskId) : nullptr;
+  if (!task || WasTakenOver(*task)) return false;
   if (!job->SetTaskProgress(taskId, update, percent)) {
     return fail("[Update] Update Task Progress Failed!");
   }
@@ -75,7 +85,9 @@ bool FileJobTaskManager::EndTask(const std::wstring& jobId, const std::string& t
                                  const Job* subJob, bool increaseFailed, std::int32_t tries) {
   const RefPtr<Job> job = openUncancelledJob(*this, jobId, tries, timing_.endTaskPause);
   if (!job) return fail("[EndTask] Open Job Failed");
-  if (!job->GetTask(taskId)) return fail("[EndTask] GetTask Failed,taskid:", taskId);
+  const Task* task = job->GetTask(taskId);
+  if (!task) return fail("[EndTask] GetTask Failed,taskid:", taskId);
+  if (WasTakenOver(*task)) return false;
   const auto status = statusAfter(result);
   if (!status) return fail("[EndTask] status invalid:", result);
 

@@ -74,7 +74,8 @@ JobStatus AeroTriangulation::GetATJobStatus(double& percent) {
       if (!queue_) return unknownStatus("Init JobTaskManager Failed");
       job::JobFeedbackRecord feedback;
       auto* queue = queue_.As<job::FileJobTaskManager>();
-      if (!queue->GetJobFeedbackByPath(quiltmere::getATFeedbackFile(block), feedback)) {
+      if (!queue->GetJobFeedbackByPath(quiltmere::getATFeedbackFile(block),
+                                       block.GetJobId().value_or(L""), feedback)) {
         return unknownStatus("Get Job Feedback Failed");
       }
       if (feedback.status != job::kCompleted) {

@@ -7,20 +7,24 @@
 
 namespace quiltmere::engine {
 
-/// What became of a task: completed, or failed for the reason in `message`.
+/// What became of a task: completed, failed for the reason in `message`, or stopped, because the
+/// queue no longer has it run by this engine.
 struct Outcome {
-  static Outcome Completed() { return {true, {}}; }
-  static Outcome Failed(std::wstring reason) { return {false, std::move(reason)}; }
+  static Outcome Completed() { return {true, false, {}}; }
+  static Outcome Failed(std::wstring reason) { return {false, false, std::move(reason)}; }
+  static Outcome Stopped() { return {false, true, {}}; }
 
   bool completed = false;
+  bool stopped = false;
   std::wstring message;
 };
 
 /// Why an orthophoto or a surface model fails.
 inline constexpr wchar_t kNoRasters[] = L"this engine makes no orthophotos or surface models";
 
-/// Tells the queue how far the task has come, in percent.
-using Progress = std::function<void(float)>;
+/// Tells the queue how far the task has come, in percent. False when the task is to stop: it was
+/// cancelled, or handed to another engine while this one was thought offline.
+using Progress = std::function<bool(float)>;
 
 /// Hands the block back as it was given: the poses stay, and the control points are put where the
 /// rays of their measurements meet. Nothing is adjusted.

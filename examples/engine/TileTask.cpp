@@ -128,7 +128,7 @@ Outcome runTile(const job::PoppedTask& pop, const Progress& progress) {
   const int levels = order.lodType == kSingleMesh ? 0 : kLevelsBelowRoot;
   const Surface surface(*points, order.region, levels, toMesh.get());
   if (!surface.IsValid()) return Outcome::Failed(L"the tile cannot be placed in the mesh system");
-  progress(50);
+  if (!progress(50)) return Outcome::Stopped();
 
   const RefPtr<mvs::LodMeshWriter> writer =
       mvs::createLodMeshWriter(order.settings, LockType::FileLock);

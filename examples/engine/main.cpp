@@ -42,7 +42,7 @@ Outcome run(job::FileJobTaskManager& queue, const job::PoppedTask& pop) {
       return runAerotriangulation(pop);
     case job::TaskType::Production:
       return runTile(pop, [&](float percent) {
-        queue.UpdateTaskProgress(pop.jobId, pop.taskId, {}, percent);
+        return queue.UpdateTaskProgress(pop.jobId, pop.taskId, {}, percent);
       });
     default:
       return Outcome::Failed(kNoRasters);
@@ -59,6 +59,10 @@ bool takeTask(job::FileJobTaskManager& queue, std::int32_t port) {
   if (!queue.StartTask(pop.jobId, pop.taskId, L"", {})) return true;
 
   const Outcome outcome = run(queue, pop);
+  if (outcome.stopped) {
+    std::cout << concat("stopped ", pop.jobId, "\n") << std::flush;
+    return true;
+  }
   job::FeedbackUpdate update;
   update.message = outcome.message;
   const auto result = outcome.completed ? job::TaskResult::Completed : job::TaskResult::Failed;

@@ -19,9 +19,12 @@ TileJobRunningInfo infoOfCompleted(const master::Tile& tile) {
 }
 
 std::optional<TileJobRunningInfo> GetTileJobRunningInfoByJobID(const master::Tile& tile,
-                                                               job::IJobManager& queue) {
+                                                               job::FileJobTaskManager& queue) {
   job::JobFeedbackRecord feedback;
-  if (!queue.GetJobFeedbackByPath(tile.GetJobFeedbackPath(), feedback)) return std::nullopt;
+  if (!queue.GetJobFeedbackByPath(tile.GetJobFeedbackPath(), tile.GetJobId().value_or(L""),
+                                  feedback)) {
+    return std::nullopt;
+  }
   const std::string updated =
       feedback.lastUpdateTime ? formatLocalTime(*feedback.lastUpdateTime) : "";
   return TileJobRunningInfo{static_cast<JobStatus>(feedback.status),
@@ -58,7 +61,7 @@ JobStatus combine(const std::vector<TileJobRunningInfo>& infos) {
 
 }  // namespace
 
-JobStatus queryProductionStatus(master::Production& production, job::IJobManager& queue,
+JobStatus queryProductionStatus(master::Production& production, job::FileJobTaskManager& queue,
                                 double& percent, std::vector<TileJobRunningInfo>& infos) {
   const auto counts = [](const auto& tile) { return tile->GetJobId() || tile->completed; };
   const auto tileCount =

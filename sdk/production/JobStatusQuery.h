@@ -5,7 +5,7 @@
 #include <quiltmereSDK/JobStatus.h>
 #include <quiltmereSDK/TileJobRunningInfo.h>
 
-#include "job/IJobManager.h"
+#include "job/FileJobTaskManager.h"
 #include "master/reconstruction/Production.h"
 
 namespace quiltmere::production {
@@ -14,7 +14,7 @@ namespace quiltmere::production {
 /// whose job has completed remembers that, and its feedback is not read again. `Unknown`, with an
 /// ERROR line, when a tile's feedback file is gone.
 quiltmereSDK::JobStatus queryProductionStatus(master::Production& production,
-                                              job::IJobManager& queue, double& percent,
+                                              job::FileJobTaskManager& queue, double& percent,
                                               std::vector<quiltmereSDK::TileJobRunningInfo>& infos);
 
 }  // namespace quiltmere::production

@@ -56,8 +56,24 @@ bool submitTileJob(TileJobs& jobs, std::size_t index, job::FileJobTaskManager& q
   return jobs.Send(index, queue, *job) || fail("Submit Rt job failed");
 }
 
+/// A tile's earlier job that is still planned or running, for instance one of a submission that
+/// failed half-way, would be named by nothing once the tile has a new one, and two engines would
+/// make the one tile.
+bool cancelEarlierJob(const job::FileJobTaskManager& queue, const master::Tile& tile) {
+  constexpr job::Status kUnfinished = job::kPlanned | job::kRunning;
+  const auto& id = tile.GetJobId();
+  const auto isUnfinished = [&] { return queue.GetLayout().Locate(*id, kUnfinished) != nullptr; };
+  if (!id || !isUnfinished()) return true;
+  const RefPtr<job::FileJobTaskManager> ownQueue = queue.Clone();
+  return ownQueue->ChangeJobStatus(*id, job::kCancelled, {}, kUnfinished) || !isUnfinished() ||
+         fail("the earlier job of the tile cannot be cancelled:", *id);
+}
+
 bool submitTiles(const job::FileJobTaskManager& queue, const ProductionScope& scope,
                  const TaskDefinitions& definitions, const OrderedTiles& tiles) {
+  for (const master::Tile* tile : tiles) {
+    if (tile->selectedToSubmit && !cancelEarlierJob(queue, *tile)) return false;
+  }
   TileJobs jobs(queue, scope);
   std::vector<std::optional<std::size_t>> indexes(tiles.size());
   for (std::size_t rank = 0; rank < tiles.size(); ++rank) {

@@ -167,7 +167,7 @@ TEST_F(DispatchTest, IsNotHeldUpByJobsThatCannotRun) {
   };
   test::writeBytes(Root() / "运行" / "damaged.work", "zip?");
   plant("a.work", "");
-  plant("b.work", "<ProjectLocation><Path>/no/such/project</Path></ProjectLocation>");
+  plant("b.work", "<ID>b</ID><ProjectLocation><Path>/no/such/project</Path></ProjectLocation>");
   Submit(L"c empty", makeJob({}));
   Submit(L"d sound");
 
@@ -176,6 +176,9 @@ TEST_F(DispatchTest, IsNotHeldUpByJobsThatCannotRun) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_THAT(log_.Text(), HasSubstr("job project not exist./no/such/project"));
   EXPECT_THAT(FoldersOf(L"c empty"), ElementsAre("完成"));
+  // Files that no runner can read are put away, rather than read again by every runner.
+  EXPECT_THAT(FoldersOf(L"damaged"), ElementsAre("失败"));
+  EXPECT_THAT(FoldersOf(L"a"), ElementsAre("失败"));
 }
 
 TEST_F(DispatchTest, KeepsAddedTasksWhenAClaimWasInterrupted) {

@@ -55,13 +55,29 @@ TEST_F(FeedbackTest, TellsAMissingFileFromADamagedOne) {
   EXPECT_EQ(record.status, kRunning);
 }
 
-TEST_F(FeedbackTest, IsNotNeededForAJobToRun) {
+// A job's folder and its feedback change together: with its feedback unwritable, a job stays where
+// its feedback says, the others go on, and the next report after the repair is saved.
+TEST_F(FeedbackTest, AgreesWithTheJobsFolderWhenItCannotBeWritten) {
   Submit(L"a");
-  removeFile(FeedbackOf(L"a"));
-  makeFolder(FeedbackOf(L"a"));
-  EXPECT_TRUE(End(PopAndStart()));
+  Submit(L"b");
+  const PoppedTask pop = PopAndStart();
+  ASSERT_EQ(pop.jobId, L"a");
+  const Path part = withSuffix(FeedbackOf(L"a"), ".tmp");
+  ASSERT_FALSE(makeFolder(part));
+
+  EXPECT_FALSE(End(pop, TaskResult::Failed));
+  EXPECT_FALSE(queue_->UpdateTaskProgress(L"a", pop.taskId, {}, 50));
   EXPECT_THAT(log_.Text(), HasSubstr("Save feedback Failed"));
-  EXPECT_THAT(FoldersOf(L"a"), testing::ElementsAre("完成"));
+  EXPECT_THAT(FoldersOf(L"a"), testing::ElementsAre("运行"));
+  EXPECT_EQ(StatusOf(L"a"), kRunning);
+  EXPECT_EQ(RefPtr<Job>(queue_->GetJob(L"a", kRunning))->GetFeedback().percent, 0);
+  EXPECT_TRUE(End(PopAndStart()));
+  EXPECT_THAT(FoldersOf(L"b"), testing::ElementsAre("完成"));
+
+  ASSERT_FALSE(removeEmptyFolder(part));
+  EXPECT_TRUE(End(pop, TaskResult::Failed));
+  EXPECT_THAT(FoldersOf(L"a"), testing::ElementsAre("失败"));
+  EXPECT_EQ(StatusOf(L"a"), kFailed);
 }
 
 }  // namespace

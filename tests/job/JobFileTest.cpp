@@ -36,8 +36,12 @@ class JobFileTest : public testing::Test {
     return job->Load(file, LockType::FileLock, /*warn=*/true) ? job : nullptr;
   }
 
-  RefPtr<Job> LoadXml(const std::string& xml) {
-    EXPECT_TRUE(Job::SaveZippedPropertyTree(file_, parseXml(xml).value(), Storage::Enciphered));
+  /// Loads the document from a file named by its ID, unless another name is given.
+  RefPtr<Job> LoadXml(const std::string& xml, std::optional<std::string> name = std::nullopt) {
+    const Tree document = parseXml(xml).value();
+    if (!name) name = document.get<std::string>("Job.ID", "") + ".work";
+    file_ = folder_ / (isPathComponent(*name) ? *name : "a.work");
+    EXPECT_TRUE(Job::SaveZippedPropertyTree(file_, document, Storage::Enciphered));
     return Load(file_);
   }
 
@@ -46,7 +50,7 @@ class JobFileTest : public testing::Test {
   }
 
   test::TempFolder folder_;
-  const Path file_ = folder_ / "a.work";
+  Path file_ = folder_ / "a.work";
   test::LogCapture log_;
 };
 
@@ -118,6 +122,15 @@ TEST_F(JobFileTest, RefusesNewerVersionsAndPathsThatEscape) {
   EXPECT_FALSE(LoadXml("<Other/>"));
 }
 
+// Feedback is found by the ID inside, so a copy of a job under another name would report as the
+// original job.
+TEST_F(JobFileTest, RefusesAFileThatHoldsAnotherJob) {
+  EXPECT_TRUE(LoadXml("<Job><ID>a</ID></Job>", "a.work"));
+  EXPECT_FALSE(LoadXml("<Job><ID>a</ID></Job>", "copy of a.work"));
+  EXPECT_FALSE(LoadXml("<Job><ID>a</ID></Job>", "a.work.work"));
+  EXPECT_THAT(log_.Text(), HasSubstr("holds another job:a"));
+}
+
 TEST_F(JobFileTest, SavesTheFirstVersionUncompressed) {
   ASSERT_TRUE(LoadXml("<Job><Version>1.0</Version><ID>old</ID></Job>")->Save());
   Tree tree;
@@ -128,12 +141,13 @@ TEST_F(JobFileTest, SavesTheFirstVersionUncompressed) {
 }
 
 TEST_F(JobFileTest, HoldsItsLockUntilItHasMoved) {
-  const auto job = LoadXml("<Job/>");
+  const auto job = LoadXml("<Job><ID>a</ID></Job>");
   EXPECT_TRUE(job->Move(file_, LockType::FileLock));
   EXPECT_FALSE(job->Move(folder_ / "missing" / "a.work", LockType::FileLock));
   EXPECT_FALSE(IsFree(file_));
 
-  const Path target = folder_ / "b.work";
+  ASSERT_FALSE(makeFolder(folder_ / "elsewhere"));
+  const Path target = folder_ / "elsewhere" / "a.work";
   ASSERT_TRUE(job->Move(target, LockType::FileLock));
   EXPECT_TRUE(IsFree(file_));
   EXPECT_FALSE(pathExists(file_));

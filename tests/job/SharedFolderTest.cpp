@@ -150,10 +150,10 @@ TEST_F(SharedFolderTest, RefusesAJobFileThatInflatesBeyondTheCeiling) {
 
   Submit(L"real", makeJob({makeTask(std::string(3 * kMiB, 'x'))}));
   setenv("QUILTMERE_JOB_FILE_LIMIT_MB", "2", 1);
-  EXPECT_FALSE(Cancel(L"real"));
+  EXPECT_FALSE(RefPtr<Job>(queue_->GetJob(L"real", kPlanned)));
   EXPECT_THAT(log_.Text(), HasSubstr("job file inflates beyond 2097152 bytes"));
   unsetenv("QUILTMERE_JOB_FILE_LIMIT_MB");
-  EXPECT_TRUE(Cancel(L"real")) << log_.Text();
+  EXPECT_TRUE(RefPtr<Job>(queue_->GetJob(L"real", kPlanned))) << log_.Text();
 }
 
 }  // namespace

@@ -146,16 +146,20 @@ TEST_F(SubmissionTest, CancelsPlannedAndRunningJobsEvenWhenDamaged) {
   EXPECT_FALSE(Cancel(L"../完成/1 done"));
   EXPECT_TRUE(Cancel(L"2 damaged"));
   EXPECT_TRUE(Cancel(L"4 planned"));
-  // Where a damaged job keeps its feedback, only a client that has met it knows.
-  EXPECT_FALSE(Open()->ChangeJobStatus(L"3 lost", kCancelled, {}, kPlanned | kRunning));
-  EXPECT_THAT(log_.Text(), HasSubstr("nor its cancellation recorded:3 lost"));
+  // Where a damaged job keeps its feedback, only a client that has met it knows, or one that
+  // reads the feedback for that job.
+  EXPECT_TRUE(Open()->ChangeJobStatus(L"3 lost", kCancelled, {}, kPlanned | kRunning));
   EXPECT_THAT(FoldersOf(L"1 done"), ElementsAre("完成"));
   EXPECT_THAT(FoldersOf(L"2 damaged"), ElementsAre("取消"));
-  EXPECT_THAT(FoldersOf(L"3 lost"), ElementsAre("运行"));
+  EXPECT_THAT(FoldersOf(L"3 lost"), ElementsAre("取消"));
   EXPECT_THAT(FoldersOf(L"4 planned"), ElementsAre("取消"));
   EXPECT_EQ(StatusOf(L"2 damaged"), kCancelled);
   EXPECT_EQ(StatusOf(L"3 lost"), kRunning);
   EXPECT_EQ(StatusOf(L"4 planned"), kCancelled);
+  JobFeedbackRecord record;
+  ASSERT_TRUE(Open()->GetJobFeedbackByPath(FeedbackOf(L"3 lost"), L"3 lost", record));
+  EXPECT_EQ(record.status, kCancelled);
+  EXPECT_EQ(StatusOf(L"3 lost"), kCancelled);
   EXPECT_FALSE(Pop().task);
 }
 
