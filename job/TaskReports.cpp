@@ -36,8 +36,8 @@ bool FileJobTaskManager::WasTakenOver(const Task& task) const {
   // one has claimed its task since. Its reports would mix two runs of one task.
   if (task.GetRunInfo().runMachineId.empty() || IsMyTask(task)) return false;
   const RunInfo& run = task.GetRunInfo();
-  return failWithWarning("task ", task.GetID(), " was taken over by ", run.runHost,
-                         ",port:", run.runPort);
+  logWarning("task ", task.GetID(), " was taken over by ", run.runHost, ",port:", run.runPort);
+  return true;
 }
 
 bool FileJobTaskManager::StartTask(const std::wstring& jobId, const std::string& taskId,

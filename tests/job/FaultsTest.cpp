@@ -1,0 +1,208 @@
+// Faults made by hand in a queue that runners serve from processes of their own: whatever happens
+// to one job, each job ends in exactly one status folder with feedback that says so, and the other
+// jobs go on.
+
+#include <chrono>
+#include <thread>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "foundation/platform/FileSystem.h"
+#include "tests/job/QueueFixture.h"
+#include "tests/support/ChildProcess.h"
+
+namespace quiltmere::job {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+/// Far below the 120 s that a job file's lock is waited for.
+constexpr double kMostSeconds = 5;
+
+/// What a runner did in one round.
+struct Round {
+  /// The job whose task it ran, or empty.
+  std::wstring jobId;
+  /// What the runner logged.
+  std::string log;
+  double seconds;
+};
+
+class QueueFaults : public QueueTest {
+ protected:
+  /// One round of a runner at `port` in a process of its own: it claims a task, starts it and, with
+  /// `end`, completes it.
+  Round RunOne(std::int32_t port = kPort, bool end = true) {
+    const Path ran = folder_ / "ran", log = folder_ / "ran.log";
+    const auto start = Clock::now();
+    test::ChildProcess runner([&] {
+      log_.Take();
+      PoppedTask pop;
+      const bool done = queue_->PopTask(pop, {}, port) &&
+                        queue_->StartTask(pop.job.get(), pop.taskId, L"", {}) && (!end || End(pop));
+      test::writeBytes(ran, done ? concat(pop.jobId) : "");
+      test::writeBytes(log, log_.Text());
+      return true;
+    });
+    EXPECT_TRUE(runner.Succeeded());
+    const std::chrono::duration<double> elapsed = Clock::now() - start;
+    return {utf8ToWide(test::readBytes(ran)), test::readBytes(log), elapsed.count()};
+  }
+
+  /// Leaves the first `bytes` of the planned job's file.
+  void Cut(const std::wstring& id, std::size_t bytes) const {
+    const Path file = Root() / "计划/中" / concat(id, ".work");
+    test::writeBytes(file, test::readBytes(file).substr(0, bytes));
+  }
+
+  /// The job's feedback as a client that knows the job reads it, from a queue of its own.
+  JobFeedbackRecord ReportOf(const std::wstring& id) const {
+    JobFeedbackRecord record;
+    EXPECT_TRUE(Open()->GetJobFeedbackByPath(FeedbackOf(id), id, record));
+    return record;
+  }
+
+  void ExpectEnded(const std::wstring& id, const char* folder, Status status) const {
+    SCOPED_TRACE(concat(id));
+    EXPECT_THAT(FoldersOf(id), ElementsAre(folder));
+    EXPECT_EQ(ReportOf(id).status, status);
+  }
+};
+
+// A cut job file is put among the failed jobs by the first runner that meets it, which tells of it
+// once; the others never read it again. Its feedback, which only the file could locate, says so as
+// soon as a client that knows the job reads it.
+TEST_F(QueueFaults, PutsAwayACutJobFileOnceAndReportsItFailed) {
+  for (const wchar_t* id : {L"a", L"b", L"c", L"d"}) Submit(id);
+  Cut(L"a", 40);
+  Cut(L"d", 40);
+  EXPECT_TRUE(Open()->ChangeJobStatus(L"d", kCancelled, {}, kPlanned | kRunning));
+
+  const Round first = RunOne();
+  EXPECT_EQ(first.jobId, L"b");
+  EXPECT_LT(first.seconds, kMostSeconds);
+  EXPECT_THAT(first.log, HasSubstr("job file cannot be read, put among the failed jobs:"));
+  EXPECT_THAT(FoldersOf(L"a"), ElementsAre("失败"));
+  for (const wchar_t* next : {L"c", L""}) {
+    const Round round = RunOne();
+    EXPECT_EQ(round.jobId, next);
+    EXPECT_THAT(round.log, Not(HasSubstr("a.work")));
+  }
+
+  EXPECT_EQ(StatusOf(L"a"), kPlanned);
+  const JobFeedbackRecord record = ReportOf(L"a");
+  EXPECT_EQ(record.status, kFailed);
+  EXPECT_EQ(record.message, L"the job file cannot be read");
+  EXPECT_EQ(StatusOf(L"a"), kFailed);
+  ExpectEnded(L"a", "失败", kFailed);
+  ExpectEnded(L"b", "完成", kCompleted);
+  ExpectEnded(L"c", "完成", kCompleted);
+  ExpectEnded(L"d", "取消", kCancelled);
+}
+
+// A copy of a completed job among the planned ones, under another name, would report as the
+// original and bring it back to running.
+TEST_F(QueueFaults, RefusesACopyOfAJobUnderAnotherName) {
+  Submit(L"a");
+  ASSERT_EQ(RunOne().jobId, L"a");
+  test::writeBytes(Root() / "计划/中/copy.work", test::readBytes(Root() / "完成/a.work"));
+
+  const std::string feedback = test::readBytes(FeedbackOf(L"a"));
+
+  EXPECT_EQ(RunOne().jobId, L"");
+  EXPECT_THAT(FoldersOf(L"copy"), ElementsAre("失败"));
+  ExpectEnded(L"a", "完成", kCompleted);
+  EXPECT_EQ(test::readBytes(FeedbackOf(L"a")), feedback);
+}
+
+// A directory in place of a job's part file makes every save of its claim fail. The claim has then
+// not happened: the job and its feedback stay planned, and the runner takes the next job.
+TEST_F(QueueFaults, GoesOnPastAClaimThatCannotBeSaved) {
+  Submit(L"a");
+  Submit(L"b");
+  const Path part = Root() / "计划/中/a.work.tmp";
+  ASSERT_FALSE(makeFolder(part));
+
+  const Round round = RunOne();
+  EXPECT_EQ(round.jobId, L"b");
+  EXPECT_LT(round.seconds, kMostSeconds);
+  EXPECT_THAT(FoldersOf(L"a"), ElementsAre("计划/中"));
+  EXPECT_EQ(StatusOf(L"a"), kPlanned);
+  JobFeedbackRecord record;
+  ASSERT_TRUE(Open()->GetJobFeedback(L"a", record));
+  EXPECT_EQ(record.status, kPlanned);
+
+  ASSERT_FALSE(removeEmptyFolder(part));
+  EXPECT_EQ(RunOne().jobId, L"a");
+  ExpectEnded(L"a", "完成", kCompleted);
+}
+
+// A process that holds a job's lock, and hangs, holds up neither the runners nor the clients that
+// ask where that job's feedback is.
+TEST_F(QueueFaults, PassesOverAJobWhoseLockAnotherProcessHolds) {
+  Submit(L"a");
+  Submit(L"b");
+  const Path held = folder_ / "held";
+  test::ChildProcess holder([&] {
+    SemaphoreFile lock(Root() / "计划/中/a.work", LockType::FileLock);
+    if (!lock.Lock(LockMode::Exclusive, Timeout(0))) return false;
+    test::writeBytes(held, "");
+    std::this_thread::sleep_for(std::chrono::minutes(5));
+    return true;
+  });
+  for (const auto deadline = Clock::now() + std::chrono::seconds(10);
+       !pathExists(held) && Clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(pathExists(held));
+
+  const Round round = RunOne();
+  EXPECT_EQ(round.jobId, L"b");
+  EXPECT_LT(round.seconds, kMostSeconds);
+
+  log_.Take();
+  JobFeedbackRecord record;
+  const auto start = Clock::now();
+  ASSERT_TRUE(Open()->GetJobFeedback(L"a", record));
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), kMostSeconds);
+  EXPECT_EQ(record.status, kPlanned);
+  EXPECT_THAT(log_.Text(), Not(HasSubstr("IsLocked is false")));
+
+  holder.Kill();
+  EXPECT_EQ(RunOne().jobId, L"a");
+  ExpectEnded(L"a", "完成", kCompleted);
+}
+
+// A runner whose machine file lapsed past the offline threshold, a suspended laptop for instance,
+// has its task taken over. When it wakes, its reports fail, so that it stops the task, and the job
+// ends once, as its new runner says.
+TEST_F(QueueFaults, TellsARunnerThatWasTakenOverSo) {
+  timing_.offlineThreshold = std::chrono::seconds(2);
+  queue_ = Open();
+  Submit(L"a");
+  const Path sleeper = Announce(kPort);
+  Announce(kOtherPort);
+  const PoppedTask pop = PopAndStart(kPort);
+  ASSERT_TRUE(pop.task);
+  ASSERT_TRUE(queue_->UpdateTaskProgress(L"a", pop.taskId, {}, 30));
+  boost::filesystem::last_write_time(sleeper, std::time(nullptr) - 60);
+
+  const Round takeOver = RunOne(kOtherPort, /*end=*/false);
+  EXPECT_EQ(takeOver.jobId, L"a") << takeOver.log;
+  EXPECT_FALSE(queue_->UpdateTaskProgress(L"a", pop.taskId, {}, 60));
+  EXPECT_FALSE(End(pop));
+  EXPECT_THAT(log_.Text(), HasSubstr("was taken over by "));
+  EXPECT_THAT(FoldersOf(L"a"), ElementsAre("运行"));
+  EXPECT_EQ(ReportOf(L"a").status, kRunning);
+  EXPECT_EQ(ReportOf(L"a").percent, 0);
+
+  EXPECT_EQ(RunOne(kOtherPort).jobId, L"a");
+  EXPECT_FALSE(End(pop, TaskResult::Failed));
+  ExpectEnded(L"a", "完成", kCompleted);
+}
+
+}  // namespace
+}  // namespace quiltmere::job
