@@ -156,5 +156,21 @@ TEST_F(ATJob, TheJobManagerReadsAndCancelsIt) {
   EXPECT_EQ(JobManager::Create(wide(input / "points.xml/queue")), nullptr);
 }
 
+TEST_F(ATJob, TellsOfAGoneFeedbackFileInOneLineAtOnce) {
+  ASSERT_TRUE(block->SumbitATJob());
+  const fs::path file = *block->GetJobFeedback();
+  for (const char* suffix : {"", ".pending"}) fs::remove(file.string() + suffix);
+  log.Take();
+
+  JobFeedback feedback;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(jobs->GetJobFeedback(file, feedback));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  const std::string lines = log.Take();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+  EXPECT_THAT(lines, HasSubstr("[ERROR]"));
+  EXPECT_THAT(lines, HasSubstr("get job feedback Failed,file:" + file.string()));
+}
+
 }  // namespace
 }  // namespace quiltmere::test

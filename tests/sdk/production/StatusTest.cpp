@@ -76,5 +76,31 @@ TEST_F(ProductionStatus, RemembersCompletedTilesUntilTheyAreSubmittedAgain) {
   EXPECT_THAT(log_.Text(), HasSubstr("Get Tile Job Running Info By JobID  Failed"));
 }
 
+// A tile's job file that no engine can read is put among the failed jobs by the first engine that
+// meets it, and the production then reports that tile failed, rather than its jobs as running.
+TEST_F(ProductionStatus, ReportsATileFailedWhoseJobFileIsDamaged) {
+  ASSERT_TRUE(production_->SubmitProductionJob());
+  Report(*tiles_[0], job::kCompleted, 100);
+  ASSERT_EQ(Ask(), JobStatus::Running);
+  const std::wstring id = *tiles_[1]->GetJobId();
+  const Path file = queue_->GetLayout().Locate(id, job::kPlanned)->path / concat(id, ".work");
+  test::writeBytes(file, test::readBytes(file).substr(0, 40));
+
+  job::PoppedTask pop;
+  pop.jobId = id;
+  EXPECT_FALSE(queue_->PopTask(pop, {}, 10101));
+  EXPECT_EQ(Ask(), JobStatus::Failed);
+  EXPECT_DOUBLE_EQ(percent_, 50);
+  ASSERT_EQ(infos_.size(), 2u);
+  EXPECT_EQ(static_cast<job::Status>(infos_[1].Status), job::kFailed);
+  EXPECT_EQ(infos_[1].Message, L"the job file cannot be read");
+
+  const SmartPtr<sdk::JobManager> jobs = sdk::JobManager::Create(
+      toWide(queue_->GetLayout().StatusFolderPath(job::kFailed).parent_path()));
+  sdk::JobFeedback feedback;
+  ASSERT_TRUE(jobs->GetJobFeedback(*tiles_[1]->GetJobFeedbackPath(), feedback));
+  EXPECT_EQ(static_cast<job::Status>(feedback.GetStatus()), job::kFailed);
+}
+
 }  // namespace
 }  // namespace quiltmere::production

@@ -137,6 +137,43 @@ TEST_F(Submission, RanksTilesFromTheCentreAndRemembersTheirJobs) {
   EXPECT_TRUE(fs::exists(stored->GetJobFeedbackPath()));
 }
 
+// The jobs that went out before a submission failed are cancelled when the tiles are submitted
+// again: each tile then has one job in the queue, and the queue holds no job that no tile names.
+TEST_F(Submission, AfterOneThatFailedHalfWayLeavesOneJobForEachTile) {
+  Open();
+  const auto production = Add(Type::OSGB);
+  auto tiles = TilesOf(*production);
+  ASSERT_GE(tiles.size(), 4u);
+  const Eigen::Vector3d centre = reconstruction_->GetBoundingBox().GetCenter();
+  const auto farthest =
+      std::max_element(tiles.begin(), tiles.end(), [&](const auto& a, const auto& b) {
+        return (a->GetTileBoundingBox().GetCenter() - centre).squaredNorm() <
+               (b->GetTileBoundingBox().GetCenter() - centre).squaredNorm();
+      });
+  const Path inTheWay =
+      folder_ / "Project/Intermediate/Job/Survey/R" / toPath((*farthest)->GetName());
+  test::writeBytes(inTheWay, "in the way");
+  EXPECT_FALSE(production->SubmitProductionJob());
+  ASSERT_GT(CountJobs(), 0u) << "no job went out before the failure";
+  fs::remove(inTheWay);
+  ASSERT_TRUE(production->SubmitProductionJob()) << log_.Text();
+
+  std::map<std::wstring, job::Status> jobs;
+  ASSERT_TRUE(queue_->GetJobIds(jobs, job::kAnyStatus));
+  std::set<std::wstring> named, unfinished;
+  for (const auto& tile : tiles) named.insert(*tile->GetJobId());
+  for (const auto& [id, status] : jobs) {
+    if (status == job::kPlanned) unfinished.insert(id);
+    if (!named.count(id)) {
+      EXPECT_EQ(status, job::kCancelled) << id;
+      job::JobFeedbackRecord record;
+      ASSERT_TRUE(queue_->GetJobFeedback(id, record));
+      EXPECT_EQ(record.status, job::kCancelled) << id;
+    }
+  }
+  EXPECT_EQ(unfinished, named);
+}
+
 TEST_F(Submission, NoJobGoesOutWhenWhatTheEnginesNeedIsMissing) {
   Open();
   const auto production = Add(Type::S3M);
