@@ -15,8 +15,9 @@ namespace quiltmere::job {
 /// A queue in a folder that clients and runners share, without a server.
 ///
 /// A job is one file, in the folder of its status. Every change loads the file under its lock,
-/// writes the feedback, replaces the file, and then renames it. Wherever a process dies, each job
-/// is therefore whole and in exactly one folder, and `PopTask` picks up from there.
+/// writes the new file beside it, then the feedback, replaces the file, and then renames it.
+/// Wherever a process dies, each job is therefore whole and in exactly one folder, and a change
+/// whose feedback cannot be written leaves the job as it was. `PopTask` picks up from there.
 ///
 /// A manager belongs to one thread at a time: give each thread a `Clone`.
 class FileJobTaskManager final : public IJobManager, public ITaskManager, public Referenced {

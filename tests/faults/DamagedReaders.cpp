@@ -659,11 +659,12 @@ std::vector<DamagedReader> makeTable() {
          return blockDocumentIn(folder);
        },
        [](const Path& file) { return loadProject(projectFileAbove(file)); }, Wrapping::Enciphered},
-      {"job", [](const Path& folder) { return writeEnciphered(folder / "a.work", kJobDocument); },
+      {"job",
+       [](const Path& folder) { return writeEnciphered(folder / "AT_区块.work", kJobDocument); },
        loadJob, Wrapping::Enciphered},
       {"job, compressed",
        [](const Path& folder) {
-         Path file = folder / "a.work";
+         Path file = folder / "AT_区块.work";
          if (!job::Job::SaveZippedPropertyTree(file, parseXml(kJobDocument).value(),
                                                Storage::Enciphered))
            throw std::runtime_error("no job file");
