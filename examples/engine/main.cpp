@@ -9,11 +9,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "examples/engine/MachineFile.h"
+#include "examples/engine/Presence.h"
 #include "examples/engine/Tasks.h"
 #include "foundation/platform/FileSystem.h"
 #include "foundation/text/Log.h"
@@ -47,16 +49,16 @@ Outcome run(job::FileJobTaskManager& queue, const job::PoppedTask& pop) {
   }
 }
 
-/// Claims one task and carries it out. False when there was none.
-bool takeTask(job::FileJobTaskManager& queue, std::int32_t port) {
+/// Claims one task and carries it out. False when there was none, or the engine is paused.
+bool takeTask(job::FileJobTaskManager& queue, std::int32_t port, EngineState& state) {
   job::PoppedTask pop;
-  const std::vector<job::TaskType> kinds = {job::TaskType::AeroTriangulation,
-                                            job::TaskType::Production, job::TaskType::Raster};
-  if (!queue.PopTask(pop, kinds, port)) return false;
+  if (state.IsPaused() || !queue.PopTask(pop, state.GetKinds(), port)) return false;
   // Another engine may have started it after all.
   if (!queue.StartTask(pop.jobId, pop.taskId, L"", {})) return true;
 
+  state.SetProject(toWide(pop.job->GetProjectLocation().path.filename()));
   const Outcome outcome = run(queue, pop);
+  state.SetProject({});
   job::FeedbackUpdate update;
   update.message = outcome.message;
   const auto result = outcome.completed ? job::TaskResult::Completed : job::TaskResult::Failed;
@@ -79,9 +81,21 @@ int serve(const Path& queueFolder, std::int32_t port, std::chrono::seconds offli
   const auto refreshPeriod =
       std::min<std::chrono::milliseconds>(offline / kRefreshesWithinOffline, kLongestRefreshPeriod);
   const MachineFile machine(queue->GetLayout(), port, refreshPeriod);
+  EngineState state(
+      {job::TaskType::AeroTriangulation, job::TaskType::Production, job::TaskType::Raster});
+  std::unique_ptr<Presence> presence;
+  try {
+    presence =
+        std::make_unique<Presence>(Presence::Identity{static_cast<std::uint16_t>(port),
+                                                      toWide(queueFolder), queue->GetLockType()},
+                                   state);
+  } catch (const std::exception& error) {
+    // Another program may hold the port; the queue is served all the same.
+    logWarning("the engine manager cannot reach this engine: port ", port, " ", error.what());
+  }
   while (!stopRequested) {
     if (!machine.IsFresh()) return EXIT_FAILURE;
-    if (!takeTask(*queue, port)) std::this_thread::sleep_for(kIdlePause);
+    if (!takeTask(*queue, port, state)) std::this_thread::sleep_for(kIdlePause);
   }
   return EXIT_SUCCESS;
 }
