@@ -14,6 +14,13 @@ install(DIRECTORY ${QUILTMERE_RUNTIME_DIR}/ DESTINATION ${runtimeDir})
 install(TARGETS quiltmere-encipher)
 install(DIRECTORY runtime/cameras runtime/Languages DESTINATION ${runtimeDir}-sources)
 
+# The stand-in engine finds its runtime files beside it, as every program of the library does; it
+# shows no viewer, so it goes without the viewer library.
+set(engineDir ${CMAKE_INSTALL_LIBEXECDIR}/quiltmere)
+install(TARGETS quiltmere-engine DESTINATION ${engineDir})
+install(DIRECTORY ${QUILTMERE_RUNTIME_DIR}/ DESTINATION ${engineDir}
+  PATTERN Cesium EXCLUDE)
+
 install(EXPORT QuiltmereTargets NAMESPACE Quiltmere:: DESTINATION ${packageDir})
 configure_package_config_file(cmake/QuiltmereConfig.cmake.in package/QuiltmereConfig.cmake
   INSTALL_DESTINATION ${packageDir} PATH_VARS runtimeDir NO_CHECK_REQUIRED_COMPONENTS_MACRO)

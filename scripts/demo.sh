@@ -2,9 +2,10 @@
 # usage: scripts/demo.sh [--block FILE.xml] [--format NAME] [--engines N] [OUT]
 #
 # The whole road on one computer: installs what is missing, builds the library and installs it
-# into build/PRESET/demo-prefix, builds the example client against it, starts N stand-in engines
-# (2 by default) on a queue in OUT, and runs the client. That imports the block (a synthetic drone
-# flight when none is given), writes its report and produces it in the format (CESIUM by default).
+# into build/PRESET/demo-prefix, builds the example client against it, starts N of the installed
+# stand-in engines (2 by default) on a queue in OUT, and runs the client. That imports the block
+# (a synthetic drone flight when none is given), writes its report and produces it in the format
+# (CESIUM by default).
 # OUT is build/demo by default, and must otherwise be a new or empty folder. QUILTMERE_PRESET names
 # the build: release by default (see CMakePresets.json).
 set -euo pipefail
@@ -14,6 +15,7 @@ formats=(OSGB CESIUM FBX OBJ CESIUM_GLOBAL I3S S3M DAE 3MX LAS)
 usage() {
   echo "usage: scripts/demo.sh [--block FILE.xml] [--format NAME] [--engines N] [OUT]"
   echo "formats: ${formats[*]}"
+  echo "  (the stand-in engines make no point clouds: with LAS every tile fails)"
 }
 refuse() {
   echo "demo: $1" >&2
@@ -106,7 +108,7 @@ trap 'stop_children; exit 143' TERM
 echo "== running $engines engines on $out/queue"
 mkdir -p "$out/queue"
 for ((i = 0; i < engines; ++i)); do
-  "$root/build/$preset/bin/quiltmere-engine" "$out/queue" $((10101 + i)) >"$out/engine-$i.log" 2>&1 &
+  "$prefix/libexec/quiltmere/quiltmere-engine" "$out/queue" $((10101 + i)) >"$out/engine-$i.log" 2>&1 &
   pids+=($!)
 done
 

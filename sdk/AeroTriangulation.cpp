@@ -116,7 +116,8 @@ bool AeroTriangulation::ExportATReport(const Path& file) {
     if (!requireCompleted(*model())) return false;
     const RefPtr<master::ATReport> report = master::ATReport::Create(model());
     if (!report) return fail("Create ATReport Failed");
-    return report->WriteHTML(file) || fail("write html report Failed.", file);
+    // The page says itself which folder or file it could not write.
+    return report->WriteHTML(file);
   });
 }
 

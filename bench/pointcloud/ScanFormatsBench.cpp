@@ -9,12 +9,22 @@
 namespace quiltmere::core {
 namespace {
 
-constexpr char kUnreadable[] = "the sample cannot be read; is QUILTMERE_SAMPLES set?";
+constexpr char kUnreadable[] = "the sample cannot be read";
+constexpr char kLaz[] = "las/lone-star-split-4.laz";
+constexpr char kE57[] = "e57/pumpARowColumnIndexNoInvalidPoints.e57";
+
+/// Skips the benchmark, and says why, when the samples folder lacks `relative`.
+bool lacksSample(benchmark::State& state, const std::string& relative) {
+  const std::string why = test::whySampleIsMissing(relative);
+  if (!why.empty()) bench::skip(state, why);
+  return !why.empty();
+}
+
 constexpr int kDeflateLevel = 6;
 
 /// The file fits one batch. Empty on failure.
 std::string readLazRecords() {
-  const auto reader = LasReader::Open(test::samplesFolder() / "las/lone-star-split-4.laz");
+  const auto reader = LasReader::Open(test::samplesFolder() / kLaz);
   std::string records;
   const bool whole =
       reader && reader->ReadRecords(records) &&
@@ -23,6 +33,7 @@ std::string readLazRecords() {
 }
 
 void inflateRecords(benchmark::State& state) {
+  if (lacksSample(state, kLaz)) return;
   std::string records = readLazRecords();
   auto* const plain = reinterpret_cast<Bytef*>(records.data());
   uLongf plainSize = records.size();
@@ -37,6 +48,7 @@ void inflateRecords(benchmark::State& state) {
 }
 
 void decodeLazInParallel(benchmark::State& state) {
+  if (lacksSample(state, kLaz)) return;
   for (auto _ : state) {
     if (readLazRecords().empty()) state.SkipWithError(kUnreadable);
   }
@@ -62,7 +74,8 @@ bool readEveryField(const Path& path) {
 }
 
 void readE57(benchmark::State& state) {
-  const Path path = test::samplesFolder() / "e57/pumpARowColumnIndexNoInvalidPoints.e57";
+  if (lacksSample(state, kE57)) return;
+  const Path path = test::samplesFolder() / kE57;
   for (auto _ : state) {
     if (!readEveryField(path)) state.SkipWithError(kUnreadable);
   }

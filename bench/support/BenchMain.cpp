@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string_view>
 
 #include "bench/support/Targets.h"
 #include "tests/support/LogCapture.h"
@@ -10,6 +11,8 @@
 
 namespace quiltmere::bench {
 namespace {
+
+constexpr std::string_view kSkipped = "skipped: ";
 
 std::vector<Target>& declaredTargets() {
   static std::vector<Target> targets;
@@ -27,7 +30,7 @@ class FigureCollector : public benchmark::BenchmarkReporter {
       if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
       if (run.error_occurred) {
         std::printf("%s: %s\n", name.c_str(), run.error_message.c_str());
-        anyFailed_ = true;
+        anyFailed_ |= run.error_message.compare(0, kSkipped.size(), kSkipped) != 0;
         continue;
       }
       const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
@@ -61,6 +64,10 @@ class FigureCollector : public benchmark::BenchmarkReporter {
 bool printVerdict(const Target& target, const FigureCollector& figures) {
   const double measured = figures.ValueOf(target.measured);
   const double yardstick = figures.ValueOf(target.yardstick);
+  if (std::isnan(measured) || std::isnan(yardstick)) {
+    std::printf("%-60s %50s\n", target.name.c_str(), "skipped");
+    return true;
+  }
   const char* unit = target.measured.counter.empty() ? "s" : " ";
   const bool met = measured / yardstick <= target.maxRatio;
   std::printf("%-60s %10.4g %s %10.4g %s %8.3f %8.3f  %s\n", target.name.c_str(), measured, unit,
@@ -72,6 +79,10 @@ bool printVerdict(const Target& target, const FigureCollector& figures) {
 
 Targets::Targets(const std::vector<Target>& targets) {
   declaredTargets().insert(declaredTargets().end(), targets.begin(), targets.end());
+}
+
+void skip(benchmark::State& state, const std::string& why) {
+  state.SkipWithError((std::string(kSkipped) + why).c_str());
 }
 
 void repeat(benchmark::internal::Benchmark* benchmark) { benchmark->Iterations(1)->Repetitions(3); }

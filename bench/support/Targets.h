@@ -34,6 +34,10 @@ struct Targets {
   explicit Targets(const std::vector<Target>& targets);
 };
 
+/// Marks a benchmark that cannot run here (a sample file or a tool is missing): it is reported as
+/// skipped, with the reason, and so are the targets that need its figures; neither fails the run.
+void skip(benchmark::State& state, const std::string& why);
+
 /// Runs a benchmark three times, or once, with one iteration each.
 void repeat(benchmark::internal::Benchmark* benchmark);
 void once(benchmark::internal::Benchmark* benchmark);

@@ -3,21 +3,21 @@
 // photogrammetry: it hands a block back with the poses and points it was given, and makes each
 // tile of a production a coarse surface through the block's tie points. It serves to try the whole
 // road from photos to a viewer on one computer, and as an example of the queue's runner side.
-//
-// usage: quiltmere-engine QUEUE-FOLDER [PORT [OFFLINE-SECONDS]]
-// It runs until it is interrupted or terminated. PORT (default 10101) tells apart the engines that
-// share a computer. OFFLINE-SECONDS (default 3600) is how far another engine's machine file may lag
-// behind this one's before the tasks that it was running are taken back; all engines of a queue
-// should be given the same.
+// docs/shared-folder.md describes it for users.
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "examples/engine/MachineFile.h"
+#include "examples/engine/Presence.h"
 #include "examples/engine/Tasks.h"
+#include "foundation/platform/FileSystem.h"
 #include "foundation/text/Log.h"
 #include "foundation/text/Numbers.h"
 #include "job/FileJobTaskManager.h"
@@ -49,16 +49,16 @@ Outcome run(job::FileJobTaskManager& queue, const job::PoppedTask& pop) {
   }
 }
 
-/// Claims one task and carries it out. False when there was none.
-bool takeTask(job::FileJobTaskManager& queue, std::int32_t port) {
+/// Claims one task and carries it out. False when there was none, or the engine is paused.
+bool takeTask(job::FileJobTaskManager& queue, std::int32_t port, EngineState& state) {
   job::PoppedTask pop;
-  const std::vector<job::TaskType> kinds = {job::TaskType::AeroTriangulation,
-                                            job::TaskType::Production, job::TaskType::Raster};
-  if (!queue.PopTask(pop, kinds, port)) return false;
+  if (state.IsPaused() || !queue.PopTask(pop, state.GetKinds(), port)) return false;
   // Another engine may have started it after all.
   if (!queue.StartTask(pop.jobId, pop.taskId, L"", {})) return true;
 
+  state.SetProject(toWide(pop.job->GetProjectLocation().path.filename()));
   const Outcome outcome = run(queue, pop);
+  state.SetProject({});
   if (outcome.stopped) {
     std::cout << concat("stopped ", pop.jobId, "\n") << std::flush;
     return true;
@@ -85,9 +85,21 @@ int serve(const Path& queueFolder, std::int32_t port, std::chrono::seconds offli
   const auto refreshPeriod =
       std::min<std::chrono::milliseconds>(offline / kRefreshesWithinOffline, kLongestRefreshPeriod);
   const MachineFile machine(queue->GetLayout(), port, refreshPeriod);
+  EngineState state(
+      {job::TaskType::AeroTriangulation, job::TaskType::Production, job::TaskType::Raster});
+  std::unique_ptr<Presence> presence;
+  try {
+    presence =
+        std::make_unique<Presence>(Presence::Identity{static_cast<std::uint16_t>(port),
+                                                      toWide(queueFolder), queue->GetLockType()},
+                                   state);
+  } catch (const std::exception& error) {
+    // Another program may hold the port; the queue is served all the same.
+    logWarning("the engine manager cannot reach this engine: port ", port, " ", error.what());
+  }
   while (!stopRequested) {
     if (!machine.IsFresh()) return EXIT_FAILURE;
-    if (!takeTask(*queue, port)) std::this_thread::sleep_for(kIdlePause);
+    if (!takeTask(*queue, port, state)) std::this_thread::sleep_for(kIdlePause);
   }
   return EXIT_SUCCESS;
 }
@@ -95,16 +107,57 @@ int serve(const Path& queueFolder, std::int32_t port, std::chrono::seconds offli
 }  // namespace
 }  // namespace quiltmere::engine
 
+namespace {
+
+constexpr char kUsage[] =
+    "usage: quiltmere-engine [--create] QUEUE-FOLDER [PORT [OFFLINE-SECONDS]]\n"
+    "\n"
+    "Takes tasks from the shared-folder queue QUEUE-FOLDER until it is interrupted or terminated.\n"
+    "  --create         make the queue folder when it does not exist yet\n"
+    "  PORT             tells apart the engines that share a computer (default 10101)\n"
+    "  OFFLINE-SECONDS  how far another engine's machine file may lag behind this one's before\n"
+    "                   the tasks that it was running are taken back (default 3600); give all\n"
+    "                   engines of a queue the same\n"
+    "  --help           print this and exit\n";
+
+int refuse(const std::string& why) {
+  std::cerr << "quiltmere-engine: " << why << "\n" << kUsage;
+  return EXIT_FAILURE;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace quiltmere;
-  const auto port = argc >= 3 ? parseNumber<std::int32_t>(argv[2]) : job::kDefaultRunnerPort;
-  const auto offline =
-      argc >= 4 ? parseNumber<std::int64_t>(argv[3]) : job::QueueTiming().offlineThreshold.count();
-  if (argc < 2 || argc > 4 || !port || !offline || *offline < 1) {
-    std::cerr << "usage: quiltmere-engine QUEUE-FOLDER [PORT [OFFLINE-SECONDS]]\n";
-    return EXIT_FAILURE;
+  bool create = false;
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      std::cout << kUsage;
+      return EXIT_SUCCESS;
+    }
+    if (argument == "--create") {
+      create = true;
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      return refuse("unknown option " + argument);
+    } else {
+      arguments.push_back(argument);
+    }
+  }
+  if (arguments.empty() || arguments.size() > 3) return refuse("give a queue folder");
+  const auto port =
+      arguments.size() >= 2 ? parseNumber<std::int32_t>(arguments[1]) : job::kDefaultRunnerPort;
+  const auto offline = arguments.size() >= 3 ? parseNumber<std::int64_t>(arguments[2])
+                                             : job::QueueTiming().offlineThreshold.count();
+  if (!port || *port < 1 || *port > UINT16_MAX) return refuse("PORT is a number from 1 to 65535");
+  if (!offline || *offline < 1) return refuse("OFFLINE-SECONDS is a whole number above 0");
+  // A mistyped folder would otherwise be served as a new, empty queue that no client ever fills.
+  const Path queueFolder(arguments[0]);
+  if (!create && !isFolder(queueFolder)) {
+    return refuse("there is no queue folder " + arguments[0] + "; give --create to make one");
   }
   std::signal(SIGINT, engine::requestStop);
   std::signal(SIGTERM, engine::requestStop);
-  return engine::serve(Path(argv[1]), *port, std::chrono::seconds(*offline));
+  return engine::serve(queueFolder, *port, std::chrono::seconds(*offline));
 }

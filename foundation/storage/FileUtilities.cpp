@@ -107,6 +107,8 @@ bool renameFileWithRetry(const Path& source, const Path& target, Timeout timeout
   return fail("Rename Failed: timeout ,Error ", source, " errorcode:", error.value());
 }
 
+bool createDirectoriesQuietly(const Path& folder) { return makeFolderChain(folder); }
+
 bool createDirectories(const Path& folder) {
   if (makeFolderChain(folder)) return true;
   printLine("Create Directory Failed");

@@ -25,6 +25,8 @@ bool renameFileWithRetry(const Path& source, const Path& target, Timeout timeout
 
 /// Makes the folder and its missing parents; true when it is a folder afterwards.
 bool createDirectories(const Path& folder);
+/// The same without a word, for a caller whose own line says what failed.
+bool createDirectoriesQuietly(const Path& folder);
 
 /// Makes the folder that `file` is to lie in. A bare file name needs none.
 bool createParentDirectories(const Path& file);

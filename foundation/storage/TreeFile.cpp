@@ -17,7 +17,7 @@ bool loadPropertyTree(const Path& file, Tree& tree, Storage storage) {
     if (!text) return fail("encrypt file is bad:", file);
   }
   auto document = parseXml(*text);
-  if (!document) return fail("Load Property Tree Failed,Parse XML Failed:");
+  if (!document) return fail("Load Property Tree Failed,Parse XML Failed:", file);
   clearInnerNodeData(*document);
   tree.swap(*document);
   return true;

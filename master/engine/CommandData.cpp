@@ -39,6 +39,27 @@ void readJobFolder(const Tree& node, Block& block) {
 }
 
 template <class Fields, class Block>
+void listComputerFields(Fields& fields, Block& block) {
+  fields("ProcessMemUsage", block.ProcessMemUsage);
+  fields("SystemCpuUsage", block.SystemCpuUsage);
+  fields("SystemMemTotal", block.SystemMemTotal);
+  fields("SystemMemAvail", block.SystemMemAvail);
+  fields("SystemGpuUsage", block.SystemGpuUsage);
+  fields("SystemGpuMemUsage", block.SystemGpuMemUsage);
+  fields("HostName", block.HostName);
+  fields("Product", block.Product);
+  fields("MachineID", block.MachineID);
+  fields("TempDirDiskAvailableSize", block.TempDirDiskAvailableSize);
+  fields("MaxGPUMemoryInMB", block.MaxGPUMemoryInMB);
+}
+
+template <class Block>
+void writeJobFolder(Tree& node, const Block& block) {
+  addTreeValue(node, "JobDir", block.JobDir);
+  addTreeValue(node, "LockType", lockTypeToString(static_cast<LockType>(block.LockType)));
+}
+
+template <class Fields, class Block>
 void listCacheFields(Fields fields, Block& block) {
   fields("CacheDiskDir", block.CacheDiskDir);
   fields("CacheDiskDirSize", block.CacheDiskDirSize);
@@ -49,17 +70,7 @@ void listCacheFields(Fields fields, Block& block) {
 bool ReadComputerInfoReply(const std::string& payload, quiltmereSDK::ComputerInfo& block) {
   return readPayload(payload, block, [&](const Tree& node) {
     FieldReader fields(node);
-    fields("ProcessMemUsage", block.ProcessMemUsage);
-    fields("SystemCpuUsage", block.SystemCpuUsage);
-    fields("SystemMemTotal", block.SystemMemTotal);
-    fields("SystemMemAvail", block.SystemMemAvail);
-    fields("SystemGpuUsage", block.SystemGpuUsage);
-    fields("SystemGpuMemUsage", block.SystemGpuMemUsage);
-    fields("HostName", block.HostName);
-    fields("Product", block.Product);
-    fields("MachineID", block.MachineID);
-    fields("TempDirDiskAvailableSize", block.TempDirDiskAvailableSize);
-    fields("MaxGPUMemoryInMB", block.MaxGPUMemoryInMB);
+    listComputerFields(fields, block);
     if (!readTreeValue(node, "CommandTypeMask", block.CommandTypeMask)) block.CommandTypeMask = 0;
     readTreeValues(node, kCapabilities, block.Capabilities);
     listCacheFields(fields, block);
@@ -84,11 +95,33 @@ bool ReadCacheDiskReply(const std::string& payload, CacheDiskData& block) {
                      [&](const Tree& node) { listCacheFields(FieldReader(node), block); });
 }
 
-std::string WriteJobDir(const JobDirData& block) {
-  return writePayload(block, [&](Tree& node) {
-    addTreeValue(node, "JobDir", block.JobDir);
-    addTreeValue(node, "LockType", lockTypeToString(block.LockType));
+bool ReadCapability(const std::string& payload, CapabilityData& block) {
+  return readPayload(payload, block, [&](const Tree& node) {
+    readTreeValues(node, kCapabilities, block.Capabilities);
   });
+}
+
+std::string WriteComputerInfo(const quiltmereSDK::ComputerInfo& block) {
+  return writePayload(block, [&](Tree& node) {
+    FieldWriter fields(node);
+    listComputerFields(fields, block);
+    addTreeValue(node, "CommandTypeMask", block.CommandTypeMask);
+    addTreeValues(node, kCapabilities, block.Capabilities);
+    listCacheFields(fields, block);
+    writeJobFolder(node, block);
+  });
+}
+
+std::string WriteEngineStatus(const EngineStatusData& block) {
+  return writePayload(block, [&](Tree& node) {
+    addTreeValue(node, "EngineTypeMask", block.EngineTypeMask);
+    addTreeValue(node, "ProjectName", block.ProjectName);
+    addTreeValue(node, "EngineStatus", block.EngineStatus);
+  });
+}
+
+std::string WriteJobDir(const JobDirData& block) {
+  return writePayload(block, [&](Tree& node) { writeJobFolder(node, block); });
 }
 
 std::string WriteCapability(const CapabilityData& block) {

@@ -46,9 +46,15 @@ bool ReadJobDirReply(const std::string& payload, JobDirData& block);
 bool ReadEngineStatusReply(const std::string& payload, EngineStatusData& block);
 bool ReadCacheDiskReply(const std::string& payload, CacheDiskData& block);
 
-/// The payload of the command that hands an engine this block.
+/// The payload of the command that hands an engine this block, or of an engine's reply.
 std::string WriteJobDir(const JobDirData& block);
 std::string WriteCapability(const CapabilityData& block);
 std::string WriteCacheDisk(const CacheDiskData& block);
+
+// The engine's side: its replies, and the command that has no reply of its own. An engine reads the
+// other commands with the readers above.
+bool ReadCapability(const std::string& payload, CapabilityData& block);
+std::string WriteComputerInfo(const quiltmereSDK::ComputerInfo& block);
+std::string WriteEngineStatus(const EngineStatusData& block);
 
 }  // namespace quiltmere::master

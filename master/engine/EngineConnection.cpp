@@ -18,7 +18,7 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-constexpr std::int32_t kHeaderBytes = 30;
+constexpr std::int32_t kHeaderBytes = kMessageHeaderBytes;
 constexpr std::uint16_t kHeaderTag = 24;
 constexpr std::uint16_t kHighestEngineKind = 2;
 constexpr std::size_t kTotalLengthOffset = 14;
@@ -36,19 +36,38 @@ ReplyHeader parseReplyHeader(std::string_view bytes) {
   return {reader.Read<std::int32_t>(), reader.Read<std::uint32_t>()};
 }
 
-}  // namespace
-
-std::string BuildRequest(std::uint16_t engineKind, EngineCommandType code,
-                         std::string_view payload) {
+std::string BuildMessage(std::uint16_t engineKind, EngineCommandType code, std::string_view payload,
+                         std::uint32_t result) {
   BinaryWriter message;
   message.Write(kHeaderTag);
   message.Write<std::uint32_t>(payload.size());
   message.Write<std::uint32_t>(std::min(engineKind, kHighestEngineKind));
   message.Write(code);
   message.Write<std::uint32_t>(kHeaderBytes + payload.size());
+  message.Write(result);
   message.PadTo(kHeaderBytes);
   message.WriteBytes(payload);
   return message.TakeBytes();
+}
+
+}  // namespace
+
+std::string BuildRequest(std::uint16_t engineKind, EngineCommandType code,
+                         std::string_view payload) {
+  return BuildMessage(engineKind, code, payload, 0);
+}
+
+std::string BuildReply(EngineCommandType code, std::string_view payload, bool handled) {
+  return BuildMessage(kHighestEngineKind, code, payload, handled ? 0 : 1);
+}
+
+MessageHeader ParseMessageHeader(std::string_view header) {
+  BinaryReader reader(header.substr(sizeof kHeaderTag));
+  MessageHeader fields;
+  fields.payloadLength = reader.Read<std::uint32_t>();
+  reader.Read<std::uint32_t>();
+  fields.code = static_cast<EngineCommandType>(reader.Read<std::int32_t>());
+  return fields;
 }
 
 struct EngineConnection::Socket {

@@ -31,6 +31,23 @@ struct EngineReply {
 std::string BuildRequest(std::uint16_t engineKind, EngineCommandType code,
                          std::string_view payload);
 
+// The engine's side of the wire.
+
+constexpr std::size_t kMessageHeaderBytes = 30;
+
+/// What an engine needs of a message's header: how much payload follows it, and what it asks.
+struct MessageHeader {
+  std::uint32_t payloadLength;
+  EngineCommandType code;
+};
+
+/// Reads the header at the start of `header`, which holds at least `kMessageHeaderBytes`.
+MessageHeader ParseMessageHeader(std::string_view header);
+
+/// An engine's reply to a message of `code`; not handled, it tells the client that the engine did
+/// not do what the message asked.
+std::string BuildReply(EngineCommandType code, std::string_view payload, bool handled);
+
 /// How long an engine may take. Anybody can announce an engine, and one that accepts a connection
 /// and never answers must cost a worker thread no more than these.
 struct EngineDeadlines {

@@ -11,6 +11,7 @@
 #include "foundation/Containers.h"
 #include "foundation/Guard.h"
 #include "foundation/storage/BinaryReader.h"
+#include "foundation/storage/BinaryWriter.h"
 
 namespace quiltmere::master {
 namespace {
@@ -18,7 +19,6 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::udp;
 
-constexpr char kMulticastGroup[] = "224.0.0.251";
 constexpr std::uint16_t kEngineKind = 2;
 constexpr std::size_t kTextBytes = 33;
 constexpr std::size_t kMaxDatagramBytes = 1024;
@@ -124,6 +124,15 @@ bool EngineDiscovery::ConfirmAnnounced(const std::string& address, std::uint16_t
     return isStale(announcement, now);
   });
   return fresh;
+}
+
+std::string EngineDiscovery::Announcement(std::uint16_t port, std::string_view text) {
+  BinaryWriter datagram;
+  datagram.Write(port);
+  datagram.Write(kEngineKind);
+  datagram.WriteBytes(text.substr(0, kTextBytes));
+  datagram.PadTo(sizeof port + sizeof kEngineKind + kTextBytes);
+  return datagram.TakeBytes();
 }
 
 void EngineDiscovery::HandleDatagram(std::string_view datagram, const std::string& sender) {

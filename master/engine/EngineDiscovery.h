@@ -28,6 +28,11 @@ struct EngineAnnouncement {
 class EngineDiscovery {
  public:
   static constexpr std::uint16_t kUsualPort = 25557;
+  static constexpr char kMulticastGroup[] = "224.0.0.251";
+
+  /// The datagram by which an engine that takes requests on `port` announces itself. The text,
+  /// of which 33 bytes count, tells apart the engines of one port on different computers.
+  static std::string Announcement(std::uint16_t port, std::string_view text);
 
   /// Port 0 takes a free one. Throws when the port cannot be bound. When the multicast group cannot
   /// be joined, it warns and listens for direct datagrams.

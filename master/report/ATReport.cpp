@@ -121,7 +121,7 @@ bool ATReport::WriteHTML(const Path& file) const {
   const Path icons = folder / "icons";
   const Path images = folder / "images";
   for (const Path& needed : {folder, icons, images}) {
-    if (!createDirectories(needed)) return fail("Cannot create dir: ", needed);
+    if (!createDirectoriesQuietly(needed)) return fail("Cannot create dir: ", needed);
   }
   for (const char* arrow : {"up.png", "down.png"}) {
     copyFileWithRetry(getModuleDirectory() / "resources/icon" / arrow, icons / arrow,

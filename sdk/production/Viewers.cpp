@@ -55,6 +55,18 @@ var cesium_viewer = new Cesium.Viewer('container', {
 	selectedTerrainProviderViewModel: terrain[1] 
 });
 cesium_viewer.scene.globe.depthTestAgainstTerrain = false;
+// The map service serves only pages with a token of their own. Without one, or offline, the globe
+// is drawn bare: the ellipsoid, without imagery or terrain.
+function showBareGlobe() {
+	var layers = cesium_viewer.baseLayerPicker.viewModel;
+	layers.selectedTerrain = layers.terrainProviderViewModels[0];
+	cesium_viewer.imageryLayers.removeAll();
+}
+if (defaultAccessToken === 'YOUR_CESIUM_ION_ACCESS_TOKEN') {
+	showBareGlobe();
+} else {
+	Cesium.when(cesium_viewer.terrainProvider.readyPromise).otherwise(showBareGlobe);
+}
 )js";
 
 constexpr char kCesiumScriptEnd[] =

@@ -1,7 +1,7 @@
 // usage: node views.mjs DEMO-OUT PICTURES
 // Opens what a CESIUM run of the demo wrote in headless Chromium, offline: the production's own
-// viewer page must draw the model at the survey's place without a script error, and the report
-// must show all its pictures. Screenshots of both go to PICTURES.
+// viewer page must draw the model at the survey's place, on the bare globe, without a script error,
+// and the report must show all its pictures. Screenshots of both go to PICTURES.
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { delimiter, dirname, join } from 'node:path';
 import { createRequire } from 'node:module';
@@ -30,6 +30,18 @@ const browser = await chromium.launch({
 });
 const failures = [];
 
+/// A screenshot. On a busy computer the browser's compositor now and then fails to give one.
+async function screenshot(page, options = {}) {
+  for (let tries = 1; ; ++tries) {
+    try {
+      return await page.screenshot(options);
+    } catch (error) {
+      if (tries === 3 || !/Unable to capture screenshot/.test(error.message)) throw error;
+      await page.waitForTimeout(500);
+    }
+  }
+}
+
 /// A page that may reach nothing but the given server, and that records its script errors.
 async function openPage(server) {
   const page = await browser.newPage({ viewport: { width: 800, height: 500 } });
@@ -43,21 +55,31 @@ async function openPage(server) {
 /// Pixels in the middle of the picture that are green grass, grey road or a red roof, as the
 /// flight's tie points are coloured, and not the blue of the bare globe or the black of space.
 async function modelShare(page) {
-  return page.evaluate(async (png) => {
+  return shareOf(page, { x: 1 / 4, y: 1 / 4, width: 1 / 2, height: 1 / 2 },
+    ([r, g, b]) => (g > b + 30 && g > r) || (r > b + 60 && r > g + 40));
+}
+
+/// Pixels along the bottom of the picture, below the model, that show the blue of the bare globe.
+async function globeShare(page) {
+  return shareOf(page, { x: 0, y: 7 / 8, width: 1, height: 1 / 8 }, ([r, g, b]) => b > r + 60 && b > g + 60);
+}
+
+/// The share of the pixels in a part of a screenshot (given in fractions of its sides) that
+/// `matches` takes, from their red, green and blue.
+async function shareOf(page, part, matches) {
+  const pixels = await page.evaluate(async ({ png, part }) => {
     const image = new Image();
     image.src = `data:image/png;base64,${png}`;
     await image.decode();
     const canvas = new OffscreenCanvas(image.width, image.height);
     const context = canvas.getContext('2d');
     context.drawImage(image, 0, 0);
-    const { data } = context.getImageData(image.width / 4, image.height / 4, image.width / 2, image.height / 2);
-    let model = 0;
-    for (let i = 0; i < data.length; i += 4) {
-      const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
-      if ((g > b + 30 && g > r) || (r > b + 60 && r > g + 40)) ++model;
-    }
-    return model / (data.length / 4);
-  }, (await page.screenshot()).toString('base64'));
+    return [...context.getImageData(part.x * image.width, part.y * image.height,
+      part.width * image.width, part.height * image.height).data];
+  }, { png: (await screenshot(page)).toString('base64'), part });
+  let matched = 0;
+  for (let i = 0; i < pixels.length; i += 4) if (matches(pixels.slice(i, i + 3))) ++matched;
+  return matched / (pixels.length / 4);
 }
 
 async function checkViewer() {
@@ -77,14 +99,18 @@ async function checkViewer() {
     failures.push(`the model is drawn at ${JSON.stringify(centre)}, not at ${JSON.stringify(place)}`);
   const share = await modelShare(page);
   if (share < 0.2) failures.push(`only ${(100 * share).toFixed(1)} % of the middle shows the model`);
+  // Offline, the model lies on the bare ellipsoid, not in space.
+  const globe = await globeShare(page);
+  if (globe < 0.5) failures.push(`only ${(100 * globe).toFixed(1)} % of the bottom shows the globe`);
   // For a small picture: without the help, and without the stars, which do not compress.
   await page.evaluate(() => {
     cesium_viewer.navigationHelpButton.viewModel.showInstructions = false;
     cesium_viewer.scene.skyBox.show = false;
   });
   await page.waitForTimeout(500);
-  await page.screenshot({ path: join(pictures, 'viewer.png'), clip: { x: 160, y: 100, width: 480, height: 300 } });
-  console.log(`viewer: model at ${centre.latitude}, ${centre.longitude}; ${(100 * share).toFixed(1)} % of the middle`);
+  await screenshot(page, { path: join(pictures, 'viewer.png'), clip: { x: 160, y: 100, width: 480, height: 300 } });
+  console.log(`viewer: model at ${centre.latitude}, ${centre.longitude}; ${(100 * share).toFixed(1)} % of the middle,` +
+    ` globe ${(100 * globe).toFixed(1)} % of the bottom`);
   server.close();
 }
 
@@ -98,7 +124,7 @@ async function checkReport() {
     if (!pictures_.some((picture) => picture.src === needed)) failures.push(`the report lacks ${needed}`);
   }
   for (const picture of pictures_.filter((picture) => !picture.shown)) failures.push(`the report does not show ${picture.src}`);
-  await page.screenshot({ path: join(pictures, 'report.png') });
+  await screenshot(page, { path: join(pictures, 'report.png') });
   console.log(`report: ${pictures_.length} pictures`);
   server.close();
 }

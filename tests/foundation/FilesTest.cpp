@@ -116,7 +116,8 @@ TEST_F(Files, AFailedLoadSaysWhyAndLeavesTheTree) {
     Tree tree("before");
     EXPECT_FALSE(loadPropertyTree(folder / name, tree, Storage::Enciphered));
     EXPECT_EQ(tree.data(), "before");
-    EXPECT_THAT(log.Take(), HasSubstr(message));
+    // Engines and clients of a queue read many documents: the line must say which one failed.
+    EXPECT_THAT(log.Take(), HasSubstr(message + (folder / name).string()));
   }
 }
 

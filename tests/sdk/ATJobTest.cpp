@@ -1,3 +1,8 @@
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "tests/sdk/ClientFixture.h"
 #include "tests/support/FileSizeLimit.h"
 
@@ -54,6 +59,20 @@ TEST_F(ATJob, AProjectWithoutAQueueOfItsOwnUsesTheUsersQueue) {
   EXPECT_EQ(Status(), JobStatus::Completed);
   ASSERT_TRUE(block->ExportATReport(folder / "report.html"));
   EXPECT_THAT(readBytes(folder / "report.html"), HasSubstr("Processing time:"));
+
+  // A report that cannot be written says so in one ERROR line, which names the folder; the rest
+  // are the report's steps, in DEBUG and INFO lines.
+  writeBytes(folder / "a file", "");
+  log.Take();
+  EXPECT_FALSE(block->ExportATReport(folder / "a file/report/report.html"));
+  const std::regex stepLine(R"((\[INFO\])?\d{4}-\w{3}-\d{2} \d\d:\d\d:\d\d .*)");
+  std::vector<std::string> told;
+  std::istringstream said(log.Take());
+  for (std::string line; std::getline(said, line);) {
+    if (!std::regex_match(line, stepLine)) told.push_back(line);
+  }
+  EXPECT_THAT(told, ElementsAre(testing::AllOf(testing::StartsWith("[ERROR]"),
+                                               testing::EndsWith("a file/report"))));
 }
 
 TEST_F(ATJob, ALoadedCompletedBlockCanBeSubmittedAgain) {

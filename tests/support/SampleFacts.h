@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <rapidjson/pointer.h>
@@ -23,8 +24,8 @@ namespace quiltmere::test {
 /// What other tools found in a sample file.
 using Facts = rapidjson::Value;
 
-/// Calls `check(path, facts)` for each sample whose name begins with `folder`; skips the test when
-/// there is none.
+/// Calls `check(path, facts)` for each sample in the folder whose name begins with `folder`; skips
+/// the test when there is none.
 template <class Check>
 void forEachSample(std::string_view folder, const Check& check) {
   rapidjson::Document expected;
@@ -36,8 +37,12 @@ void forEachSample(std::string_view folder, const Check& check) {
   int checked = 0;
   for (const auto& [name, facts] : files->GetObject()) {
     if (std::string_view(name.GetString()).substr(0, folder.size()) != folder) continue;
+    // A folder may hold only some of the files that its facts describe.
+    const boost::filesystem::path file = samplesFolder() / name.GetString();
+    boost::system::error_code error;
+    if (!boost::filesystem::exists(file, error)) continue;
     SCOPED_TRACE(name.GetString());
-    check(samplesFolder() / name.GetString(), facts);
+    check(file, facts);
     ++checked;
   }
   if (checked == 0) GTEST_SKIP() << "expected.json describes no sample in " << folder;

@@ -54,8 +54,8 @@ double squaredErrors(const Calibration& block, const CalibrationPoint& track,
   return sum;
 }
 
-TEST(RealBlock, ReprojectsWithItsKnownErrorAndTriangulatesNoWorse) {
-  SKIP_WITHOUT_SAMPLES();
+TEST(SampleBlock, ReprojectsWithItsKnownErrorAndTriangulatesNoWorse) {
+  SKIP_WITHOUT_SAMPLE("blocks/crane_mast/points3D.txt");
   const RefPtr<Calibration> block = Calibration::Create();
   block->intrinsicGroups.Insert(readCamera());
   std::map<int, CalibrationControlPoint> points;

@@ -98,7 +98,9 @@ class E57ReaderTest : public testing::Test {
   test::LogCapture log_;
 };
 
-TEST_F(E57ReaderTest, AgreesWithOtherToolsOnRealFilesOrRefusesThem) {
+using SampleE57Files = E57ReaderTest;
+
+TEST_F(SampleE57Files, AgreeWithOtherToolsOrAreRefused) {
   SKIP_WITHOUT_SAMPLES();
   test::forEachSample("e57/", [&](const Path& path, const test::Facts& facts) {
     const auto scans = readScans(path);

@@ -90,7 +90,9 @@ class LasReaderTest : public testing::Test {
   test::LogCapture log_;
 };
 
-TEST_F(LasReaderTest, AgreesWithOtherToolsOnRealFilesOrRefusesThem) {
+using SampleLasFiles = LasReaderTest;
+
+TEST_F(SampleLasFiles, AgreeWithOtherToolsOrAreRefused) {
   SKIP_WITHOUT_SAMPLES();
   test::forEachSample("las/", [&](const Path& path, const test::Facts& facts) {
     const auto records = readRecords(path);

@@ -271,27 +271,29 @@ void expectElement(PlyFile& ply, const PlyElement& element, const Facts& facts) 
   if (test::factAt(facts, "/properties")) {
     ASSERT_EQ(element.properties.size(), properties.size());
   }
-  std::map<std::string, std::vector<double>> columns;
+  // A header may give two properties one name, so columns go by their place in the element.
+  std::vector<std::vector<double>> columns(element.properties.size());
   std::vector<double> values;
   for (int item = 0; item < element.count; ++item) {
-    for (const PlyProperty& property : element.properties) {
-      ASSERT_TRUE(ply.ReadProperty(property, values));
-      std::copy(values.begin(), values.end(), std::back_inserter(columns[property.name]));
+    for (std::size_t i = 0; i < element.properties.size(); ++i) {
+      ASSERT_TRUE(ply.ReadProperty(element.properties[i], values));
+      columns[i].insert(columns[i].end(), values.begin(), values.end());
     }
   }
-  for (const Facts* property : properties) {
-    const auto name = textAt(*property, "/name");
-    if (!name) continue;
-    SCOPED_TRACE(*name);
-    const std::vector<double>& column = columns[*name];
-    EXPECT_EQ(column.size(), numberAt(*property, "/values").value_or(column.size()));
+  for (std::size_t i = 0; i < properties.size(); ++i) {
+    const Facts& property = *properties[i];
+    SCOPED_TRACE(textAt(property, "/name").value_or(std::to_string(i)));
+    EXPECT_EQ(element.properties[i].name,
+              textAt(property, "/name").value_or(element.properties[i].name));
+    const std::vector<double>& column = columns[i];
+    EXPECT_EQ(column.size(), numberAt(property, "/values").value_or(column.size()));
     if (column.empty()) continue;
     const double sum = std::accumulate(column.begin(), column.end(), 0.0);
     const double max = *std::max_element(column.begin(), column.end());
     const double min = *std::min_element(column.begin(), column.end());
-    EXPECT_NEAR(sum, numberAt(*property, "/sum").value_or(sum), 1e-6);
-    EXPECT_NEAR(max, numberAt(*property, "/max").value_or(max), 1e-6);
-    EXPECT_NEAR(min, numberAt(*property, "/min").value_or(min), 1e-6);
+    EXPECT_NEAR(sum, numberAt(property, "/sum").value_or(sum), 1e-6);
+    EXPECT_NEAR(max, numberAt(property, "/max").value_or(max), 1e-6);
+    EXPECT_NEAR(min, numberAt(property, "/min").value_or(min), 1e-6);
   }
 }
 

@@ -1,12 +1,11 @@
 #include <cstdlib>
-#include <fstream>
 
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <quiltmereSDK/EngineManager.h>
-#include <sched.h>
 #include <unistd.h>
 
+#include "tests/master/engine/OwnNetwork.h"
 #include "tests/master/engine/ScriptedEngine.h"
 #include "tests/support/LogCapture.h"
 
@@ -18,20 +17,6 @@ using quiltmere::test::ScriptedEngine;
 using testing::HasSubstr;
 
 constexpr std::uint16_t kDiscoveryPort = 25557;
-
-bool writeFile(const char* file, const std::string& text) {
-  return !!(std::ofstream(file) << text);
-}
-
-/// A network namespace of its own, with a user namespace where that takes one. The process must
-/// still have a single thread.
-bool enterOwnNetwork() {
-  if (unshare(CLONE_NEWNET) == 0) return true;
-  const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
-  return unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0 && writeFile("/proc/self/setgroups", "deny") &&
-         writeFile("/proc/self/uid_map", "0 " + uid + " 1") &&
-         writeFile("/proc/self/gid_map", "0 " + gid + " 1");
-}
 
 /// Takes the discovery port without sharing it, and sees the manager fail.
 void expectFailureWhileThePortIsTaken() {
@@ -48,7 +33,7 @@ void expectFailureWhileThePortIsTaken() {
 // with the manager's threads running, is part of it.
 TEST(ExportedEngines, AreFoundListedCommandedAndDropped) {
   // In a network of its own the test can use real multicast; elsewhere it keeps to loopback.
-  const bool ownNetwork = enterOwnNetwork();
+  const bool ownNetwork = quiltmere::test::enterOwnNetwork();
   if (ownNetwork) {
     ASSERT_EQ(std::system("ip link set lo up multicast on"), 0);
     expectFailureWhileThePortIsTaken();

@@ -34,8 +34,10 @@ std::string measurementsIn(std::initializer_list<int> photos) {
   return xml;
 }
 
-TEST_F(Import, ARealBlockReprojectsAlsoAfterASecondImportIntoTheReopenedProject) {
-  SKIP_WITHOUT_SAMPLES();
+using SampleBlockImport = Import;
+
+TEST_F(SampleBlockImport, ReprojectsAlsoAfterASecondImportIntoTheReopenedProject) {
+  SKIP_WITHOUT_SAMPLE("blocks/crane_mast.xml");
   const Path file = test::samplesFolder() / "blocks/crane_mast.xml";
   ASSERT_TRUE(exchange->ImportAT(file, project.get(), L""));
   reopen();

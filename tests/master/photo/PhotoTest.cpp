@@ -36,7 +36,7 @@ PoseMetaData nadirOnTheEquator() {
   return meta;
 }
 
-TEST(DronePhotos, GiveTheirKnownPositionsAndAngles) {
+TEST(SampleDronePhotos, GiveTheirKnownPositionsAndAngles) {
   SKIP_WITHOUT_SAMPLES();
   // From the samples' expected.json. The senseFly counts its pitch from straight down.
   const struct {

@@ -115,8 +115,11 @@ TEST_F(E57ImportTest, SaysWhyAFileIsSkipped) {
   ExpectRefused("has no gps time", "a.e57", makeE57({scan}));
 }
 
-TEST_F(E57ImportTest, ImportsRealScansOfBothFormatsWithTheirLevelsOfDetail) {
-  SKIP_WITHOUT_SAMPLES();
+using SampleScanImport = E57ImportTest;
+
+TEST_F(SampleScanImport, ImportsRealScansOfBothFormatsWithTheirLevelsOfDetail) {
+  SKIP_WITHOUT_SAMPLE("e57/pumpARowColumnIndexNoInvalidPoints.e57");
+  SKIP_WITHOUT_SAMPLE("las/lone-star-split-4.laz");
   ASSERT_TRUE(clouds_->Import({test::samplesFolder() / "e57/pumpARowColumnIndexNoInvalidPoints.e57",
                                test::samplesFolder() / "las/lone-star-split-4.laz"},
                               boost::none, "", LodOutput::Build));

@@ -235,8 +235,10 @@ TEST_F(Report, ABlockOfTheUsersDefaultQueueHasItsRunTimes) {
   EXPECT_THAT(cellsAfter(MakePage(), "Processing time:"), testing::SizeIs(1));
 }
 
-TEST_F(Report, TangentialTermsKeepTheNamesOfTheDocument) {
-  SKIP_WITHOUT_SAMPLES();
+using SampleBlockReport = Report;
+
+TEST_F(SampleBlockReport, TangentialTermsKeepTheNamesOfTheDocument) {
+  SKIP_WITHOUT_SAMPLE("blocks/crane_mast.xml");
   std::string document = test::readBytes(test::samplesFolder() / "blocks/crane_mast.xml");
   for (const auto& [from, to] :
        {std::pair{"<P1>0</P1>", "<P1>0.001</P1>"}, std::pair{"<P2>0</P2>", "<P2>-0.002</P2>"}}) {
@@ -321,8 +323,8 @@ TEST_F(Report, RunTimesSpanTheTasksOfEachStep) {
             "Feature matching: 00 s<br>Bundle adjustment: 01 h 05 s<br>");
 }
 
-TEST_F(Report, ARealBlockGivesTheFiguresOfItsOwnDocument) {
-  SKIP_WITHOUT_SAMPLES();
+TEST_F(SampleBlockReport, GivesTheFiguresOfItsOwnDocument) {
+  SKIP_WITHOUT_SAMPLE("blocks/crane_mast.xml");
   const Path source = test::samplesFolder() / "blocks/crane_mast.xml";
   ASSERT_TRUE(RefPtr<ImportExportProjectCC>(ImportExportProjectCC::Create())
                   ->ImportAT(source, project.get(), L""));

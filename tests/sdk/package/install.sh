@@ -57,3 +57,22 @@ for language in en-US zh-CN; do
   "$prefix/bin/quiltmere-encipher" "$sources/Languages/$language.xml" "runtime/Languages/$language"
 done
 build_and_run own/Survey.prj -DQUILTMERE_RUNTIME_DIR="$work/runtime"
+
+# The installed stand-in engine, given runtime files under the same password as docs/package.md
+# says, reads every file of a job of that password. The survey has no tie points, so it answers
+# that it cannot adjust the block.
+engine=$prefix/libexec/quiltmere/quiltmere-engine
+cp -r runtime/cameras runtime/Languages "$(dirname "$engine")/"
+own="$work/own survey"
+for made in photos block scans; do "$outsider" $made "$own/input"; done
+build/client begin-survey "$own"
+"$engine" "$own/queue" 10191 >engine.log 2>&1 &
+pid=$!
+for ((tries = 0; tries < 300; ++tries)); do
+  grep -qE '^(completed|failed) AT_' engine.log && break
+  sleep 0.1
+done
+kill -TERM $pid
+wait $pid
+grep -F 'failed AT_Block' engine.log
+if grep -F '[ERROR]' engine.log; then exit 1; fi

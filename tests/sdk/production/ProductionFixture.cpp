@@ -75,7 +75,7 @@ std::unique_ptr<test::ChildProcess> startEngine(const char* program, const Path&
     dup2(output, STDOUT_FILENO);
     dup2(output, STDERR_FILENO);
     const std::string portText = std::to_string(port);
-    execl(program, program, queue.c_str(), portText.c_str(), offlineSeconds, nullptr);
+    execl(program, program, "--create", queue.c_str(), portText.c_str(), offlineSeconds, nullptr);
     return false;
   });
 }
