@@ -1,33 +1,33 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
-#include <exception>
+#include <functional>
 
 namespace quiltmere {
 
-/// Calls `body(index)` for every index below `count`, on the OpenMP threads and in no fixed order.
-/// A thread takes `grain` indices at a time: raise it when one call is short.
+namespace detail {
+
+/// Runs `runBatch(batch)` for every batch below `batches`; see `parallelFor`.
+void runBatches(std::size_t batches, const std::function<void(std::size_t)>& runBatch);
+
+}  // namespace detail
+
+/// Calls `body(index)` for every index below `count`, in no fixed order, on this thread and on the
+/// library's worker threads, as many in all as OpenMP's thread count (`OMP_NUM_THREADS`,
+/// `omp_set_num_threads`). A thread takes `grain` indices at a time: raise it when one call is
+/// short. A loop whose first batch shows that the whole is too short to share runs on this thread
+/// alone, and so does a loop inside another. Idle workers wait without spinning, so a computer
+/// whose cores are busy with other programs loses nothing to them.
 ///
 /// If a call throws, work not yet begun is dropped and the exception is rethrown on this thread.
 template <class Body>
 void parallelFor(std::size_t count, const Body& body, std::size_t grain = 1) {
-  const std::size_t batches = (count + grain - 1) / grain;
-  std::atomic<bool> failed{false};
-  std::exception_ptr failure;
-
-#pragma omp parallel for schedule(dynamic) if (batches > 1)
-  for (std::size_t batch = 0; batch < batches; ++batch) {
-    if (failed.load(std::memory_order_relaxed)) continue;
-    try {
-      const std::size_t end = std::min(count, (batch + 1) * grain);
-      for (std::size_t index = batch * grain; index < end; ++index) body(index);
-    } catch (...) {
-      if (!failed.exchange(true)) failure = std::current_exception();
-    }
-  }
-  if (failure) std::rethrow_exception(failure);
+  grain = std::max<std::size_t>(grain, 1);
+  detail::runBatches((count + grain - 1) / grain, [&](std::size_t batch) {
+    const std::size_t end = std::min(count, (batch + 1) * grain);
+    for (std::size_t index = batch * grain; index < end; ++index) body(index);
+  });
 }
 
 }  // namespace quiltmere

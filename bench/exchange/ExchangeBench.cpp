@@ -1,6 +1,10 @@
 #include <clocale>
 #include <map>
+#include <memory>
+#include <thread>
+#include <vector>
 
+#include <omp.h>
 #include <xercesc/sax2/DefaultHandler.hpp>
 
 #include "bench/support/Targets.h"
@@ -11,6 +15,7 @@
 #include "master/exchange/BlockExchangeXMLReader.h"
 #include "master/exchange/ImportExportProjectCC.h"
 #include "master/project/Project.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/SurveyProject.h"
 #include "tests/support/TempFolder.h"
@@ -33,23 +38,32 @@ double documentMegabytes(int scale) {
   return static_cast<double>(fileSize(documentPath(scale)).value_or(0)) / 1e6;
 }
 
+/// A block of `strips` strips of `photosPerStrip` photos, with their tie points.
+RefPtr<AeroTriangulation> surveyBlock(Project& project, int photosPerStrip, int strips,
+                                      int trackCount) {
+  test::SyntheticSurvey survey;
+  survey.frame = test::SyntheticSurvey::Frame::Ecef;
+  survey.photosPerStrip = photosPerStrip;
+  survey.strips = strips;
+  survey.trackCount = trackCount;
+  return test::addSurveyBlock(project, *survey.Build());
+}
+
+bool exportWithTiePoints(AeroTriangulation& block, const Path& file) {
+  ATExportOptions options;
+  options.ExportTiePoints = true;
+  return RefPtr<ImportExportProjectCC>(ImportExportProjectCC::Create())
+      ->ExportAT(file, &block, options);
+}
+
 /// Also leaves the documents that the other benchmarks read.
 void exportBlock(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
   const int side = scale == kLarge ? 4 : 2;
-  test::SyntheticSurvey survey;
-  survey.frame = test::SyntheticSurvey::Frame::Ecef;
-  survey.photosPerStrip = 25 * side;
-  survey.strips = 20 * side;
-  survey.trackCount = 100'000 * scale;
   const RefPtr<Project> project = Project::Create();
-  const auto block = test::addSurveyBlock(*project, *survey.Build());
-  const RefPtr<ImportExportProjectCC> exchange = ImportExportProjectCC::Create();
-  ATExportOptions options;
-  options.ExportTiePoints = true;
+  const auto block = surveyBlock(*project, 25 * side, 20 * side, 100'000 * scale);
   for (auto _ : state) {
-    if (!exchange->ExportAT(documentPath(scale), block.get(), options))
-      state.SkipWithError("failed");
+    if (!exportWithTiePoints(*block, documentPath(scale))) state.SkipWithError("failed");
   }
 }
 BENCHMARK(exportBlock)->Arg(kSmall)->Arg(kLarge)->Apply(bench::once);
@@ -99,7 +113,53 @@ void importBlock(benchmark::State& state) {
 }
 BENCHMARK(importBlock)->Arg(kSmall)->Arg(kLarge)->Apply(bench::once);
 
+/// Every core kept busy by another process, as engines beside a client keep them.
+class BusyCores {
+ public:
+  BusyCores() {
+    for (unsigned core = 0; core < std::thread::hardware_concurrency(); ++core) {
+      spinners_.push_back(std::make_unique<test::ChildProcess>([] {
+        for (volatile bool spinning = true; spinning;) {
+        }
+        return true;
+      }));
+    }
+  }
+
+ private:
+  std::vector<std::unique_ptr<test::ChildProcess>> spinners_;
+};
+
+/// A small block's import opens a dozen parallel loops. With the argument 1, on one thread.
+void importSmallBlockOnBusyCores(benchmark::State& state) {
+  static const test::TempFolder folder;
+  const Path file = folder / "small.xml";
+  if (!isFile(file)) {
+    const RefPtr<Project> project = Project::Create();
+    if (!exportWithTiePoints(*surveyBlock(*project, 10, 10, 2000), file)) {
+      return state.SkipWithError("failed");
+    }
+  }
+  const RefPtr<Project> project = Project::Create();
+  project->SetName(L"project");
+  project->SetProjectDir(folder / std::to_string(state.range(0)) /
+                         std::to_string(state.iterations()));
+  const int threads = omp_get_max_threads();
+  if (state.range(0) == 1) omp_set_num_threads(1);
+  const RefPtr<ImportExportProjectCC> exchange = ImportExportProjectCC::Create();
+  const BusyCores busy;
+  for (auto _ : state) {
+    if (!exchange->ImportAT(file, project.get(), L"")) state.SkipWithError("failed");
+  }
+  omp_set_num_threads(threads);
+}
+BENCHMARK(importSmallBlockOnBusyCores)->Arg(0)->Arg(1)->Apply(bench::repeat);
+
 const bench::Targets targets({
+    {"importing a small block on busy cores / on one thread",
+     {"importSmallBlockOnBusyCores/0"},
+     {"importSmallBlockOnBusyCores/1"},
+     1.2},
     {"parsing 400,000 tie points into records / a bare SAX pass",
      {"parseIntoRecords/4"},
      {"bareSaxPass/4"},

@@ -1,6 +1,12 @@
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
+#include <omp.h>
 #include <quiltmereSDK/SmartReferenced.h>
 
 #include "General/Common/RefPtr.h"
@@ -92,6 +98,49 @@ TEST(Parallel, VisitsEachIndexOnceAndCarriesAnExceptionToTheCaller) {
     return true;
   }));
   EXPECT_THAT(log.Text(), HasSubstr("out of luck"));
+}
+
+/// The threads that ran a loop of `count` calls that each compute for `each`.
+std::set<std::thread::id> threadsOfLoop(std::size_t count, std::chrono::microseconds each) {
+  std::mutex mutex;
+  std::set<std::thread::id> threads;
+  parallelFor(count, [&](std::size_t) {
+    for (const auto until = std::chrono::steady_clock::now() + each;
+         std::chrono::steady_clock::now() < until;) {
+    }
+    const std::lock_guard lock(mutex);
+    threads.insert(std::this_thread::get_id());
+  });
+  return threads;
+}
+
+TEST(Parallel, SharesOnlyTheLoopsThatPay) {
+  using namespace std::chrono_literals;
+  const auto self = testing::ElementsAre(std::this_thread::get_id());
+  // A few short calls take less time than handing them out would.
+  EXPECT_THAT(threadsOfLoop(20, 0us), self);
+  if (omp_get_max_threads() > 1) {
+    EXPECT_GT(threadsOfLoop(64, 2ms).size(), 1U);
+  }
+
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(1);
+  EXPECT_THAT(threadsOfLoop(64, 1ms), self);
+  omp_set_num_threads(threads);
+}
+
+TEST(Parallel, RunsALoopInsideASharedOneOnItsThread) {
+  using namespace std::chrono_literals;
+  std::atomic<int> calls{0};
+  std::atomic<int> sharedOnAWorker{0};
+  const auto caller = std::this_thread::get_id();
+  parallelFor(16, [&](std::size_t) {
+    const auto threads = threadsOfLoop(4, 1ms);
+    if (std::this_thread::get_id() != caller && threads.size() > 1) ++sharedOnAWorker;
+    ++calls;
+  });
+  EXPECT_EQ(calls, 16);
+  EXPECT_EQ(sharedOnAWorker, 0);
 }
 
 TEST(Statistics, MedianIsTheUpperMiddleAndQuantileRoundsDown) {
