@@ -114,8 +114,11 @@ class Pool {
     insideSharedLoop = true;
     std::unique_lock lock(mutex_);
     while (true) {
-      wake_.wait(lock, [&] { return LoopWantingHelp() != nullptr; });
-      Loop& loop = *LoopWantingHelp();
+      // Batches are taken without the mutex, so a loop may stop wanting help at any moment: the
+      // one found is the one joined.
+      Loop* found = nullptr;
+      wake_.wait(lock, [&] { return (found = LoopWantingHelp()) != nullptr; });
+      Loop& loop = *found;
       ++loop.joined;
       ++loop.working;
       lock.unlock();

@@ -129,6 +129,30 @@ TEST(Parallel, SharesOnlyTheLoopsThatPay) {
   omp_set_num_threads(threads);
 }
 
+TEST(Parallel, ServesManyLoopsOfSeveralThreadsAtOnce) {
+  using namespace std::chrono_literals;
+  constexpr int kClients = 8;
+  constexpr int kLoops = 400;
+  constexpr std::size_t kCalls = 40;
+  std::vector<std::thread> clients;
+  std::atomic<std::size_t> calls{0};
+  for (int client = 0; client < kClients; ++client) {
+    clients.emplace_back([&] {
+      // Each loop is just long enough to be shared, so that workers join loops as they end.
+      for (int loop = 0; loop < kLoops; ++loop) {
+        parallelFor(kCalls, [&](std::size_t) {
+          for (const auto until = std::chrono::steady_clock::now() + 3us;
+               std::chrono::steady_clock::now() < until;) {
+          }
+          ++calls;
+        });
+      }
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  EXPECT_EQ(calls, kClients * kLoops * kCalls);
+}
+
 TEST(Parallel, RunsALoopInsideASharedOneOnItsThread) {
   using namespace std::chrono_literals;
   std::atomic<int> calls{0};
