@@ -90,7 +90,8 @@ boost::optional<double> pixelSize(const MetadataValues& values, std::string_view
 }
 
 /// One side of the picture as recorded, the Exif directory's record first. A record that the
-/// picture itself contradicts is stale: the picture was scaled or cropped after the camera wrote it.
+/// picture itself contradicts is stale: the picture was scaled or cropped after the camera wrote
+/// it.
 boost::optional<int> recordedSide(const MetadataValues& values, std::string_view exifKey,
                                   std::string_view mainKey, int axis) {
   auto side = values.Integer(exifKey);

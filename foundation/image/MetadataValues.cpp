@@ -104,7 +104,8 @@ bool isOfKind(const Exiv2::Exifdatum& datum, Kind kind) {
 bool hasItsShape(const Exiv2::Exifdatum& datum) {
   for (const EntryShape& shape : kEntryShapes) {
     if (datum.key() != shape.key) continue;
-    return isOfKind(datum, shape.kind) && (shape.count == kAnyCount || datum.count() == shape.count);
+    return isOfKind(datum, shape.kind) &&
+           (shape.count == kAnyCount || datum.count() == shape.count);
   }
   return true;
 }

@@ -50,7 +50,8 @@ SquaredResidual measureResidual(const core::Pose& pose, const core::IntrinsicBas
                                 const Vector3d& point, const Eigen::Vector2d& pixel, bool withRay) {
   const Vector3d pointInCamera = pose.Apply(point);
   const double roundingInMetres =
-      kRoundingOfCoordinates * std::max(point.cwiseAbs().maxCoeff(), pose.origin.cwiseAbs().maxCoeff());
+      kRoundingOfCoordinates *
+      std::max(point.cwiseAbs().maxCoeff(), pose.origin.cwiseAbs().maxCoeff());
   const double pixelsPerMetre = model.GetCalibrationMatrix()(0, 0) / std::abs(pointInCamera.z());
   const double roundingInPixels =
       roundingInMetres * pixelsPerMetre + kRoundingOfCoordinates * pixel.cwiseAbs().maxCoeff();

@@ -101,8 +101,11 @@ TEST(Brown, UndoesTheTangentialTermsToAHundredthOfAPixelOverTheWholePicture) {
   // with the second, at the edges of this picture.
   const struct {
     double k1, k2, t1, t2;
-  } lenses[] = {{0, 0, 2e-4, -2e-4}, {0, 0, 1e-3, -1e-3}, {-0.2, 0.05, 2e-4, -2e-4},
-                {0.02, 0, -1e-3, 5e-4}, {-0.12, 0.03, 1e-3, 1e-3}};
+  } lenses[] = {{0, 0, 2e-4, -2e-4},
+                {0, 0, 1e-3, -1e-3},
+                {-0.2, 0.05, 2e-4, -2e-4},
+                {0.02, 0, -1e-3, 5e-4},
+                {-0.12, 0.03, 1e-3, 1e-3}};
   constexpr int kWidth = 6000, kHeight = 4000, kStep = 50;
   for (const auto& lens : lenses) {
     const auto model =

@@ -66,7 +66,8 @@ void plantXmpPackets(const Path& file, const std::map<std::string, std::string>&
   std::string content = test::readBytes(file);
   const std::string entry("\xbd\x02\x01\x00", 4);
   std::size_t renamed = 0;
-  for (std::size_t at = content.find(entry); at != std::string::npos; at = content.find(entry, at)) {
+  for (std::size_t at = content.find(entry); at != std::string::npos;
+       at = content.find(entry, at)) {
     content[at] = '\xbc';
     ++renamed;
   }

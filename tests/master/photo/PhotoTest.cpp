@@ -159,7 +159,8 @@ TEST(Photo, TakesNoPositionFromACameraWithoutAFix) {
     const ExifInfo& exif = photo->GetExif();
     EXPECT_EQ(exif.latitude.has_value(), c.placed);
     EXPECT_EQ(exif.longitude.has_value(), c.placed);
-    EXPECT_EQ(exif.altitude, c.altitudeKept ? boost::optional<double>(*c.altitudeKept) : boost::none);
+    EXPECT_EQ(exif.altitude,
+              c.altitudeKept ? boost::optional<double>(*c.altitudeKept) : boost::none);
     EXPECT_EQ(photo->GetPoseMeta().has_value(), c.placed && c.altitudeKept);
     EXPECT_EQ(log.Text().find("[WARNING]") != std::string::npos, c.warned) << log.Text();
   }
