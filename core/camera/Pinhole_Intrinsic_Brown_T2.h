@@ -31,10 +31,10 @@ class Pinhole_Intrinsic_Brown_T2 final : public Pinhole_Intrinsic {
 
   bool HasDistortion() const override;
   Eigen::Vector2d Distort(const Eigen::Vector2d& normalized) const override;
-  /// Inverts the whole model. A distorted radius that the polynomial reaches comes back within the
-  /// valid radius, where distorting the result gives the input back to within 1e-10 of a normalised
-  /// unit; a larger one comes back divided by the factor at the limit, and then has the tangential
-  /// terms undone as far as they can be.
+  /// Inverts the whole model, radial and tangential terms. A distorted radius that the polynomial
+  /// reaches comes back within the valid radius, where distorting the result gives the input back
+  /// to far below a pixel; a larger one comes back divided by the factor at the limit, and then has
+  /// the tangential terms undone as far as they can be.
   Eigen::Vector2d Undistort(const Eigen::Vector2d& distorted) const override;
 
   bool IsBlindBetween(double minRadius, double maxRadius) const override;
