@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <Eigen/LU>
+
 #include "core/camera/LensMath.h"
 
 namespace quiltmere::core {
@@ -89,9 +91,55 @@ Eigen::Vector2d Pinhole_Intrinsic_Brown_T2::Distort(const Eigen::Vector2d& norma
 }
 
 Eigen::Vector2d Pinhole_Intrinsic_Brown_T2::Undistort(const Eigen::Vector2d& distorted) const {
+  // The tangential terms are small beside the radial ones, so the radial inverse lies close to the
+  // solution, and Newton's method from there converges in a few steps. A step that does not bring
+  // the distorted point closer is halved, and the best point found is kept.
+  constexpr int kMostSteps = 20;
+  constexpr int kMostHalvings = 30;
+  constexpr double kResidual = 1e-15;
+  Eigen::Vector2d point = UndistortRadially(distorted);
+  if (t1_ == 0 && t2_ == 0) return point;
+  double residual = (Distort(point) - distorted).norm();
+  for (int step = 0; step < kMostSteps && residual > kResidual; ++step) {
+    const Eigen::Matrix2d jacobian = DistortionJacobian(point);
+    if (std::abs(jacobian.determinant()) < std::numeric_limits<double>::min()) break;
+    Eigen::Vector2d change = jacobian.inverse() * (distorted - Distort(point));
+    bool closer = false;
+    for (int halving = 0; halving < kMostHalvings && !closer; ++halving, change /= 2) {
+      const Eigen::Vector2d tried = point + change;
+      const double triedResidual = (Distort(tried) - distorted).norm();
+      if (triedResidual < residual) {
+        point = tried;
+        residual = triedResidual;
+        closer = true;
+      }
+    }
+    if (!closer) break;
+  }
+  return point;
+}
+
+Eigen::Vector2d Pinhole_Intrinsic_Brown_T2::UndistortRadially(
+    const Eigen::Vector2d& distorted) const {
   const double distortedR2 = distorted.squaredNorm();
   if (distortedR2 == 0) return distorted;
   return distorted * std::sqrt(UndistortSquaredRadius(distortedR2) / distortedR2);
+}
+
+Eigen::Matrix2d Pinhole_Intrinsic_Brown_T2::DistortionJacobian(
+    const Eigen::Vector2d& normalized) const {
+  const double x = normalized.x();
+  const double y = normalized.y();
+  const double r2 = normalized.squaredNorm();
+  const bool constant = r2 > r2Limit_;
+  const double factor = constant ? factorAtLimit_ : evaluatePolynomial(radial_, r2);
+  const std::array<double, 3> slope{radial_[1], 2 * radial_[2], 3 * radial_[3]};
+  const double factorSlope = constant ? 0 : evaluatePolynomial(slope, r2);
+  const double cross = 2 * x * y * factorSlope + 2 * t1_ * x + 2 * t2_ * y;
+  Eigen::Matrix2d jacobian;
+  jacobian << factor + 2 * x * x * factorSlope + 2 * t1_ * y + 6 * t2_ * x, cross,  //
+      cross, factor + 2 * y * y * factorSlope + 6 * t1_ * y + 2 * t2_ * x;
+  return jacobian;
 }
 
 double Pinhole_Intrinsic_Brown_T2::DistortSquaredRadius(double r2) const {

@@ -31,8 +31,10 @@ class Pinhole_Intrinsic_Brown_T2 final : public Pinhole_Intrinsic {
 
   bool HasDistortion() const override;
   Eigen::Vector2d Distort(const Eigen::Vector2d& normalized) const override;
-  /// Inverts the radial terms only. A distorted radius that the polynomial reaches comes back
-  /// within the valid radius; a larger one comes back divided by the factor at the limit.
+  /// Inverts the whole model, radial and tangential terms. A distorted radius that the polynomial
+  /// reaches comes back within the valid radius, where distorting the result gives the input back
+  /// to far below a pixel; a larger one comes back divided by the factor at the limit, and then has
+  /// the tangential terms undone as far as they can be.
   Eigen::Vector2d Undistort(const Eigen::Vector2d& distorted) const override;
 
   bool IsBlindBetween(double minRadius, double maxRadius) const override;
@@ -42,6 +44,10 @@ class Pinhole_Intrinsic_Brown_T2 final : public Pinhole_Intrinsic {
   void FindValidRadius();
   double DistortSquaredRadius(double r2) const;
   double UndistortSquaredRadius(double distortedR2) const;
+  /// The radial inverse of `distorted`.
+  Eigen::Vector2d UndistortRadially(const Eigen::Vector2d& distorted) const;
+  /// The change of `Distort` with the normalised point.
+  Eigen::Matrix2d DistortionJacobian(const Eigen::Vector2d& normalized) const;
 
   /// The radial factor as a polynomial in the squared radius: 1, k1, k2, k3.
   std::array<double, 4> radial_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/geodesy/Longitudes.h"
 #include "core/geodesy/OgrOperation.h"
 #include "core/geodesy/OgrSystem.h"
 #include "core/geodesy/Rotations.h"
@@ -132,9 +133,10 @@ quiltmereSDK::BoundingBox3D transformBox(const quiltmereSDK::BoundingBox3D& box,
                                          const SRSTransformation* transformation) {
   quiltmereSDK::BoundingBox3D result;
   if (!box.IsValid()) return result;
+  const bool geographic = transformation && transformation->IsTargetGeographic();
   for (const Eigen::Vector3d& corner : box.GetCorners()) {
     const Eigen::Vector3d moved = transformation ? transformation->Transform(corner) : corner;
-    if (moved.allFinite()) result.Extend(moved);
+    if (moved.allFinite()) extendBox(result, {moved, moved}, geographic);
   }
   return result;
 }

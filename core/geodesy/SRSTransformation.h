@@ -40,6 +40,8 @@ class SRSTransformation : public Referenced {
   bool IsIdentity() const { return identity_; }
   /// Whether either system is unknown. Points then pass unchanged.
   bool HasUnKnown() const { return hasUnknown_; }
+  /// Whether points come out as longitudes and latitudes.
+  bool IsTargetGeographic() const { return target_->IsGeographic(); }
 
   /// A point that cannot be converted comes back with a NaN or an infinite coordinate: test the
   /// result with `allFinite()`.
@@ -91,7 +93,8 @@ RefPtr<SRSTransformation> makeTransformation(const std::string& sourceDefinition
 
 /// The box around the eight transformed corners of `box`. Corners that cannot be converted are left
 /// out, so the result is invalid when all fail, or when `box` is. A null transformation keeps the
-/// corners as they are.
+/// corners as they are. Into a geographic system the box takes the short way round, as
+/// `extendGeographic` grows it, and so may pass 180 degrees of longitude.
 quiltmereSDK::BoundingBox3D transformBox(const quiltmereSDK::BoundingBox3D& box,
                                          const SRSTransformation* transformation);
 

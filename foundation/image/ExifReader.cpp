@@ -89,12 +89,13 @@ boost::optional<double> pixelSize(const MetadataValues& values, std::string_view
   return boost::none;
 }
 
-/// One side of the picture as recorded. The Exif directory gives the size of the compressed
-/// picture; a main directory's size that the picture itself contradicts is stale.
+/// One side of the picture as recorded, the Exif directory's record first. A record that the
+/// picture itself contradicts is stale: the picture was scaled or cropped after the camera wrote
+/// it.
 boost::optional<int> recordedSide(const MetadataValues& values, std::string_view exifKey,
                                   std::string_view mainKey, int axis) {
-  if (auto side = values.Integer(exifKey)) return side;
-  const auto side = values.Integer(mainKey);
+  auto side = values.Integer(exifKey);
+  if (!side) side = values.Integer(mainKey);
   const auto& picture = values.PictureSize();
   if (side && picture && *side != (*picture)[axis]) return (*picture)[axis];
   return side;

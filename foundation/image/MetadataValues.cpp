@@ -1,12 +1,20 @@
 #include "foundation/image/MetadataValues.h"
 
+#include <cmath>
 #include <mutex>
+#include <optional>
+#include <sstream>
 
+#include <boost/property_tree/xml_parser.hpp>
 #include <exiv2/basicio.hpp>
 #include <exiv2/error.hpp>
 #include <exiv2/image.hpp>
+#include <exiv2/properties.hpp>
 
+#include "foundation/text/Log.h"
+#include "foundation/text/Numbers.h"
 #include "foundation/text/Text.h"
+#include "foundation/text/TreeValues.h"
 
 namespace quiltmere {
 namespace {
@@ -66,7 +74,17 @@ constexpr EntryShape kEntryShapes[] = {
     {"Exif.Canon.FocalLength", Kind::kInteger, kAnyCount},
 };
 
-bool isOfKind(Exiv2::TypeId type, Kind kind) {
+/// Whether every component of a signed fraction is at least 0.
+bool isNotNegative(const Exiv2::Exifdatum& datum) {
+  for (long index = 0; index < datum.count(); ++index) {
+    const Exiv2::Rational fraction = datum.toRational(index);
+    if ((fraction.first < 0) != (fraction.second < 0) && fraction.first != 0) return false;
+  }
+  return true;
+}
+
+bool isOfKind(const Exiv2::Exifdatum& datum, Kind kind) {
+  const Exiv2::TypeId type = datum.typeId();
   switch (kind) {
     case Kind::kText:
       return type == Exiv2::asciiString;
@@ -75,7 +93,10 @@ bool isOfKind(Exiv2::TypeId type, Kind kind) {
       return type == Exiv2::unsignedByte || type == Exiv2::unsignedShort ||
              type == Exiv2::unsignedLong;
     case Kind::kFraction:
-      return type == Exiv2::unsignedRational;
+      // Thermal cameras write their positions as signed fractions, which readers take where they
+      // mean what an unsigned one would.
+      return type == Exiv2::unsignedRational ||
+             (type == Exiv2::signedRational && isNotNegative(datum));
   }
   return false;
 }
@@ -83,7 +104,7 @@ bool isOfKind(Exiv2::TypeId type, Kind kind) {
 bool hasItsShape(const Exiv2::Exifdatum& datum) {
   for (const EntryShape& shape : kEntryShapes) {
     if (datum.key() != shape.key) continue;
-    return isOfKind(datum.typeId(), shape.kind) &&
+    return isOfKind(datum, shape.kind) &&
            (shape.count == kAnyCount || datum.count() == shape.count);
   }
   return true;
@@ -101,20 +122,97 @@ const Exiv2::Metadatum* findIn(const Data& data, std::string_view key) {
   return nullptr;
 }
 
-/// The XMP packet of the EXIF main directory. TIFF files keep their XMP there by the standard, and
-/// some drone cameras do so in JPEG files too.
-Exiv2::XmpData xmpOfExif(const Exiv2::ExifData& exif) {
-  Exiv2::XmpData xmp;
-  const auto packet = exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
-  if (packet == exif.end() || packet->size() == 0 ||
-      (packet->typeId() != Exiv2::unsignedByte && packet->typeId() != Exiv2::undefined)) {
-    return xmp;
+/// The XMP packets that EXIF directories hold, in the order read. TIFF files keep their XMP in the
+/// main directory by the standard, some drone cameras do so in JPEG files too, and a thermal camera
+/// keeps its packet under the same tag in the Exif directory.
+constexpr const char* kPacketKeys[] = {"Exif.Image.XMLPacket", "Exif.Photo.0x02bc"};
+
+/// The first XMP packet of the EXIF data; empty when there is none.
+std::string xmpPacketOfExif(const Exiv2::ExifData& exif) {
+  for (const char* key : kPacketKeys) {
+    const auto packet = exif.findKey(Exiv2::ExifKey(key));
+    if (packet == exif.end() || packet->size() == 0 ||
+        (packet->typeId() != Exiv2::unsignedByte && packet->typeId() != Exiv2::undefined)) {
+      continue;
+    }
+    std::string text(static_cast<std::size_t>(packet->size()), '\0');
+    packet->copy(reinterpret_cast<Exiv2::byte*>(text.data()), Exiv2::invalidByteOrder);
+    return text.substr(0, text.find('\0'));
   }
-  std::string text(static_cast<std::size_t>(packet->size()), '\0');
-  packet->copy(reinterpret_cast<Exiv2::byte*>(text.data()), Exiv2::invalidByteOrder);
-  // A packet that does not parse gives no values rather than some of them.
-  if (Exiv2::XmpParser::decode(xmp, text.substr(0, text.find('\0'))) != 0) xmp.clear();
-  return xmp;
+  return {};
+}
+
+using XmpTexts = std::map<std::string, std::string, std::less<>>;
+
+/// The namespaces that the packet declares, by the prefixes that it gives them.
+void collectNamespaces(const Tree& node, std::map<std::string, std::string>& namespaces) {
+  for (const auto& [name, child] : node) {
+    if (name == "<xmlattr>") {
+      for (const auto& [attribute, value] : child) {
+        if (startsWith(attribute, "xmlns:")) namespaces.emplace(attribute.substr(6), value.data());
+      }
+    } else {
+      collectNamespaces(child, namespaces);
+    }
+  }
+}
+
+/// The key that Exiv2 would give a property: its namespace's registered prefix, or else the one
+/// that the packet uses. None for the names of the packet's own structure.
+std::optional<std::string> keyOf(const std::string& name,
+                                 const std::map<std::string, std::string>& namespaces) {
+  const std::size_t colon = name.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const std::string prefix = name.substr(0, colon);
+  if (prefix == "x" || prefix == "rdf" || prefix == "xml" || prefix == "xmlns") {
+    return std::nullopt;
+  }
+  const auto found = namespaces.find(prefix);
+  std::string registered;
+  if (found != namespaces.end()) {
+    try {
+      registered = Exiv2::XmpProperties::prefix(found->second);
+    } catch (const std::exception&) {
+      registered.clear();
+    }
+  }
+  return concat("Xmp.", registered.empty() ? prefix : registered, '.', name.substr(colon + 1));
+}
+
+/// Properties given as attributes of a description, and as elements that hold text alone; the
+/// first value of each is kept, in the order of the packet.
+void collectSimpleProperties(const Tree& node, const std::map<std::string, std::string>& namespaces,
+                             XmpTexts& texts) {
+  for (const auto& [name, child] : node) {
+    if (name == "<xmlattr>") {
+      for (const auto& [attribute, value] : child) {
+        if (const auto key = keyOf(attribute, namespaces)) texts.emplace(*key, value.data());
+      }
+    } else if (child.empty()) {
+      if (const auto key = keyOf(name, namespaces)) texts.emplace(*key, child.data());
+    } else {
+      collectSimpleProperties(child, namespaces, texts);
+    }
+  }
+}
+
+/// What Exiv2 reads of the packet, or else its simple properties as texts.
+void decodeXmp(const std::string& packet, const Path& file, Exiv2::XmpData& xmp, XmpTexts& texts) {
+  if (packet.empty() || Exiv2::XmpParser::decode(xmp, packet) == 0) return;
+  xmp.clear();
+  Tree tree;
+  std::istringstream text(packet);
+  try {
+    boost::property_tree::read_xml(text, tree);
+  } catch (const std::exception&) {
+    logWarning("the XMP packet of the photo is not XML, so none of it is read: ", file);
+    return;
+  }
+  std::map<std::string, std::string> namespaces;
+  collectNamespaces(tree, namespaces);
+  collectSimpleProperties(tree, namespaces, texts);
+  logWarning("the XMP packet of the photo is malformed, so only its simple properties are read: ",
+             file);
 }
 
 boost::optional<Eigen::Vector2i> pictureSizeOf(const Exiv2::Image& image) {
@@ -151,6 +249,7 @@ bool MetadataValues::Read(const Path& file) {
   prepareExiv2();
   exif_.clear();
   xmp_.clear();
+  xmpTexts_.clear();
   pictureSize_.reset();
   try {
     // Given a bare name, Exiv2 would take some for URLs or for standard input. This version takes
@@ -166,10 +265,15 @@ bool MetadataValues::Read(const Path& file) {
 #endif
     if (!image.get()) return false;
     image->readMetadata();
-    Exiv2::XmpData xmp =
-        image->xmpPacket().empty() ? xmpOfExif(image->exifData()) : image->xmpData();
+    Exiv2::XmpData xmp = image->xmpData();
+    XmpTexts texts;
+    if (xmp.empty()) {
+      const std::string& segment = image->xmpPacket();
+      decodeXmp(segment.empty() ? xmpPacketOfExif(image->exifData()) : segment, file, xmp, texts);
+    }
     exif_ = image->exifData();
     xmp_ = std::move(xmp);
+    xmpTexts_ = std::move(texts);
     pictureSize_ = pictureSizeOf(*image);
     return true;
   } catch (const std::exception&) {
@@ -178,6 +282,7 @@ bool MetadataValues::Read(const Path& file) {
 }
 
 boost::optional<std::string> MetadataValues::Text(std::string_view key) const {
+  if (const auto found = xmpTexts_.find(key); found != xmpTexts_.end()) return found->second;
   const Exiv2::Metadatum* const datum = Find(key);
   if (!datum) return boost::none;
   const std::string text = datum->toString();
@@ -185,6 +290,10 @@ boost::optional<std::string> MetadataValues::Text(std::string_view key) const {
 }
 
 boost::optional<double> MetadataValues::Number(std::string_view key) const {
+  if (const auto found = xmpTexts_.find(key); found != xmpTexts_.end()) {
+    const auto number = parseNumber<double>(trimWhitespace(found->second));
+    return number ? boost::optional<double>(*number) : boost::none;
+  }
   const Exiv2::Metadatum* const datum = Find(key);
   return datum ? component(*datum, 0) : boost::none;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +18,9 @@ namespace quiltmere {
 /// The EXIF and XMP values of a file, by Exiv2's keys: "Exif.Image.Make", "Xmp.Camera.Yaw". A value
 /// that is missing or unusable is absent, and so is an EXIF entry of a type or count that its tag
 /// does not allow. A JPEG without an XMP segment of its own gives the packet that its EXIF data
-/// holds, where some cameras keep their only XMP.
+/// holds, where some cameras keep their only XMP: that of the main directory, or else that of the
+/// Exif directory. From a packet that Exiv2 refuses, such as one that gives a property twice, the
+/// simple properties are still read, each with its first value, and a WARNING line says so.
 class MetadataValues {
  public:
   /// Replaces the values; there are none after a failure.
@@ -40,6 +44,8 @@ class MetadataValues {
 
   Exiv2::ExifData exif_;
   Exiv2::XmpData xmp_;
+  /// The texts of the simple properties of a packet that Exiv2 refused, by key.
+  std::map<std::string, std::string, std::less<>> xmpTexts_;
   boost::optional<Eigen::Vector2i> pictureSize_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "foundation/image/ExifReader.h"
 #include "foundation/image/Orientation.h"
+#include "foundation/text/Log.h"
 #include "foundation/text/TreeFields.h"
 #include "master/photo/Coefficients.h"
 
@@ -41,6 +42,29 @@ void listFields(Fields& fields, Self& exif) {
   fields.Spread(kAttitudeKeys, exif.yawPitchRoll);
 }
 
+/// Heights that no camera on or above the earth reports, in metres.
+constexpr double kLowestAltitude = -1000;
+constexpr double kHighestAltitude = 100000;
+
+/// A camera that has no fix writes 0 for every coordinate, and a few write heights that are no
+/// height at all: such a position, or its altitude alone, is no prior of the pose.
+void readGpsPosition(const ExifReader& reader, const Path& image, ExifInfo& exif) {
+  const auto latitude = reader.GetLatitude();
+  const auto longitude = reader.GetLongitude();
+  if (!latitude || !longitude) return;
+  if (*latitude == 0 && *longitude == 0) {
+    logWarning("the photo's GPS position is 0, 0, which a camera without a fix writes: ", image);
+    return;
+  }
+  exif.latitude = latitude;
+  exif.longitude = longitude;
+  exif.altitude = reader.GetAltitude();
+  if (exif.altitude && !(*exif.altitude >= kLowestAltitude && *exif.altitude <= kHighestAltitude)) {
+    logWarning("the photo's GPS altitude of ", *exif.altitude, " m is left out: ", image);
+    exif.altitude.reset();
+  }
+}
+
 }  // namespace
 
 ExifInfo ExifInfo::FromFile(const Path& image) {
@@ -55,13 +79,7 @@ ExifInfo ExifInfo::FromFile(const Path& image) {
   exif.pixelSize = uprightPair(reader.GetPixelSizeX(), reader.GetPixelSizeY(), orientation);
   exif.focalLength = unlessZero(reader.GetFocalLength());
   exif.focalLength35mm = unlessZero(reader.GetFocalLengthIn35mmFilm());
-  const auto latitude = reader.GetLatitude();
-  const auto longitude = reader.GetLongitude();
-  if (latitude && longitude) {
-    exif.latitude = latitude;
-    exif.longitude = longitude;
-    exif.altitude = reader.GetAltitude();
-  }
+  readGpsPosition(reader, image, exif);
   exif.yawPitchRoll = reader.GetYawPitchRoll();
   exif.dewarpData = reader.GetDewarpData();
   return exif;

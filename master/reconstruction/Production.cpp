@@ -18,9 +18,15 @@ constexpr char kOptionTypeKey[] = "OptionType";
 constexpr char kOptionKey[] = "ProductionOption";
 /// The system for which the library found the origin; a client's own origin has none.
 constexpr char kOriginSystemKey[] = "SRSOriginSystem";
-/// Scene files write an origin with this many significant digits, so an origin that is found is
-/// rounded to them: every file then declares the very point that the vertices are relative to.
+/// Scene files write an origin with this many significant digits.
 constexpr int kOriginDigits = 10;
+
+Eigen::Vector3d asDeclared(Eigen::Vector3d origin) {
+  for (double& coordinate : origin) {
+    coordinate = parseNumber<double>(formatGeneral(coordinate, kOriginDigits)).value_or(coordinate);
+  }
+  return origin;
+}
 
 template <class Fields, class Self>
 void listOutput(Fields& fields, Self& production) {
@@ -119,10 +125,27 @@ boost::optional<Eigen::Vector3d> Production::CentreInOutput(const BoundingBox3D&
     centre = outputFromReconstruction->Transform(centre);
   }
   if (!centre.allFinite()) return boost::none;
-  for (double& coordinate : centre) {
-    coordinate = parseNumber<double>(formatGeneral(coordinate, kOriginDigits)).value_or(coordinate);
+  return asDeclared(centre);
+}
+
+boost::optional<Eigen::Vector3d> Production::GetDeclaredOrigin() {
+  const auto& origin = GetSRSOrigin();
+  if (!origin) return boost::none;
+  return asDeclared(*origin);
+}
+
+bool Production::ChangeOutputSrs(const std::string& definition) {
+  const std::string former = GetOutputSrs();
+  if (srsOrigin && !originComputedIn_ && former != definition) {
+    const RefPtr<core::SRSTransformation> newFromFormer =
+        core::makeTransformation(former, definition);
+    const Eigen::Vector3d converted =
+        newFromFormer ? newFromFormer->Transform(*srsOrigin) : Eigen::Vector3d::Constant(NAN);
+    if (!converted.allFinite()) return false;
+    srsOrigin = converted;
   }
-  return centre;
+  productionSrs = definition;
+  return true;
 }
 
 void Production::CopyTiles(const TileList& source) {

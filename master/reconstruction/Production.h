@@ -54,6 +54,13 @@ class Production : public KernelBaseRef {
   boost::optional<Eigen::Vector3d>& GetSRSOrigin();
   /// The client's own origin, which stays whatever the system.
   void SetSRSOrigin(const boost::optional<Eigen::Vector3d>& origin);
+  /// `GetSRSOrigin` as the scene files declare it, to ten significant digits. The tasks and every
+  /// file of the production use this one value, so that the vertices are relative to the very
+  /// point that a reader adds to them.
+  boost::optional<Eigen::Vector3d> GetDeclaredOrigin();
+  /// Makes `definition` the outputs' system. A client's own origin, a point of the former system,
+  /// is converted into the new one; false, with nothing changed, when it cannot be.
+  bool ChangeOutputSrs(const std::string& definition);
 
   /// The tiles become clones of these, without their jobs.
   void CopyTiles(const TileList& source);

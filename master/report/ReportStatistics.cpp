@@ -33,6 +33,40 @@ std::optional<double> rootOfMean(double sum, double count) {
   return std::sqrt(sum / count);
 }
 
+/// A part of an offset this much smaller than the coordinates it came from is their rounding.
+constexpr double kRoundingOfCoordinates = 64 * std::numeric_limits<double>::epsilon();
+
+/// Zero when `value` is no more than `rounding`.
+double beyond(double rounding, double value) { return std::abs(value) <= rounding ? 0.0 : value; }
+
+/// Zero when `value` is no more than the rounding of figures of size `scale`.
+double withoutRounding(double value, double scale) {
+  return beyond(kRoundingOfCoordinates * scale, value);
+}
+
+/// The residuals of a point seen at a pixel by a camera. Those no larger than the rounding of the
+/// coordinates that they come from count as 0, so that an exact survey shows none.
+SquaredResidual measureResidual(const core::Pose& pose, const core::IntrinsicBase& model,
+                                const Vector3d& point, const Eigen::Vector2d& pixel, bool withRay) {
+  const Vector3d pointInCamera = pose.Apply(point);
+  const double roundingInMetres =
+      kRoundingOfCoordinates *
+      std::max(point.cwiseAbs().maxCoeff(), pose.origin.cwiseAbs().maxCoeff());
+  const double pixelsPerMetre = model.GetCalibrationMatrix()(0, 0) / std::abs(pointInCamera.z());
+  const double roundingInPixels =
+      roundingInMetres * pixelsPerMetre + kRoundingOfCoordinates * pixel.cwiseAbs().maxCoeff();
+  const double reprojection =
+      beyond(roundingInPixels, (model.Project(pointInCamera) - pixel).norm());
+  SquaredResidual squared{reprojection * reprojection, 0};
+  if (withRay) {
+    const Vector3d rayInCamera = model.PixelToNormalized(model.UndistortPixel(pixel)).homogeneous();
+    const double ray =
+        beyond(roundingInMetres, pointInCamera.cross(rayInCamera).norm() / rayInCamera.norm());
+    squared.ray = ray * ray;
+  }
+  return squared;
+}
+
 void add(PhotoStatistics& sums, const SquaredResidual& residual) {
   ++sums.observations;
   sums.sumSquaredReprojectionError += residual.reprojection;
@@ -60,12 +94,7 @@ class Cameras {
     const auto found = cameras_.find(seen.viewId);
     if (found == cameras_.end() || seen.pixel.hasNaN()) return std::nullopt;
     const auto& [pose, model] = found->second;
-    const Vector3d pointInCamera = pose.Apply(point);
-    const Vector3d rayInCamera =
-        model->PixelToNormalized(model->UndistortPixel(seen.pixel)).homogeneous();
-    return SquaredResidual{
-        (model->Project(pointInCamera) - seen.pixel).squaredNorm(),
-        pointInCamera.cross(rayInCamera).squaredNorm() / rayInCamera.squaredNorm()};
+    return measureResidual(pose, *model, point, seen.pixel, true);
   }
 
  private:
@@ -118,15 +147,7 @@ class TrackMeasurer {
     const Camera& camera = cameras_[static_cast<std::size_t>(*place)];
     if (!camera.model || seen.pixel.hasNaN()) return residual;
     residual.use = Use::Used;
-    const Vector3d pointInCamera = camera.pose->Apply(point);
-    residual.squared.reprojection =
-        (camera.model->Project(pointInCamera) - seen.pixel).squaredNorm();
-    if (withRay) {
-      const Vector3d rayInCamera =
-          camera.model->PixelToNormalized(camera.model->UndistortPixel(seen.pixel)).homogeneous();
-      residual.squared.ray =
-          pointInCamera.cross(rayInCamera).squaredNorm() / rayInCamera.squaredNorm();
-    }
+    residual.squared = measureResidual(*camera.pose, *camera.model, point, seen.pixel, withRay);
     return residual;
   }
 
@@ -237,14 +258,6 @@ Vector3d GetControlPointReferencePosition(const core::CalibrationControlPoint& p
     if (point.category == ControlPointCategory::Vertical) surveyed.head<2>() = found->head<2>();
   }
   return system->ToECEF(surveyed).value_or(point.position);
-}
-
-/// A part of an offset this much smaller than the coordinates it came from is their rounding.
-constexpr double kRoundingOfCoordinates = 64 * std::numeric_limits<double>::epsilon();
-
-/// Zero when `value` is no more than the rounding of figures of size `scale`.
-double withoutRounding(double value, double scale) {
-  return std::abs(value) <= kRoundingOfCoordinates * scale ? 0.0 : value;
 }
 
 /// The offset of the triangulated position from the reference, split along the vertical. Parts

@@ -49,7 +49,7 @@ std::optional<ProductionScope> ProductionScope::Of(master::Production& productio
   scope.reconSrs = reconstruction->GetSpatialReference();
   scope.outputSrs = production.GetOutputSrs();
   if (scope.geographic) findFrames(scope);
-  scope.origin = production.GetSRSOrigin().value_or(Eigen::Vector3d::Zero());
+  scope.origin = production.GetDeclaredOrigin().value_or(Eigen::Vector3d::Zero());
   scope.clipPolygons = clipPolygonsOf(*reconstruction);
   return scope;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/geodesy/Longitudes.h"
 #include "core/geodesy/SRSTransformation.h"
 #include "master/project/AeroTriangulation.h"
 #include "master/project/Project.h"
@@ -29,15 +30,16 @@ struct ProductionScope {
   std::optional<RefPtr<core::SRSTransformation>> Transformation(const std::string& from,
                                                                 const std::string& to) const;
 
-  /// The box around the tiles' boxes, in the system `definition`. None, with an ERROR line, when
-  /// there is no way into that system.
+  /// The box around the tiles' boxes, in the system `definition`, the short way round in a
+  /// geographic one. None, with an ERROR line, when there is no way into that system.
   template <class Tiles>
   std::optional<BoundingBox3D> BoxOf(const Tiles& tiles, const std::string& definition) const {
     const auto transformation = Transformation(reconSrs, definition);
     if (!transformation) return std::nullopt;
+    const bool geographic = *transformation && (*transformation)->IsTargetGeographic();
     BoundingBox3D box;
     for (const auto& tile : tiles)
-      box.Extend(core::transformBox(tile->tileBox, transformation->get()));
+      core::extendBox(box, core::transformBox(tile->tileBox, transformation->get()), geographic);
     return box;
   }
 

@@ -1,4 +1,5 @@
 #include "General/Common/JsonWriter.h"
+#include "core/geodesy/Longitudes.h"
 #include "foundation/text/Log.h"
 #include "sdk/production/SceneFiles.h"
 #include "sdk/production/SceneIndex.h"
@@ -66,7 +67,7 @@ bool writeS3MScene(const ProductionScope& scope, const OrderedTiles& tiles, Lock
         return withEntriesOf(mvs::JsonSceneIndex::Kind::S3M, head, old, tiles).Format();
       });
   if (written && scope.geographic) {
-    writeS3MViewer(scope.folder, {bounds->GetCenter(), radiusOf(*boxInOutput)});
+    writeS3MViewer(scope.folder, {core::geographicCentre(*bounds), radiusOf(*boxInOutput)});
   }
   return written;
 }

@@ -27,7 +27,6 @@ Tree describeI3SScene(const ProductionScope& scope, const OrderedTiles& tiles) {
 }
 
 bool publishI3SScene(const ProductionScope& scope, const OrderedTiles& tiles) {
-  if (!scope.geographic) return fail("an I3S layer needs a geographic block");
   return mvs::publishLodScene(describeI3SScene(scope, tiles));
 }
 

@@ -93,12 +93,29 @@ bool submitTiles(const job::FileJobTaskManager& queue, const ProductionScope& sc
   return allAccepted;
 }
 
+/// 3D Tiles and I3S place their models on the earth: a block without a system has no place there.
+/// 3D Tiles are geocentric, and a client's origin is moved into that system with them.
+bool canPlaceOnTheEarth(master::Production& production) {
+  const bool tiles3d =
+      production.dataType == DataType::Cesium || production.dataType == DataType::CesiumGlobal;
+  if (!tiles3d && production.dataType != DataType::I3S) return true;
+  const master::Reconstruction* reconstruction = production.GetReconstruction();
+  const master::AeroTriangulation* block =
+      reconstruction ? reconstruction->GetAeroTriangulation() : nullptr;
+  if (block && !block->IsGeographic()) {
+    return fail(tiles3d ? "3D Tiles need a geographic block"
+                        : "an I3S layer needs a geographic block");
+  }
+  if (tiles3d && !production.ChangeOutputSrs(core::kEcefDefinition)) {
+    return fail("the production's origin cannot be converted to ", core::kEcefDefinition);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool submitMeshProduction(master::Production& production, const job::FileJobTaskManager& queue) {
-  if (production.dataType == DataType::Cesium || production.dataType == DataType::CesiumGlobal) {
-    production.productionSrs = core::kEcefDefinition;
-  }
+  if (!canPlaceOnTheEarth(production)) return false;
   const auto scope = ProductionScope::Of(production);
   if (!scope || !checkTileNames(production.tiles)) return false;
   scope->reconstruction.MarkReportDirty();

@@ -136,12 +136,12 @@ class SurveyBuilder {
 RefPtr<core::Calibration> SyntheticSurvey::Build() const { return SurveyBuilder(*this).Build(); }
 
 std::string SyntheticSurvey::SrsDefinition() const {
-  return frame == Frame::Ecef ? "EPSG:4978" : core::makeENUDefinition(kLatitude, kLongitude);
+  return frame == Frame::Ecef ? "EPSG:4978" : core::makeENUDefinition(latitude, longitude);
 }
 
 core::Pose SyntheticSurvey::FrameFromEnu() const {
   if (frame == Frame::Enu) return {};
-  return core::WGS84Ellipsoid().ENUToECEFFrame(kLatitude * kDegree, kLongitude * kDegree);
+  return core::WGS84Ellipsoid().ENUToECEFFrame(latitude * kDegree, longitude * kDegree);
 }
 
 double SyntheticSurvey::TerrainHeight(double east, double north) {

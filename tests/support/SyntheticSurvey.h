@@ -9,17 +9,15 @@
 
 namespace quiltmere::test {
 
-/// A drone survey whose truth is known: a grid of nadir photos over gentle hills near Turin. The
-/// same settings always give the same survey, in time proportional to its size.
+/// A drone survey whose truth is known: a grid of nadir photos over gentle hills, near Turin unless
+/// it is placed elsewhere. The same settings always give the same survey, in time proportional to
+/// its size.
 ///
 /// The grid is centred on the origin of the local east-north-up frame, and the points lie on the
 /// terrain below it. Every measurement is the exact projection of its point.
 struct SyntheticSurvey {
   enum class Frame { Enu, Ecef };
 
-  /// The origin of the local frame, in degrees, on the ellipsoid.
-  static constexpr double kLatitude = 45;
-  static constexpr double kLongitude = 7;
   /// In metres. The terrain stays within `kRelief` of `kGroundHeight`.
   static constexpr double kGroundHeight = 300;
   static constexpr double kRelief = 5;
@@ -29,6 +27,9 @@ struct SyntheticSurvey {
   /// The one camera has a Brown model, in the group with this id.
   static constexpr std::int32_t kGroupId = 0;
 
+  /// The origin of the local frame, in degrees, on the ellipsoid.
+  double latitude = 45;
+  double longitude = 7;
   /// Strips run east, and follow each other northwards. At least 2 of each.
   int photosPerStrip = 6;
   int strips = 4;

@@ -96,9 +96,43 @@ TEST(Brown, HoldsItsFactorWhereTheRadiusWouldTurnBack) {
   EXPECT_NEAR(brown(-0.5)->Distort({3, 0}).x(), 3 * factor, 1e-12);
 }
 
-TEST(Brown, UndistortIgnoresTangentialTermsAndAlwaysEnds) {
-  EXPECT_EQ(brown(0, 0, 0, 0.01, 0.02)->Undistort({0.3, 0.4}), Vector2d(0.3, 0.4));
+TEST(Brown, UndoesTheTangentialTermsToAHundredthOfAPixelOverTheWholePicture) {
+  // An inverse of the radial terms alone misses by up to 2.7 px with the first lens and by 13.6 px
+  // with the second, at the edges of this picture.
+  const struct {
+    double k1, k2, t1, t2;
+  } lenses[] = {{0, 0, 2e-4, -2e-4},
+                {0, 0, 1e-3, -1e-3},
+                {-0.2, 0.05, 2e-4, -2e-4},
+                {0.02, 0, -1e-3, 5e-4},
+                {-0.12, 0.03, 1e-3, 1e-3}};
+  constexpr int kWidth = 6000, kHeight = 4000, kStep = 50;
+  for (const auto& lens : lenses) {
+    const auto model =
+        makeIntrinsic(IntrinsicType::BrownT2, kWidth, kHeight,
+                      {4000, 3012.5, 1998.25, 1, 0, lens.k1, lens.k2, 0, lens.t1, lens.t2});
+    double worst = 0;
+    for (int y = 0; y <= kHeight; y += kStep) {
+      for (int x = 0; x <= kWidth; x += kStep) {
+        const Vector2d pixel(x, y);
+        worst = std::max(worst, (model->UndistortPixel(model->DistortPixel(pixel)) - pixel).norm());
+        // The other way round too: a pixel of the photo comes back to itself.
+        worst = std::max(worst, (model->DistortPixel(model->UndistortPixel(pixel)) - pixel).norm());
+      }
+    }
+    EXPECT_LT(worst, 0.01) << "k1 " << lens.k1 << ", t1 " << lens.t1 << ", t2 " << lens.t2;
+  }
+}
+
+TEST(Brown, UndistortAlwaysEnds) {
   EXPECT_NEAR(brown(1e-15)->Undistort({1001000, 0}).x(), 1e6, 1e-3);
+  // Far beyond the limit the tangential terms grow with the square of the radius, and there may be
+  // no point that they take to the input; the answer still comes, and is finite.
+  const auto start = std::chrono::steady_clock::now();
+  for (const Vector2d& far : {Vector2d(1e3, -2e3), Vector2d(1e8, 1e8), Vector2d(-40, 3)}) {
+    EXPECT_TRUE(brown(-0.5, 0, 0, 0.01, 0.02)->Undistort(far).allFinite()) << far.transpose();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
 }
 
 TEST(Fisheye, TakesTheAxisToTheCentreButKeepsPixelZero) {

@@ -34,9 +34,8 @@ class Triangulation : public ::testing::Test {
 TEST_F(Triangulation, FindsControlPointsInEarthCentredCoordinates) {
   for (const CalibrationControlPoint& point : block_->controlPoints) {
     point_ = point;
-    // Only the refinement accounts for tangential distortion.
-    EXPECT_LT(Error(false), 0.1);
-    EXPECT_GT(Error(false), 1e-3);
+    // The lens has tangential terms: rays through undistorted pixels meet at the point already.
+    EXPECT_LT(Error(false), 1e-5);
     EXPECT_LT(Error(true), 1e-5);
   }
 }

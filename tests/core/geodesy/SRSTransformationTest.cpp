@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/geodesy/Angles.h"
+#include "core/geodesy/Longitudes.h"
 #include "core/geodesy/SRSTransformation.h"
 #include "core/geodesy/WGS84Ellipsoid.h"
 #include "tests/core/geodesy/Near.h"
@@ -143,6 +144,48 @@ TEST(TransformBox, SpansTheCornersThatConvert) {
   EXPECT_TRUE(isNear(half.min, kPlaceInEcef, 1e-5));
   EXPECT_TRUE(isNear(half.max, kPlaceInEcef, 1e-5));
   EXPECT_FALSE(transformBox({}, nullptr).IsValid());
+}
+
+TEST(Longitudes, TakeTheShortWayRound) {
+  const struct {
+    double to, from, difference;
+  } differences[] = {{-179.9999, 179.9998, 0.0003},
+                     {179.9998, -179.9999, -0.0003},
+                     {180, -180, 0},
+                     {-180, 0, 180},
+                     {540, 0, 180},
+                     {7.5, 7, 0.5}};
+  for (const auto& d : differences) {
+    EXPECT_NEAR(longitudeDifference(d.to, d.from), d.difference, 1e-12) << d.to << " - " << d.from;
+  }
+  EXPECT_EQ(wrapLongitude(-180), 180);
+  EXPECT_EQ(wrapLongitude(-540), 180);
+  EXPECT_EQ(wrapLongitude(-179.5), -179.5);
+}
+
+TEST(TransformBox, SpansASurveyOnTheAntimeridianAndNotTheEarth) {
+  // A square of 200 m around a point 21 m west of the antimeridian, in its UTM zone.
+  const auto toDegrees = between("EPSG:32760", "WGS84");
+  const auto toUtm = between("WGS84", "EPSG:32760");
+  const Vector3d centre = toUtm->Transform({179.9998, -16.8, 0});
+  const BoundingBox3D inUtm{centre - Vector3d(100, 100, 0), centre + Vector3d(100, 100, 10)};
+  const BoundingBox3D box = transformBox(inUtm, toDegrees.get());
+  // 200 m are 0.00188 degrees of longitude at 16.8 degrees south; at the edge of its zone the grid
+  // is turned and stretched a little.
+  EXPECT_NEAR(box.max.x() - box.min.x(), 200 / (111319.49 * std::cos(toRadians(16.8))), 1e-4);
+  EXPECT_GT(box.min.x(), 179.99);
+  EXPECT_GT(box.max.x(), 180);
+  EXPECT_NEAR(geographicCentre(box).x(), 179.9998, 1e-5);
+
+  // Two tiles on either side meet across it.
+  BoundingBox3D both = transformBox({centre, centre + Vector3d(100, 10, 0)}, toDegrees.get());
+  extendGeographic(both, transformBox({centre - Vector3d(100, 0, 0), centre}, toDegrees.get()));
+  EXPECT_LT(both.max.x() - both.min.x(), 0.003);
+  BoundingBox3D fromTheEast;
+  extendBox(fromTheEast, {{-179.9999, -17, 0}, {-179.9995, -16.9, 0}}, true);
+  extendBox(fromTheEast, {{179.9990, -17, 0}, {179.9995, -16.9, 0}}, true);
+  EXPECT_NEAR(fromTheEast.min.x(), 179.9990, 1e-9);
+  EXPECT_NEAR(fromTheEast.max.x(), 180.0005, 1e-9);
 }
 
 }  // namespace

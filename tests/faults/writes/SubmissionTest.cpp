@@ -30,7 +30,8 @@ void PrintTo(const Submission& submission, std::ostream* out) {
 /// A saved project with a production "P" of the reconstruction's tile, not yet submitted. 3MX
 /// writes scene files of its own; 3D Tiles and S3M share the index that engines add their tiles
 /// to. A geographic block also gets a viewer, whose copy of the viewer library makes thousands of
-/// file operations, so those two formats come from a local block, which has none.
+/// file operations, so S3M comes from a local block, which has none, and 3D Tiles, which need a
+/// place on the earth, as the global tileset, which has no viewer.
 class SubmittingAProduction : public ProductionFixture,
                               public testing::WithParamInterface<Submission> {
  protected:
@@ -69,9 +70,9 @@ class SubmittingAProduction : public ProductionFixture,
   /// The root file that engines enter their tiles in must never be left half written: a failed
   /// submission leaves none or a whole one, a successful one a whole one.
   void ExpectWholeIndex(bool submitted) const {
-    const char* name = GetParam().type == Type::Cesium ? "3dtiles.json"
-                       : GetParam().type == Type::S3M  ? "3dtiles.scp"
-                                                       : "Production.3mx";
+    const char* name = GetParam().type == Type::CesiumGlobal ? "tileset.json"
+                       : GetParam().type == Type::S3M        ? "3dtiles.scp"
+                                                             : "Production.3mx";
     const Path index = site_ / fs::relative(output_, folder_.Path()) / name;
     if (!fs::exists(index)) {
       EXPECT_FALSE(submitted) << "a submission that succeeded left no " << name;
@@ -120,7 +121,7 @@ TEST_P(SubmittingAProduction, KeepsTrackOfEveryTileOrNoneWhicheverOperationFails
 INSTANTIATE_TEST_SUITE_P(
     Formats, SubmittingAProduction,
     testing::Values(Submission{Type::ThreeMX, test::SyntheticSurvey::Frame::Ecef},
-                    Submission{Type::Cesium, test::SyntheticSurvey::Frame::Enu},
+                    Submission{Type::CesiumGlobal, test::SyntheticSurvey::Frame::Ecef},
                     Submission{Type::S3M, test::SyntheticSurvey::Frame::Enu}));
 
 class SubmittingSeveralTiles : public ProductionFixture {};

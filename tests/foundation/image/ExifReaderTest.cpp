@@ -3,12 +3,14 @@
 
 #include <exiv2/image.hpp>
 #include <exiv2/properties.hpp>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "foundation/image/ExifReader.h"
 #include "foundation/image/ImageFile.h"
 #include "foundation/image/RgbImage.h"
 #include "foundation/text/Text.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
 namespace quiltmere {
@@ -31,20 +33,64 @@ const std::string kGimbalPacket =
     "drone-dji:GimbalPitchDegree='-89.90' drone-dji:GimbalRollDegree='+0.30'/></rdf:RDF>"
     "</x:xmpmeta><?xpacket end='w'?>";
 
-/// Puts an XMP packet into the EXIF main directory of a JPEG file. Exiv2 leaves tag 0x02BC out of
-/// the JPEG files that it writes, so the packet goes in under the next tag, which is then renamed.
-void plantXmpPacket(const Path& file, const std::string& packet) {
+/// A thermal camera's packet, which it keeps in the Exif directory.
+const std::string kThermalPacket =
+    "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+    "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+    "xmlns:drone-dji='http://www.dji.com/drone-dji/1.0/' drone-dji:GimbalYawDegree='-47.30' "
+    "drone-dji:GimbalPitchDegree='-90.00' drone-dji:GimbalRollDegree='+0.00'/></rdf:RDF>"
+    "</x:xmpmeta><?xpacket end='w'?>";
+
+/// A mapping camera's packet that gives its yaw twice, which Exiv2 refuses whole.
+const std::string kTwiceGivenYawPacket =
+    "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+    "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+    "rdf:about='' xmlns:Camera='http://pix4d.com/camera/1.0/' Camera:Yaw='131.25' "
+    "Camera:Pitch='-2.5' Camera:Roll='0.75'><Camera:Yaw>131.25</Camera:Yaw>"
+    "<Camera:Yaw>7</Camera:Yaw></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+
+/// Puts XMP packets into EXIF directories of a JPEG file: "Image" for the main one, "Photo" for the
+/// Exif one. Exiv2 leaves tag 0x02BC out of the JPEG files that it writes, so each packet goes in
+/// under the next tag, which is then renamed.
+void plantXmpPackets(const Path& file, const std::map<std::string, std::string>& packets) {
   const auto photo = Exiv2::ImageFactory::open(file.string());
   photo->readMetadata();
-  Exiv2::DataValue bytes(Exiv2::unsignedByte);
-  bytes.read(reinterpret_cast<const Exiv2::byte*>(packet.data()), static_cast<long>(packet.size()));
-  photo->exifData().add(Exiv2::ExifKey("Exif.Image.0x02bd"), &bytes);
+  for (const auto& [directory, packet] : packets) {
+    Exiv2::DataValue bytes(Exiv2::unsignedByte);
+    bytes.read(reinterpret_cast<const Exiv2::byte*>(packet.data()),
+               static_cast<long>(packet.size()));
+    photo->exifData().add(Exiv2::ExifKey("Exif." + directory + ".0x02bd"), &bytes);
+  }
   photo->writeMetadata();
 
   std::string content = test::readBytes(file);
-  const std::size_t entry = content.find(std::string("\xbd\x02\x01\x00", 4));
-  ASSERT_NE(entry, std::string::npos);
-  content[entry] = '\xbc';
+  const std::string entry("\xbd\x02\x01\x00", 4);
+  std::size_t renamed = 0;
+  for (std::size_t at = content.find(entry); at != std::string::npos;
+       at = content.find(entry, at)) {
+    content[at] = '\xbc';
+    ++renamed;
+  }
+  ASSERT_EQ(renamed, packets.size());
+  test::writeBytes(file, content);
+}
+
+void plantXmpPacket(const Path& file, const std::string& packet) {
+  plantXmpPackets(file, {{"Image", packet}});
+}
+
+/// Gives the JPEG file an XMP segment of its own that holds the packet as it stands, right after
+/// the start of the image: Exiv2 writes only packets that it accepts.
+void writeXmpSegment(const Path& file, const std::string& packet) {
+  const std::string payload = std::string("http://ns.adobe.com/xap/1.0/") + '\0' + packet;
+  const std::size_t length = payload.size() + 2;
+  ASSERT_LT(length, 0x10000U);
+  std::string segment = "\xff\xe1";
+  segment += static_cast<char>(length >> 8);
+  segment += static_cast<char>(length & 0xff);
+  std::string content = test::readBytes(file);
+  ASSERT_EQ(content.substr(0, 2), "\xff\xd8");
+  content.insert(2, segment + payload);
   test::writeBytes(file, content);
 }
 
@@ -140,18 +186,22 @@ TEST_F(Exif, ReadsNumbersWithTheirUnitsAndFallbacks) {
 }
 
 TEST_F(Exif, GivesTheRecordedSizeUnlessThePictureBeliesIt) {
+  // A picture scaled down after the camera wrote its record.
+  const RgbImage picture(200, 130);
   const struct {
     Tags tags;
-    int expected;
+    int width, height;
   } cases[] = {
-      {{{"Exif.Photo.PixelXDimension", "1500"}, {"Exif.Image.ImageWidth", "2048"}}, 1500},
-      {{{"Exif.Image.ImageWidth", "2048"}}, 8},
-      {{{"Exif.Image.ImageWidth", "8"}}, 8},
-      {{{"Exif.Photo.PixelXDimension", "4000"}}, 4000},
+      {{{"Exif.Photo.PixelXDimension", "2100"}, {"Exif.Photo.PixelYDimension", "1368"}}, 200, 130},
+      {{{"Exif.Photo.PixelXDimension", "200"}, {"Exif.Image.ImageWidth", "2048"}}, 200, 0},
+      {{{"Exif.Image.ImageWidth", "2048"}, {"Exif.Image.ImageLength", "130"}}, 200, 130},
+      {{{"Exif.Photo.PixelXDimension", "100"}, {"Exif.Photo.PixelYDimension", "65"}}, 200, 130},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.tags));
-    EXPECT_EQ(With(c.tags).GetImageWidth().value_or(0), c.expected);
+    const ExifReader& reader = With(c.tags, picture);
+    EXPECT_EQ(reader.GetImageWidth().value_or(0), c.width);
+    EXPECT_EQ(reader.GetImageHeight().value_or(0), c.height);
   }
   EXPECT_FALSE(With({}).GetImageWidth());
 }
@@ -168,9 +218,20 @@ TEST_F(Exif, RefusesEntriesOfATypeOrCountThatTheirTagDoesNotAllow) {
       {&ExifReader::GetAltitude, {gps + "GPSAltitude", Exiv2::unsignedRational, "42/1 1/1"}, {}},
       {&ExifReader::GetAltitude, {gps + "GPSAltitude", Exiv2::unsignedRational, "85/2"}, 42.5},
       {&ExifReader::GetLatitude, {gps + "GPSLatitude", Exiv2::unsignedRational, "4751/100"}, {}},
+      // Thermal cameras write signed fractions, which mean what they say where they are not
+      // negative.
       {&ExifReader::GetLatitude,
        {gps + "GPSLatitude", Exiv2::signedRational, "47/1 30/1 36/1"},
+       47.51},
+      {&ExifReader::GetLongitude,
+       {gps + "GPSLongitude", Exiv2::signedRational, "8/1 32/1 2412/100"},
+       8 + 32 / 60.0 + 24.12 / 3600},
+      {&ExifReader::GetAltitude, {gps + "GPSAltitude", Exiv2::signedRational, "43875/100"}, 438.75},
+      {&ExifReader::GetAltitude, {gps + "GPSAltitude", Exiv2::signedRational, "-5/1"}, {}},
+      {&ExifReader::GetLatitude,
+       {gps + "GPSLatitude", Exiv2::signedRational, "47/1 -30/1 36/1"},
        {}},
+      {&ExifReader::GetLatitude, {gps + "GPSLatitude", Exiv2::signedLong, "47 30 36"}, {}},
       {&ExifReader::GetLatitude,
        {gps + "GPSLatitude", Exiv2::unsignedRational, "47/1 30/1 36/1"},
        47.51},
@@ -208,6 +269,49 @@ TEST_F(Exif, ReadsTheXmpPacketOfTheMainDirectoryWhenThePhotoHasNoOther) {
       withPacket({{"Xmp.Camera.Yaw", "1"}, {"Xmp.Camera.Pitch", "2"}, {"Xmp.Camera.Roll", "3"}})
           .GetYawPitchRoll();
   EXPECT_EQ(angles.value_or(Eigen::Vector3d::Zero()), Eigen::Vector3d(1, 2, 3));
+}
+
+TEST_F(Exif, FindsTheXmpPacketWhereverTheCameraKeptIt) {
+  const Eigen::Vector3d thermal(-47.3, -90, 0), gimbal(12.5, -89.9, 0.3);
+  const struct {
+    const char* layout;
+    std::map<std::string, std::string> packets;
+    bool segment;
+    Eigen::Vector3d expected;
+  } cases[] = {
+      {"the Exif directory alone", {{"Photo", kThermalPacket}}, false, thermal},
+      {"both directories", {{"Photo", kThermalPacket}, {"Image", kGimbalPacket}}, false, gimbal},
+      {"a segment and the Exif directory", {{"Photo", kThermalPacket}}, true, gimbal},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    With({});
+    plantXmpPackets(file_, c.packets);
+    if (c.segment) writeXmpSegment(file_, kGimbalPacket);
+    ASSERT_TRUE(reader_.Open(file_));
+    const auto angles = reader_.GetYawPitchRoll();
+    ASSERT_TRUE(angles);
+    EXPECT_LT((*angles - c.expected).norm(), 1e-5) << angles->transpose();
+  }
+}
+
+TEST_F(Exif, ReadsTheSimplePropertiesOfAPacketThatGivesOneTwice) {
+  for (const bool inSegment : {true, false}) {
+    SCOPED_TRACE(inSegment ? "in a segment" : "in the main directory");
+    With({{"Exif.Image.Model", "Mapper"}});
+    if (inSegment) {
+      writeXmpSegment(file_, kTwiceGivenYawPacket);
+    } else {
+      plantXmpPacket(file_, kTwiceGivenYawPacket);
+    }
+    test::LogCapture log;
+    ASSERT_TRUE(reader_.Open(file_));
+    // Each property with its first value.
+    EXPECT_EQ(reader_.GetYawPitchRoll().value_or(Eigen::Vector3d::Zero()),
+              Eigen::Vector3d(131.25, -2.5, 0.75));
+    EXPECT_THAT(log.Text(), testing::HasSubstr("[WARNING]"));
+    EXPECT_THAT(log.Text(), testing::HasSubstr("photo.jpg"));
+  }
 }
 
 TEST_F(Exif, CorrectsThePitchOfKnownCamerasButNeverOfAGimbal) {

@@ -8,6 +8,7 @@
 #include "master/project/Project.h"
 #include "tests/core/geodesy/Near.h"
 #include "tests/master/photo/PhotoFixture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SampleFacts.h"
 #include "tests/support/Samples.h"
 #include "tests/support/TempFolder.h"
@@ -123,11 +124,46 @@ TEST(Photo, TakesOnlyUsableTagsFromItsFile) {
   const auto photo = photoOf(folder / "a.jpg");
   ASSERT_TRUE(photo);
   EXPECT_EQ(photo->GetPhotoName(), L"a.jpg");
-  EXPECT_EQ(photo->GetExif().imageSize.value(), Eigen::Vector2i(3000, 4000));
+  // The picture, turned upright, belies the recorded size.
+  EXPECT_EQ(photo->GetExif().imageSize.value(), Eigen::Vector2i(8, 16));
   EXPECT_EQ(photo->GetExif().latitude.value(), 47.5);
   EXPECT_FALSE(photo->GetExif().focalLength);
   EXPECT_FALSE(photo->GetPoseMeta());
   EXPECT_FALSE(photoOf(folder / "missing.jpg"));
+}
+
+TEST(Photo, TakesNoPositionFromACameraWithoutAFix) {
+  const test::TempFolder folder;
+  const struct {
+    const char* latitude;
+    const char* longitude;
+    const char* altitude;
+    bool placed;
+    std::optional<double> altitudeKept;
+    bool warned;
+  } cases[] = {
+      {"0/1 0/1 0/1", "0/1 0/1 0/1", "0/1", false, {}, true},
+      {"0/1 0/1 0/1", "8/1 0/1 0/1", "0/1", true, 0.0, false},
+      {"47/1 30/1 0/1", "8/1 0/1 0/1", "117991907/1", true, {}, true},
+      {"47/1 30/1 0/1", "8/1 0/1 0/1", "1000001/10", true, {}, true},
+      {"47/1 30/1 0/1", "8/1 0/1 0/1", "43875/100", true, 438.75, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(concat(c.latitude, ", ", c.longitude, ", ", c.altitude));
+    test::writePhotoFile(folder / "a.jpg", {{"GPSInfo.GPSLatitude", c.latitude},
+                                            {"GPSInfo.GPSLongitude", c.longitude},
+                                            {"GPSInfo.GPSAltitude", c.altitude}});
+    test::LogCapture log;
+    const auto photo = photoOf(folder / "a.jpg");
+    ASSERT_TRUE(photo);
+    const ExifInfo& exif = photo->GetExif();
+    EXPECT_EQ(exif.latitude.has_value(), c.placed);
+    EXPECT_EQ(exif.longitude.has_value(), c.placed);
+    EXPECT_EQ(exif.altitude,
+              c.altitudeKept ? boost::optional<double>(*c.altitudeKept) : boost::none);
+    EXPECT_EQ(photo->GetPoseMeta().has_value(), c.placed && c.altitudeKept);
+    EXPECT_EQ(log.Text().find("[WARNING]") != std::string::npos, c.warned) << log.Text();
+  }
 }
 
 TEST(PoseMetaData, PrefersItsRotationsInAFixedOrder) {

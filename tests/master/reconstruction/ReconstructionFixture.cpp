@@ -35,7 +35,7 @@ void ReconstructionFixture::StartSurveyProject() {
 
 void ReconstructionFixture::AddSurvey(Frame frame, unsigned imageWidth) {
   StartSurveyProject();
-  test::SyntheticSurvey survey;
+  test::SyntheticSurvey survey = survey_;
   survey.frame = frame;
   survey.imageWidth = imageWidth;
   test::addSurveyBlock(*project_, *survey.Build());

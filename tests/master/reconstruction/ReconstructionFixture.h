@@ -27,6 +27,8 @@ class ReconstructionFixture : public ProjectFixture {
   /// Compares each tile's files with what trying every point in every view gives.
   void ExpectLayoutIsRight();
 
+  /// The settings of the survey that `AddSurvey` adds, but for its frame and image width.
+  test::SyntheticSurvey survey_;
   const Path work_ = folder_ / "Project/Intermediate/Reconstruction/Survey/R";
   const Path results_ = folder_ / "Project/Result/Reconstruction/Survey/R";
 

@@ -14,6 +14,7 @@
 #include "master/project/ControlPoint.h"
 #include "master/project/Project.h"
 #include "master/report/ATReport.h"
+#include "master/report/ReportStatistics.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Samples.h"
@@ -217,6 +218,29 @@ TEST_F(Report, ControlPointsThatFitExactlyShowNoError) {
     ASSERT_EQ(cells.size(), 8U) << page;
     EXPECT_THAT(std::vector<std::string>(cells.end() - 3, cells.end()), ElementsAre("0", "0", "0"))
         << (frame == test::SyntheticSurvey::Frame::Enu ? "local" : "earth-centred");
+  }
+}
+
+TEST_F(Report, AnExactSurveyShowsNoResidualsButAnInexactOneDoes) {
+  // Earth-centred coordinates near 6,400 km are rounded to a nanometre or so, and the lens has
+  // tangential terms.
+  settings.distorted = true;
+  for (const auto frame : {test::SyntheticSurvey::Frame::Enu, test::SyntheticSurvey::Frame::Ecef}) {
+    settings.frame = frame;
+    survey = settings.Build();
+    const ReportStatistics exact = computeTiePointStatistics(*survey);
+    EXPECT_EQ(exact.rmsReprojectionError, 0.0);
+    EXPECT_EQ(exact.rmsRayDistance, 0.0);
+    EXPECT_EQ(exact.medianReprojectionError, 0.0);
+    for (const auto& [id, photo] : exact.photoStatistics) {
+      EXPECT_EQ(photo.RmsReprojectionError(), 0.0) << id;
+      EXPECT_EQ(photo.RmsRayDistance(), 0.0) << id;
+    }
+    // A tenth of a millimetre is far above the rounding, and shows.
+    for (auto& track : survey->tracks) track.position.x() += 1e-4;
+    const ReportStatistics moved = computeTiePointStatistics(*survey);
+    EXPECT_GT(moved.rmsRayDistance.value_or(0), 1e-5);
+    EXPECT_GT(moved.rmsReprojectionError.value_or(0), 1e-4);
   }
 }
 

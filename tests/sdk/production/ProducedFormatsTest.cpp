@@ -1,16 +1,19 @@
-// The survey near Turin, in UTM zone 32 at northings near 4,985,000 m, produced in every mesh
-// format by the stand-in engine and read back by readers that are not ours. Beyond a northing of
-// 2^22 m a float steps by half a metre, so vertices stay true only when they are stored relative to
-// an origin near the survey, and every file that names that origin says which.
+// Surveys produced in every mesh format by the stand-in engine and read back by readers that are
+// not ours. Beyond a northing of 2^22 m a float steps by half a metre, so vertices stay true only
+// when they are stored relative to an origin near the survey, and every file that names that
+// origin says which. The places are those where that goes wrong: northings near 5,000,000 m, the
+// antimeridian, where a plain difference of longitudes is near 360 degrees, and a client's own
+// origin, given with more digits than the files declare.
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <thread>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/property_tree/xml_parser.hpp>
-#include <proj.h>
 #include <rapidjson/document.h>
 
 #include "foundation/text/Numbers.h"
@@ -59,7 +62,54 @@ struct ProducedFormat {
   const char* productionSrs = nullptr;
 };
 
-void PrintTo(const ProducedFormat& format, std::ostream* out) { *out << format.name; }
+/// Where a survey lies, and the system and origin of its outputs.
+struct Place {
+  const char* name;
+  double latitude, longitude;
+  /// The production's own system; by default the outputs are in the reconstruction's.
+  const char* productionSrs = nullptr;
+  /// The client gives an origin of its own near the survey's centre, with digits beyond the tenth
+  /// that the files cannot declare: they move it by almost half a unit of the tenth, 4 to 5 mm in
+  /// an eight-digit grid or in degrees near the antimeridian.
+  bool clientOrigin = false;
+  /// Where the submitted tile lies: at the survey's centre, or on the antimeridian.
+  bool tileOnTheAntimeridian = false;
+  /// The formats produced there; all when empty.
+  std::vector<Type> types = {};
+};
+
+const Place kPlaces[] = {
+    {"Turin", 45, 7},
+    {"Antimeridian",
+     -16.8,
+     179.9998,
+     "EPSG:4326",
+     false,
+     true,
+     {Type::OSGB, Type::OBJ, Type::ThreeMX, Type::S3M, Type::I3S}},
+    {"AntimeridianFromTheClientsOrigin",
+     -16.8,
+     179.9998,
+     "EPSG:4326",
+     true,
+     true,
+     {Type::OSGB, Type::ThreeMX, Type::S3M, Type::I3S}},
+    // An eight-digit easting: ten significant digits end at the centimetre.
+    {"ClientsOriginInAGaussKrugerZone",
+     35.2,
+     117.3,
+     "EPSG:4527",
+     true,
+     false,
+     {Type::OSGB, Type::OBJ, Type::FBX, Type::DAE, Type::ThreeMX, Type::S3M}},
+    {"ClientsOriginForGeocentricTiles",
+     45,
+     7,
+     nullptr,
+     true,
+     false,
+     {Type::Cesium, Type::CesiumGlobal}},
+};
 
 const ProducedFormat kFormats[] = {
     {"OSGB", Type::OSGB, ".osgb", Placement::Metadata, 2},
@@ -74,16 +124,43 @@ const ProducedFormat kFormats[] = {
     {"Cesium", Type::Cesium, ".b3dm", Placement::AbsoluteEcef, 2},
     {"CesiumGlobal", Type::CesiumGlobal, ".b3dm", Placement::AbsoluteEcef, 2}};
 
-using Projection = std::unique_ptr<PJ, decltype(&proj_destroy)>;
+struct ProducedCase {
+  const Place* place;
+  ProducedFormat format;
+};
 
-/// From one system to another, as PROJ does it, longitude or easting first.
-Eigen::Vector3d transformByProj(const char* from, const char* to, const Eigen::Vector3d& point) {
-  const Projection official(proj_create_crs_to_crs(nullptr, from, to, nullptr), proj_destroy);
-  if (!official) throw std::runtime_error(std::string("PROJ cannot go to ") + to);
-  const Projection ordered(proj_normalize_for_visualization(nullptr, official.get()), proj_destroy);
-  const PJ_COORD result =
-      proj_trans(ordered.get(), PJ_FWD, proj_coord(point.x(), point.y(), point.z(), 0));
-  return {result.xyz.x, result.xyz.y, result.xyz.z};
+void PrintTo(const ProducedCase& produced, std::ostream* out) {
+  *out << produced.place->name << '_' << produced.format.name;
+}
+
+/// At a place that names no formats, every format in its own system; elsewhere the place's
+/// formats, in the place's system.
+std::vector<ProducedCase> producedCases() {
+  std::vector<ProducedCase> cases;
+  for (const Place& place : kPlaces) {
+    const auto& types = place.types;
+    for (const ProducedFormat& format : kFormats) {
+      if (types.empty() || (!format.productionSrs &&
+                            std::find(types.begin(), types.end(), format.type) != types.end())) {
+        cases.push_back({&place, format});
+      }
+    }
+  }
+  return cases;
+}
+
+/// A coordinate near `value`, its digits beyond the tenth 46: ten significant digits miss it by
+/// 0.46 of a unit of the tenth.
+double withElevenDigits(double value) {
+  constexpr int kDeclaredDigits = 10;
+  const double unit = std::pow(10.0, std::floor(std::log10(std::abs(value))) + 1 - kDeclaredDigits);
+  return (std::floor(value / unit) + 0.46) * unit;
+}
+
+/// The UTM zone of a place, as EPSG numbers them.
+std::string utmZoneOf(double latitude, double longitude) {
+  const int zone = std::min(60, static_cast<int>(std::floor((longitude + 180) / 6)) + 1);
+  return concat("EPSG:", latitude < 0 ? 32700 + zone : 32600 + zone);
 }
 
 rapidjson::Document readJson(const Path& file) {
@@ -113,17 +190,57 @@ std::vector<Path> filesBelow(const Path& folder, const std::string& extension) {
   return files;
 }
 
-class ProducedSurvey : public ProductionFixture,
-                       public testing::WithParamInterface<ProducedFormat> {
+class ProducedSurvey : public ProductionFixture, public testing::WithParamInterface<ProducedCase> {
  protected:
-  /// Submits the production's first tile and lets the stand-in engine make it.
+  ProducedSurvey() {
+    survey_.latitude = Here().latitude;
+    survey_.longitude = Here().longitude;
+  }
+
+  const Place& Here() const { return *GetParam().place; }
+  const ProducedFormat& Format() const { return GetParam().format; }
+  /// The production's own system, if it has one.
+  const char* ProductionSrs() const {
+    return Format().productionSrs ? Format().productionSrs : Here().productionSrs;
+  }
+  /// The reconstruction's system, in which the engine lays its grids.
+  std::string Utm() const { return utmZoneOf(Here().latitude, Here().longitude); }
+  /// The system of the files that declare an origin.
+  std::string OutputSrs() const {
+    if (Format().placement == Placement::AbsoluteEcef) return "EPSG:4978";
+    return ProductionSrs() ? ProductionSrs() : Utm();
+  }
+  /// The survey's centre, in the reconstruction's system.
+  Eigen::Vector3d CentreInUtm() const {
+    return transformByProj("EPSG:4326", Utm().c_str(), {Here().longitude, Here().latitude, 300});
+  }
+
+  /// Submits one tile of the production and lets the stand-in engine make it.
   void Produce() {
     SetTileSize(kTileSize);
-    production_ = Add(GetParam().type);
-    if (GetParam().productionSrs) production_->SetProductionSrs(GetParam().productionSrs);
+    production_ = Add(Format().type);
+    if (ProductionSrs()) production_->SetProductionSrs(ProductionSrs());
+    if (Here().clientOrigin) {
+      clientOrigin_ = ProductionSrs()
+                          ? transformByProj(Utm().c_str(), ProductionSrs(), CentreInUtm())
+                          : CentreInUtm();
+      for (double& coordinate : clientOrigin_) coordinate = withElevenDigits(coordinate);
+      production_->SetSRSOrigin(clientOrigin_);
+    }
     const auto tiles = TilesOf(*production_);
     ASSERT_FALSE(tiles.empty());
-    tile_ = tiles[0];
+    const Eigen::Vector3d inTile =
+        Here().tileOnTheAntimeridian
+            ? transformByProj("EPSG:4326", Utm().c_str(), {180, Here().latitude, 300})
+            : CentreInUtm();
+    for (const auto& tile : tiles) {
+      const sdk::BoundingBox3D box = tile->GetTileBoundingBox();
+      if ((inTile.head<2>().array() >= box.min.head<2>().array()).all() &&
+          (inTile.head<2>().array() < box.max.head<2>().array()).all()) {
+        tile_ = tile;
+      }
+    }
+    ASSERT_TRUE(tile_) << "no tile holds " << inTile.transpose();
     for (const auto& tile : tiles) tile->SetSelectedToSubmit(tile == tile_);
     ASSERT_TRUE(production_->SubmitProductionJob()) << log_.Text();
     productionFolder_ = toPath(production_->GetProductionPath());
@@ -142,21 +259,21 @@ class ProducedSurvey : public ProductionFixture,
 
   /// The origin that a reader adds to the stored vertices, from the file that declares it.
   Eigen::Vector3d DeclaredOrigin() const {
-    switch (GetParam().placement) {
+    switch (Format().placement) {
       case Placement::Metadata:
         return MetadataOrigin();
       case Placement::ThreeMXLayer: {
         const auto scene = readJson(productionFolder_ / "Production.3mx");
-        EXPECT_STREQ(scene["layers"][0]["SRS"].GetString(), "EPSG:32632");
+        EXPECT_EQ(scene["layers"][0]["SRS"].GetString(), OutputSrs());
         return vectorOf(scene["layers"][0]["SRSOrigin"]);
       }
       case Placement::S3MPosition: {
         const auto scene = readJson(productionFolder_ / "3dtiles.scp");
-        EXPECT_STREQ(scene["crs"].GetString(), "wkt:EPSG:32632");
+        EXPECT_EQ(scene["crs"].GetString(), "wkt:" + OutputSrs());
         const auto& position = scene["position"];
         const Eigen::Vector3d degrees(position["x"].GetDouble(), position["y"].GetDouble(),
                                       position["z"].GetDouble());
-        return transformByProj("EPSG:4326", "EPSG:32632", degrees);
+        return transformByProj("EPSG:4326", OutputSrs().c_str(), degrees);
       }
       default:
         return Eigen::Vector3d::Zero();
@@ -166,7 +283,7 @@ class ProducedSurvey : public ProductionFixture,
   Eigen::Vector3d MetadataOrigin() const {
     Tree metadata;
     boost::property_tree::read_xml((productionFolder_ / "metadata.xml").string(), metadata);
-    EXPECT_EQ(metadata.get<std::string>("ModelMetadata.SRS"), "EPSG:32632");
+    EXPECT_EQ(metadata.get<std::string>("ModelMetadata.SRS"), OutputSrs());
     const std::string text = metadata.get<std::string>("ModelMetadata.SRSOrigin");
     Eigen::Vector3d origin;
     std::size_t start = 0;
@@ -182,12 +299,12 @@ class ProducedSurvey : public ProductionFixture,
 
   /// Every corner of every triangle, by the file that holds it, in the output system.
   std::map<Path, std::vector<Eigen::Vector3d>> ReadCorners(const Eigen::Vector3d& origin) const {
-    const std::vector<Path> files = filesBelow(productionFolder_, GetParam().extension);
+    const std::vector<Path> files = filesBelow(productionFolder_, Format().extension);
     EXPECT_FALSE(files.empty());
     std::optional<test::NodeReaders> readers;
     std::map<Path, std::vector<Eigen::Vector3d>> corners;
     for (const Path& file : files) {
-      switch (GetParam().type) {
+      switch (Format().type) {
         case Type::OSGB:
           corners[file] = test::readOsgb(file, origin).corners;
           break;
@@ -213,12 +330,10 @@ class ProducedSurvey : public ProductionFixture,
   /// All corners, in UTM as PROJ puts them.
   std::vector<Eigen::Vector3d> InUtm(
       const std::map<Path, std::vector<Eigen::Vector3d>>& byFile) const {
-    const char* system =
-        GetParam().placement == Placement::AbsoluteEcef ? "EPSG:4978" : GetParam().productionSrs;
     std::vector<Eigen::Vector3d> corners;
     for (const auto& [file, inFile] : byFile) {
       for (const Eigen::Vector3d& corner : inFile) {
-        corners.push_back(system ? transformByProj(system, "EPSG:32632", corner) : corner);
+        corners.push_back(transformByProj(OutputSrs().c_str(), Utm().c_str(), corner));
       }
     }
     return corners;
@@ -228,8 +343,7 @@ class ProducedSurvey : public ProductionFixture,
   /// layer's own units in any other.
   void ExpectSpheresHoldTheirNodes(
       const std::map<Path, std::vector<Eigen::Vector3d>>& byFile) const {
-    const char* system = GetParam().productionSrs;
-    const bool inDegrees = system && std::string(system) == "EPSG:4326";
+    const bool inDegrees = OutputSrs() == "EPSG:4326";
     const auto toMetres = [&](const Eigen::Vector3d& point) {
       return inDegrees ? transformByProj("EPSG:4326", "EPSG:4978", point) : point;
     };
@@ -248,7 +362,7 @@ class ProducedSurvey : public ProductionFixture,
   /// on a lattice of the box's size over 8 cells, halved for each level.
   void ExpectOnTheTilesGrid(const std::vector<Eigen::Vector3d>& corners) const {
     const sdk::BoundingBox3D box = tile_->GetTileBoundingBox();
-    const int cellsPerSide = kCellsPerSide << GetParam().levelsBelowRoot;
+    const int cellsPerSide = kCellsPerSide << Format().levelsBelowRoot;
     const Eigen::Vector3d step((box.max - box.min).x() / cellsPerSide,
                                (box.max - box.min).y() / cellsPerSide, HUGE_VAL);
     double offGrid = 0, outside = 0;
@@ -265,19 +379,50 @@ class ProducedSurvey : public ProductionFixture,
     EXPECT_LT(outside, kTolerance);
   }
 
+  /// The extents of a scene that lies across the antimeridian, and its viewer, hold the survey,
+  /// not the whole earth.
+  void ExpectTheSceneToLieOnTheSurvey() const {
+    constexpr double kSurveyInDegrees = 0.01;
+    const auto onTheSurvey = [&](double longitude) {
+      return std::abs(std::remainder(longitude - Here().longitude, 360.0)) < kSurveyInDegrees;
+    };
+    if (Format().type == Type::I3S) {
+      const auto layer = readJson(productionFolder_ / "3dSceneLayer.json");
+      const auto& extent = layer["store"]["extent"];
+      EXPECT_LT(extent[2].GetDouble() - extent[0].GetDouble(), kSurveyInDegrees);
+      EXPECT_TRUE(onTheSurvey(extent[0].GetDouble())) << extent[0].GetDouble();
+    }
+    if (Format().type == Type::S3M) {
+      const auto scene = readJson(productionFolder_ / "3dtiles.scp");
+      const double west = scene["geoBounds"]["left"].GetDouble();
+      EXPECT_LT(scene["geoBounds"]["right"].GetDouble() - west, kSurveyInDegrees);
+      EXPECT_TRUE(onTheSurvey(west)) << west;
+      const std::string page = test::readBytes(productionFolder_ / "S3M_JS/index.html");
+      const std::string before = "fromDegrees(";
+      const std::size_t centre = page.find(before);
+      ASSERT_NE(centre, std::string::npos);
+      const auto longitude = parseNumber<double>(
+          page.substr(centre + before.size(), page.find(',', centre) - centre - before.size()));
+      EXPECT_TRUE(longitude && onTheSurvey(*longitude)) << page.substr(centre, 60);
+    }
+  }
+
   Path productionFolder_;
   SmartPtr<sdk::Production> production_;
   SmartPtr<sdk::Tile> tile_;
+  Eigen::Vector3d clientOrigin_ = Eigen::Vector3d::Zero();
 
  private:
   std::unique_ptr<test::ChildProcess> engine_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Formats, ProducedSurvey, testing::ValuesIn(kFormats),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, ProducedSurvey, testing::ValuesIn(producedCases()),
+                         [](const auto& info) {
+                           return concat(info.param.place->name, '_', info.param.format.name);
+                         });
 
 TEST_P(ProducedSurvey, KeepsEveryVertexToTwoMillimetresOnceTheDeclaredOriginIsAdded) {
-  const Placement placement = GetParam().placement;
+  const Placement placement = Format().placement;
   if (placement == Placement::Absolute || placement == Placement::AbsoluteEcef) {
     SKIP_WITHOUT_NODE();
   }
@@ -285,17 +430,24 @@ TEST_P(ProducedSurvey, KeepsEveryVertexToTwoMillimetresOnceTheDeclaredOriginIsAd
   ASSERT_NO_FATAL_FAILURE(Produce());
 
   const Eigen::Vector3d origin = DeclaredOrigin();
+  const auto inUtm = [&](const Eigen::Vector3d& point) {
+    return transformByProj(OutputSrs().c_str(), Utm().c_str(), point);
+  };
   if (placement != Placement::Absolute && placement != Placement::AbsoluteEcef) {
-    // At the survey, which is centred on 45° north and 7° east.
-    const Eigen::Vector3d survey = transformByProj("EPSG:4326", "EPSG:32632", {7, 45, 300});
-    EXPECT_LT((origin - survey).head<2>().norm(), 300) << origin.transpose();
-    EXPECT_LT((origin - MetadataOrigin()).norm(), kTolerance);
+    EXPECT_LT((inUtm(origin) - CentreInUtm()).head<2>().norm(), 300) << origin.transpose();
+    EXPECT_LT((inUtm(origin) - inUtm(MetadataOrigin())).norm(), kTolerance);
+  }
+  if (Here().clientOrigin) {
+    // The files declare the client's own point, in their own system.
+    const Eigen::Vector3d given = ProductionSrs() ? inUtm(clientOrigin_) : clientOrigin_;
+    EXPECT_LT((inUtm(MetadataOrigin()) - given).norm(), 0.01) << MetadataOrigin().transpose();
   }
   const auto byFile = ReadCorners(origin);
   const std::vector<Eigen::Vector3d> corners = InUtm(byFile);
-  if (GetParam().type == Type::I3S) ExpectSpheresHoldTheirNodes(byFile);
+  if (Format().type == Type::I3S) ExpectSpheresHoldTheirNodes(byFile);
+  if (Here().tileOnTheAntimeridian) ExpectTheSceneToLieOnTheSurvey();
   int nodes = 0;
-  for (int level = 0, count = 1; level <= GetParam().levelsBelowRoot; ++level, count *= 4) {
+  for (int level = 0, count = 1; level <= Format().levelsBelowRoot; ++level, count *= 4) {
     nodes += count;
   }
   EXPECT_EQ(corners.size(), 3U * kTrianglesPerNode * nodes);

@@ -1,6 +1,10 @@
 #include "tests/sdk/production/ProductionFixture.h"
 
+#include <map>
+#include <memory>
+
 #include <fcntl.h>
+#include <proj.h>
 #include <unistd.h>
 
 #include "job/FeedbackFile.h"
@@ -54,6 +58,22 @@ void ProductionFixture::Report(const sdk::Tile& tile, job::Status status, float 
   record.percent = percent;
   record.runHost = L"engine-7";
   ASSERT_TRUE(job::writeFeedbackFile(*tile.GetJobFeedbackPath(), record, LockType::FileLock));
+}
+
+Eigen::Vector3d transformByProj(const char* from, const char* to, const Eigen::Vector3d& point) {
+  using Projection = std::unique_ptr<PJ, decltype(&proj_destroy)>;
+  // Finding the way between two datums takes PROJ a long while, so each way is found once.
+  static std::map<std::pair<std::string, std::string>, Projection> found;
+  auto way = found.find({from, to});
+  if (way == found.end()) {
+    const Projection official(proj_create_crs_to_crs(nullptr, from, to, nullptr), proj_destroy);
+    if (!official) throw std::runtime_error(std::string("PROJ cannot go to ") + to);
+    Projection ordered(proj_normalize_for_visualization(nullptr, official.get()), proj_destroy);
+    way = found.emplace(std::pair(from, to), std::move(ordered)).first;
+  }
+  const PJ_COORD result =
+      proj_trans(way->second.get(), PJ_FWD, proj_coord(point.x(), point.y(), point.z(), 0));
+  return {result.xyz.x, result.xyz.y, result.xyz.z};
 }
 
 SmartPtr<sdk::ReconstructionRestriction> square(const std::wstring& name,

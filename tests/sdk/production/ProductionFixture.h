@@ -48,6 +48,9 @@ std::unique_ptr<test::ChildProcess> startEngine(const char* program, const Path&
                                                 std::int32_t port, const Path& log,
                                                 const char* offlineSeconds = "3600");
 
+/// From one system to another, as PROJ does it, longitude or easting first.
+Eigen::Vector3d transformByProj(const char* from, const char* to, const Eigen::Vector3d& point);
+
 /// A line "key=text" for each child that is a leaf, and "key" for each other one.
 std::string outline(const Tree& node);
 

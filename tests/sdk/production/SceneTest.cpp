@@ -3,6 +3,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <rapidjson/document.h>
 
+#include "foundation/text/Numbers.h"
 #include "mvs/lodmesh/LodMeshWriterFactory.h"
 #include "tests/sdk/production/ProductionFixture.h"
 #include "tests/support/lod/SampleLodTree.h"
@@ -104,20 +105,35 @@ INSTANTIATE_TEST_SUITE_P(
 using SceneFiles = ProductionFixture;
 
 TEST_F(SceneFiles, AFreshRootTilesetHoldsItsSphereAsStrings) {
-  Open(Frame::Enu);
+  Open();
   const auto production = Add(Type::Cesium);
-  R().GetTiles()[0]->tileBox = {{0, 0, 0}, {3, 4, 12}};
+  const sdk::BoundingBox3D box{{500000, 4985000, 290}, {500030, 4985040, 410}};
+  for (const auto& tile : R().GetTiles()) tile->tileBox = box;
   const SmartPtr<sdk::CesiumProductionOption> option = sdk::CesiumProductionOption::Create();
   production->SetProductionOption(option.get());
   option->SetGetGeometryErrorFactor(2.5);
   ASSERT_TRUE(production->SubmitProductionJob()) << log_.Text();
 
-  rapidjson::Document expected;
-  expected.Parse(R"({"asset": {"version": "1.0", "gltfUpAxis": "Y"}, "geometricError": "16.25",
-                     "refine": "REPLACE", "root": {"geometricError": "16.25",
-                     "boundingVolume": {"sphere": ["1.5", "2", "6", "6.5"]}}})");
-  EXPECT_TRUE(readJson(output_ / "3dtiles.json") == expected)
-      << test::readBytes(output_ / "3dtiles.json");
+  // The sphere through the corners of the box around the tile's corners, in ECEF.
+  sdk::BoundingBox3D inEcef;
+  for (const Eigen::Vector3d& corner : box.GetCorners()) {
+    inEcef.Extend(transformByProj("EPSG:32632", "EPSG:4978", corner));
+  }
+  const Eigen::Vector3d centre = inEcef.GetCenter();
+  const double radius = (inEcef.max - inEcef.min).norm() / 2;
+  const auto tileset = readJson(output_ / "3dtiles.json");
+  const auto number = [](const rapidjson::Value& text) {
+    EXPECT_TRUE(text.IsString());
+    return text.IsString() ? parseNumber<double>(text.GetString()).value_or(NAN) : NAN;
+  };
+  EXPECT_STREQ(tileset["asset"]["version"].GetString(), "1.0");
+  EXPECT_STREQ(tileset["refine"].GetString(), "REPLACE");
+  const auto& sphere = tileset["root"]["boundingVolume"]["sphere"];
+  ASSERT_EQ(sphere.Size(), 4U);
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(number(sphere[axis]), centre[axis], 1e-6);
+  EXPECT_NEAR(number(sphere[3]), radius, 1e-6);
+  EXPECT_NEAR(number(tileset["geometricError"]), 2.5 * radius, 1e-6);
+  EXPECT_NEAR(number(tileset["root"]["geometricError"]), 2.5 * radius, 1e-6);
 }
 
 TEST_F(SceneFiles, AnS3MSceneIsPlacedAtItsOrigin) {

@@ -13,8 +13,10 @@ TEST_F(Submission, TellsTheEngineAllAboutItsTile) {
   reconstruction_->SetReconstructionRestrictions(
       {square(L"Site", reconstruction_->GetBoundingBox().min, 100)});
   const auto production = Add(Type::Cesium);
+  // 3D Tiles are geocentric, and take the client's origin along.
+  const Eigen::Vector3d origin(512345.25, 4987654.5, 301.75);
   production->SetProductionSrs("EPSG:32632");
-  production->SetSRSOrigin(Eigen::Vector3d(1, 2, 3.5));
+  production->SetSRSOrigin(origin);
   production->SetMaxImageSize(2048);
   production->SetTextureQuality(75);
   const auto tile = TilesOf(*production).at(0);
@@ -49,7 +51,10 @@ TEST_F(Submission, TellsTheEngineAllAboutItsTile) {
             "Resolution=0\nNeedCloseMesh=false\nCompress=false\nRegion\nOverlappingRegion\n"
             "MaxTextureSize=2048\nPrecisionMode=2\nUnTexturedColor\nDownsampingMipMap=0\n"
             "DownsampingMipMap_Texture=0\nClipPolygons\nOrigin\nLodMeshOptions\n");
-  EXPECT_EQ(outline(node.get_child("MVSOption.Origin")), "X=1\nY=2\nZ=3.5\n");
+  const Eigen::Vector3d inTask(node.get<double>("MVSOption.Origin.X"),
+                               node.get<double>("MVSOption.Origin.Y"),
+                               node.get<double>("MVSOption.Origin.Z"));
+  EXPECT_LT((inTask - transformByProj("EPSG:32632", "EPSG:4978", origin)).norm(), 1e-3);
   EXPECT_EQ(node.get<double>("MVSOption.OverlappingRegion.MaxY"),
             tile->GetTileOverlapBoundingBox().max.y());
   // From 100 m up, with a focal length of 4000 pixels, ten pixels are 0.25 m.
@@ -90,11 +95,18 @@ TEST_F(Submission, EveryFormatGetsItsCodeAndItsSceneFiles) {
       std::vector<SmartPtr<sdk::Tile>> one{TilesOf(*production).at(0)};
       production->SetTiles(one);
 
-      const bool possible = frame == Frame::Ecef || c.type != Type::I3S;
+      // A block without a system has no place on the earth, where these formats put their models.
+      const bool onTheEarth =
+          c.type == Type::I3S || c.type == Type::Cesium || c.type == Type::CesiumGlobal;
+      const bool possible = frame == Frame::Ecef || !onTheEarth;
       log_.Take();
       ASSERT_EQ(production->SubmitProductionJob(), possible) << log_.Text();
       ASSERT_EQ(one[0]->GetJobId().has_value(), possible);
-      if (!possible) continue;
+      if (!possible) {
+        EXPECT_THAT(log_.Text(), HasSubstr("[ERROR]"));
+        EXPECT_FALSE(fs::exists(toPath(production->GetProductionPath()) / c.file)) << c.file;
+        continue;
+      }
       const Tree task = TaskOf(*one[0]);
       const Path folder = toPath(production->GetProductionPath());
       EXPECT_EQ(task.get<int>("MVSOption.LodMeshOptions.Format"), c.format);

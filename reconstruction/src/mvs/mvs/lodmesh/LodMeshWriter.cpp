@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "core/geodesy/Longitudes.h"
 #include "core/geodesy/SpatialReferenceManager.h"
 #include "core/geodesy/WGS84Ellipsoid.h"
 #include "foundation/text/Log.h"
@@ -123,7 +124,7 @@ bool LodMeshWriter::CheckTextures(const MVSMesh& mesh, std::size_t imageCount) {
 }
 
 bool LodMeshWriter::TransformVertices(MVSMesh& mesh, const SRSTransformation* transformation,
-                                      const Eigen::Vector3d& offset) {
+                                      const Eigen::Vector3d& offset) const {
   const std::vector<VertexIndex> vertices = mesh.Surface().Live(Element::Vertex);
   std::vector<Eigen::Vector3d> points;
   points.reserve(vertices.size());
@@ -134,7 +135,12 @@ bool LodMeshWriter::TransformVertices(MVSMesh& mesh, const SRSTransformation* tr
   if (!converted || !std::all_of(points.begin(), points.end(), isFinite)) {
     return fail("a vertex cannot be converted to the output spatial reference");
   }
-  for (std::size_t i = 0; i < points.size(); ++i) mesh.SetPoint(vertices[i], points[i] + offset);
+  const bool inDegrees = IsOutputGeographic();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    Eigen::Vector3d moved = points[i] + offset;
+    if (inDegrees) moved.x() = core::wrapLongitude(moved.x());
+    mesh.SetPoint(vertices[i], moved);
+  }
   return true;
 }
 
@@ -164,6 +170,7 @@ BoundingBox3D LodMeshWriter::WrittenOrFallbackBox(const LodNode* node,
   const BoundingBox3D inOutput = core::transformBox(node->box, treeToOutput_.get());
   Eigen::Vector3d centre = Eigen::Vector3d::Zero();
   if (inOutput.IsValid()) centre = inOutput.GetCenter() - origin;
+  if (IsOutputGeographic()) centre.x() = core::wrapLongitude(centre.x());
   return {centre, centre};
 }
 

@@ -98,10 +98,12 @@ class LodMeshWriter : public Referenced {
 
   /// False when there are fewer images than the mesh has textures.
   static bool CheckTextures(const MVSMesh& mesh, std::size_t imageCount);
-  /// Transforms the live vertices, unless `transformation` is null, and adds `offset`. False, with
-  /// the mesh unchanged, when a result is not finite.
-  static bool TransformVertices(MVSMesh& mesh, const core::SRSTransformation* transformation,
-                                const Eigen::Vector3d& offset);
+  /// Transforms the live vertices, unless `transformation` is null, and adds `offset`. In a
+  /// geographic output the longitude of the sum is wrapped into (-180, 180], so that an offset from
+  /// an origin across the antimeridian stays small. False, with the mesh unchanged, when a result
+  /// is not finite.
+  bool TransformVertices(MVSMesh& mesh, const core::SRSTransformation* transformation,
+                         const Eigen::Vector3d& offset) const;
   /// The box of the mesh and of the children written so far, which is kept as the node's.
   BoundingBox3D ComputeNodeBoundingBox(const LodNode* node, const MVSMesh& mesh);
   /// The three above, which leave the mesh and the box in the output system less `origin`.
@@ -111,8 +113,10 @@ class LodMeshWriter : public Referenced {
   /// What `ComputeNodeBoundingBox` kept; empty for a node that was not written.
   BoundingBox3D WrittenBox(const LodNode* node) const;
   /// The written box if it is valid. Otherwise a single point: the centre of the node's own box, in
-  /// the output system less `origin`.
+  /// the output system less `origin`, the short way round in a geographic output.
   BoundingBox3D WrittenOrFallbackBox(const LodNode* node, const Eigen::Vector3d& origin) const;
+  /// Whether the output holds longitudes and latitudes.
+  bool IsOutputGeographic() const { return outputSRS_ && outputSRS_->IsGeographic(); }
   /// The size on screen, in pixels, from which a node gives way to its children. `box` is in the
   /// output system less the settings' origin.
   double SwitchDiameter(const LodNode* node, const BoundingBox3D& box) const;

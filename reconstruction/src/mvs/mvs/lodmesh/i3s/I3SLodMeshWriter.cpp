@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/geodesy/Longitudes.h"
 #include "foundation/storage/FileUtilities.h"
 #include "foundation/text/Log.h"
 #include "mvs/lodmesh/i3s/I3SNodeResources.h"
@@ -40,7 +41,8 @@ std::optional<Scene> locateScene(const std::vector<TileLayoutInfo>& tiles,
   }
   Scene scene{I3SNodeLinks::InUnitsOfPositions(toOutput.get(), toMesh.get(), *output), {}};
   for (const TileLayoutInfo& tile : tiles) {
-    scene.extent.Extend(core::transformBox(tile.BoundingBox, toOutput.get()));
+    core::extendBox(scene.extent, core::transformBox(tile.BoundingBox, toOutput.get()),
+                    output->IsGeographic());
   }
   if (scene.extent.IsValid()) return scene;
   logError("bbox is invalid");
