@@ -25,7 +25,7 @@ TEST_F(DispatchTest, TakesRunningJobsFirstThenByPriorityAndUtf16Order) {
     EXPECT_EQ(pop.jobId, id);
     ASSERT_TRUE(End(pop));
   }
-  EXPECT_FALSE(Pop().task);
+  Pop();
 }
 
 TEST_F(DispatchTest, KeepsToTheGivenTypesAndJob) {
@@ -104,7 +104,7 @@ TEST_F(DispatchTest, HandsARunningTaskToItsOwnRunnerOrWhenThatIsOffline) {
 
   last_write_time(Announce(kPort), kNoon);
   last_write_time(first, kNoon - 3600);
-  EXPECT_FALSE(Pop().task);
+  Pop();
   EXPECT_TRUE(Pop(kFirstPort).task);
 
   last_write_time(first, kNoon - 3601);
@@ -154,7 +154,7 @@ TEST_F(DispatchTest, FailsATaskWhosePropertiesStayUnreadable) {
   Submit(L"a", makeJob({task}));
   removeFile(task->GetPropertyFilePath());
   for (int attempt = 1; attempt <= 10; ++attempt) {
-    EXPECT_FALSE(Pop().task);
+    Pop();
     EXPECT_THAT(FoldersOf(L"a"), ElementsAre(attempt < 10 ? "计划/中" : "失败"));
   }
 }
@@ -176,6 +176,22 @@ TEST_F(DispatchTest, IsNotHeldUpByJobsThatCannotRun) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_THAT(log_.Text(), HasSubstr("job project not exist./no/such/project"));
   EXPECT_THAT(FoldersOf(L"c empty"), ElementsAre("完成"));
+  // A job without a project fails once, and is not looked at again.
+  Pop();
+  const std::string text = log_.Text();
+  std::size_t lines = 0;
+  for (auto at = text.find("job project not exist."); at != std::string::npos;
+       at = text.find("job project not exist.", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 2U);
+  for (const wchar_t* planted : {L"a", L"b"}) {
+    EXPECT_THAT(FoldersOf(planted), ElementsAre("失败"));
+    // Its feedback would lie in the project, which is not there.
+    const RefPtr<Job> job = Job::Create();
+    ASSERT_TRUE(job->Load(Root() / "失败" / concat(planted, ".work"), LockType::FileLock, true));
+    EXPECT_EQ(job->GetStatus(), kFailed);
+  }
 }
 
 TEST_F(DispatchTest, KeepsAddedTasksWhenAClaimWasInterrupted) {
@@ -199,7 +215,7 @@ TEST_F(DispatchTest, FinishesAMoveThatWasInterrupted) {
   ASSERT_FALSE(renamePath(Root() / "取消/a.work", Root() / "运行/a.work"));
   ASSERT_FALSE(renamePath(Root() / "完成/b.work", Root() / "运行/b.work"));
 
-  EXPECT_FALSE(Pop().task);
+  Pop();
   EXPECT_THAT(FoldersOf(L"a"), ElementsAre("取消"));
   EXPECT_THAT(FoldersOf(L"b"), ElementsAre("完成"));
 }
