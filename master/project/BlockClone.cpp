@@ -45,9 +45,8 @@ bool isMostlyOriented(const PhotoGroups& groups) {
 bool copyColors(const AeroTriangulation& source, const AeroTriangulation& clone) {
   const ATOptions* options = source.GetATOptions();
   if (!options || options->GetColorCoherence() != Adjustment::Adjust) return true;
-  const ProjectFolders folders = source.GetFolders();
-  const Path colors = folders.GetBlockColorFile(source.GetName());
-  return !pathExists(colors) || copyOver(colors, folders.GetBlockColorFile(clone.GetName()));
+  const Path colors = source.GetColorPath();
+  return !pathExists(colors) || copyOver(colors, clone.GetColorPath());
 }
 
 }  // namespace
@@ -56,14 +55,14 @@ AeroTriangulation* AeroTriangulation::Clone() {
   if (!project_ || !RequireContent() || !LoadResultCalibration() || !Save().Succeeded()) {
     return nullptr;
   }
-  // Under this block's name, the twin reads the document that has just been saved.
-  RefPtr<AeroTriangulation> clone = Create(name_, GetProject());
+  // In this block's folder, the twin reads the document that has just been saved.
+  RefPtr<AeroTriangulation> clone = Create(name_, GetProject(), folder_);
   if (!clone->RequireContent()) return nullptr;
   clone->reconstructions_.clear();
   clone->matchPairs_ = matchPairs_;
   clone->tracks_ = tracks_;
   clone->SetName(MakeCloneName(name_, *GetProject()));
-  if (clone->name_ == name_) return nullptr;
+  if (clone->name_ == name_ || !clone->TakeFreeFolder()) return nullptr;
   clone->BecomeCloneOf(*this);
 
   const bool saved = clone->Save().Succeeded() && project_->Save().Succeeded();

@@ -20,9 +20,30 @@ bool AeroTriangulation::AddReconstruction(Reconstruction* reconstruction) {
                   reconstruction->GetName());
     }
   }
+  const std::wstring folder = FindFreeReconstructionFolder(reconstruction->GetName());
+  if (folder.empty()) {
+    return fail("no folder can be had for the reconstruction:", reconstruction->GetName());
+  }
+  reconstruction->folder_ = folder;
   MarkModified();
   reconstructions_.emplace_back(reconstruction);
   return true;
+}
+
+std::wstring AeroTriangulation::FindFreeReconstructionFolder(const std::wstring& name) const {
+  const ProjectFolders folders = GetFolders();
+  const auto isTaken = [&](const std::wstring& folder) {
+    for (const auto& other : reconstructions_) {
+      if (namesAlike(other->GetFolderName(), folder)) return true;
+    }
+    for (const Path& path : {folders.GetReconstructionDir(folder_, folder),
+                             folders.GetReconstructionResultDir(folder_, folder),
+                             folders.GetReconstructionJobDir(folder_, folder)}) {
+      if (!path.empty() && !isAbsent(path)) return true;
+    }
+    return false;
+  };
+  return firstFreeFolder(name, isValidReconstructionName, isTaken);
 }
 
 bool AeroTriangulation::RemoveReconstruction(Reconstruction* reconstruction) {
@@ -35,9 +56,9 @@ bool AeroTriangulation::RemoveReconstruction(Reconstruction* reconstruction) {
   removed->block_ = nullptr;
   MarkModified();
 
-  // The folders are also those of any other reconstruction of that name.
+  // Folders that another reconstruction holds are not this one's to remove.
   for (const auto& other : reconstructions_) {
-    if (other->IsNamedLike(removed->GetName())) return true;
+    if (namesAlike(other->GetFolderName(), removed->GetFolderName())) return true;
   }
   for (const Path& folder : folders) {
     if (!folder.empty()) removeAll(folder);
