@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 
 #include "foundation/storage/LanguageTools.h"
 #include "master/photo/PhotoGroups.h"
@@ -17,11 +18,14 @@ using Adjustment = ATOptions::AdjustKeepStatus;
 constexpr double kMostlyOriented = 0.8;
 
 /// The first of `stem`, `stem`2, `stem`3, ... that `label` gives for no block of the project.
+template <class Alike>
 std::wstring firstFree(const std::wstring& stem, const Project& project,
-                       const std::wstring& (KernelBase::*label)() const) {
+                       const std::wstring& (KernelBase::*label)() const, const Alike& alike) {
   const auto& blocks = project.GetATs();
   std::wstring candidate = stem;
-  const auto bearsCandidate = [&](const auto& block) { return (*block.*label)() == candidate; };
+  const auto bearsCandidate = [&](const auto& block) {
+    return alike((*block.*label)(), candidate);
+  };
   for (int number = 2; std::any_of(blocks.begin(), blocks.end(), bearsCandidate); ++number) {
     candidate = stem + std::to_wstring(number);
   }
@@ -29,11 +33,13 @@ std::wstring firstFree(const std::wstring& stem, const Project& project,
 }
 
 std::wstring MakeCloneName(const std::wstring& name, const Project& project) {
-  return firstFree(name + L"_clone", project, &KernelBase::GetName);
+  // The project takes no name that differs from a block's only in case.
+  return firstFree(name + L"_clone", project, &KernelBase::GetName, namesAlike);
 }
 
 std::wstring MakeCloneAlias(const std::wstring& alias, const Project& project) {
-  return firstFree(alias + L"_" + translate(L"clone"), project, &KernelBase::GetAlias);
+  return firstFree(alias + L"_" + translate(L"clone"), project, &KernelBase::GetAlias,
+                   std::equal_to<std::wstring>());
 }
 
 bool isMostlyOriented(const PhotoGroups& groups) {

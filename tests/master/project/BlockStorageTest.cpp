@@ -238,11 +238,12 @@ TEST_F(BlockStorage, ARenamedBlockKeepsItsFoldersAndANamesakeGetsOthers) {
   EXPECT_EQ(Block(L"B").GetTracks()->size(), 1u);
   EXPECT_EQ(Group(L"B").GetPhotos().size(), 4u);
   EXPECT_TRUE(Block().GetTracks()->empty());
+  ASSERT_NE(project_->CreateAT(L"b_clone"), nullptr);
   ASSERT_NE(project_->CloneAT(L"B"), nullptr);
   EXPECT_TRUE(project_->RemoveAT(L"A"));
   SaveAndReopen();
   EXPECT_EQ(readBytes(colours), "colours");
-  EXPECT_EQ(readBytes(Block(L"B_clone").GetResultDir() / "Color.bin"), "colours");
+  EXPECT_EQ(readBytes(Block(L"B_clone2").GetResultDir() / "Color.bin"), "colours");
   EXPECT_EQ(Block(L"B").GetTracks()->size(), 1u);
 }
 
