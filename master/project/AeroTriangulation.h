@@ -176,9 +176,12 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
     return Loaded().reconstructions_;
   }
   /// False for null, and for one that was made for another block or is listed already. The
-  /// reconstruction is given folders of its own: those of its name, unless another reconstruction
-  /// holds them or files lie there.
+  /// reconstruction keeps the folders it was given when it was made, unless another listed since
+  /// holds them.
   bool AddReconstruction(Reconstruction* reconstruction);
+  /// The first of the name's folders that no reconstruction holds and no files occupy; empty when
+  /// there is none.
+  std::wstring FindFreeReconstructionFolder(const std::wstring& name) const;
   /// Removes it with its working and result folders, unless another reconstruction holds them.
   /// False, with nothing removed, when it is not listed or its name is not a valid folder name.
   bool RemoveReconstruction(Reconstruction* reconstruction);
@@ -247,8 +250,8 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   /// Loads the block; false, with an ERROR line, when its content cannot be had.
   bool RequireContent() const;
   bool HasOnlyPointClouds() const;
-  /// The first of the name's folders that no reconstruction holds and no files occupy.
-  std::wstring FindFreeReconstructionFolder(const std::wstring& name) const;
+  /// Whether a listed reconstruction has folders of that name, in any case.
+  bool HoldsReconstructionFolder(const std::wstring& folder) const;
   template <class Member, class Value>
   void Change(Member& member, const Value& value);
 

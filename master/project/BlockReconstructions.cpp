@@ -20,22 +20,29 @@ bool AeroTriangulation::AddReconstruction(Reconstruction* reconstruction) {
                   reconstruction->GetName());
     }
   }
-  const std::wstring folder = FindFreeReconstructionFolder(reconstruction->GetName());
-  if (folder.empty()) {
+  // The folders chosen when it was made may have gone to another since.
+  if (HoldsReconstructionFolder(reconstruction->GetFolderName())) {
+    reconstruction->folder_ = FindFreeReconstructionFolder(reconstruction->GetName());
+  }
+  if (reconstruction->GetFolderName().empty()) {
     return fail("no folder can be had for the reconstruction:", reconstruction->GetName());
   }
-  reconstruction->folder_ = folder;
   MarkModified();
   reconstructions_.emplace_back(reconstruction);
   return true;
 }
 
+bool AeroTriangulation::HoldsReconstructionFolder(const std::wstring& folder) const {
+  const auto& listed = GetReconstructions();
+  return std::any_of(listed.begin(), listed.end(), [&](const auto& reconstruction) {
+    return namesAlike(reconstruction->GetFolderName(), folder);
+  });
+}
+
 std::wstring AeroTriangulation::FindFreeReconstructionFolder(const std::wstring& name) const {
   const ProjectFolders folders = GetFolders();
   const auto isTaken = [&](const std::wstring& folder) {
-    for (const auto& other : reconstructions_) {
-      if (namesAlike(other->GetFolderName(), folder)) return true;
-    }
+    if (HoldsReconstructionFolder(folder)) return true;
     for (const Path& path : {folders.GetReconstructionDir(folder_, folder),
                              folders.GetReconstructionResultDir(folder_, folder),
                              folders.GetReconstructionJobDir(folder_, folder)}) {

@@ -39,6 +39,8 @@ Reconstruction::~Reconstruction() = default;
 Reconstruction* Reconstruction::Create(const std::wstring& name, AeroTriangulation* block) {
   if (!block || !checkReconstructionName(name)) return nullptr;
   RefPtr<Reconstruction> reconstruction = new Reconstruction(name, block);
+  // Its files may be written before it is listed, so they must not go into another's folders.
+  reconstruction->folder_ = block->FindFreeReconstructionFolder(name);
   reconstruction->lastModifiedTime_ = reconstruction->createdTime_;
   reconstruction->tilingDirty_ = true;
   return reconstruction->ChooseSpatialReference() ? reconstruction.release() : nullptr;

@@ -119,6 +119,7 @@ class Steps : public ProductionFixture {
     }
     if (!production.SubmitProductionJob()) throw std::runtime_error("submission failed");
     std::vector<std::wstring> jobs;
+    jobs.reserve(chosen.size());
     for (const std::size_t index : chosen) jobs.push_back(tiles.at(index)->GetJobId().value());
     return jobs;
   }
@@ -249,22 +250,34 @@ TEST_F(Steps, AProjectMovesOnlyWhenItsJobsHaveEndedAndTakesItsQueueAlong) {
   EXPECT_TRUE(boost::filesystem::is_empty(folder_.Path()));
 }
 
-TEST_F(ProductionFixture, RemovingAReconstructionCancelsItsJobs) {
+class Removals : public ProductionFixture, public testing::WithParamInterface<bool> {};
+
+TEST_P(Removals, CancelTheJobsOfTheRemovedObject) {
   Open();
   const SmartPtr<sdk::Production> production = Add(Type::OSGB);
   ASSERT_TRUE(production->SubmitProductionJob());
   std::vector<std::wstring> jobs;
   for (const auto& tile : TilesOf(*production)) jobs.push_back(tile->GetJobId().value());
   ASSERT_FALSE(jobs.empty());
-  const SmartPtr<sdk::AeroTriangulation> block = sdk::wrap<sdk::AeroTriangulation>(&Survey());
-  ASSERT_TRUE(block->RemoveReconstruction(L"R"));
+  if (GetParam()) {
+    const SmartPtr<sdk::Project> project = sdk::wrap<sdk::Project>(project_.get());
+    ASSERT_TRUE(project->RemoveAT(L"Survey"));
+  } else {
+    const SmartPtr<sdk::AeroTriangulation> block = sdk::wrap<sdk::AeroTriangulation>(&Survey());
+    ASSERT_TRUE(block->RemoveReconstruction(L"R"));
+  }
   // No engine finds work for it, so none makes its folders again.
   for (const std::wstring& id : jobs) {
     EXPECT_NE(queue_->GetLayout().Locate(id, job::kCancelled), nullptr) << toUTF8(id);
   }
   EXPECT_EQ(CountJobs(), 0u);
-  EXPECT_FALSE(boost::filesystem::exists(results_));
+  // A removed block leaves its reconstructions' outputs, as it always has.
+  EXPECT_FALSE(boost::filesystem::exists(
+      GetParam() ? folder_ / "Project/Intermediate/AeroTriangulation/Survey" : results_));
 }
+
+INSTANTIATE_TEST_SUITE_P(OfABlockOrAReconstruction, Removals, testing::Bool(),
+                         [](const auto& info) { return info.param ? "block" : "reconstruction"; });
 
 }  // namespace
 }  // namespace quiltmere::production
