@@ -115,7 +115,17 @@ class FileJobTaskManager::Dispatch {
                queue_.lockType_);
       return false;
     }
-    if (projectMissing) printLine("job project not exist.", project);
+    if (projectMissing) {
+      // No runner could ever work for it, and each would find it again at every look.
+      printLine("job project not exist.", project);
+      job.ChangeStatus(kFailed, {});
+      // Its feedback would make the folder again, so only the job's own file tells the failure.
+      const Path failed =
+          queue_.layout_.StatusFolderPath(kFailed) / job.GetJobFilePath().filename();
+      if (!job.Save() || !job.Move(failed, queue_.lockType_)) {
+        logDebug("save or move job failed.", job.GetJobFilePath());
+      }
+    }
     return !projectMissing;
   }
 

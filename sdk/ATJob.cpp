@@ -36,7 +36,7 @@ RefPtr<job::Connection> makeHeader(const AeroTriangulation& block) {
   return job::Connection::Create(
       {{job::Connection::kDescription, L"AT"},
        {job::Connection::kServer, toWide(block.GetProject()->GetProjectDir())},
-       {job::Connection::kItem, block.GetName()}});
+       {job::Connection::kItem, block.GetFolderName()}});
 }
 
 void saveOrLog(AeroTriangulation& block) {
@@ -72,7 +72,7 @@ bool submitATJob(AeroTriangulation& block) {
 
 Path getATFeedbackFile(const AeroTriangulation& block) {
   const std::wstring name = block.GetJobFeedbackPath().value_or(L"");
-  const Path folder = block.GetFolders().GetBlockJobDir(block.GetName());
+  const Path folder = block.GetJobDir();
   return folder.empty() || !isPathComponent(name) ? Path() : folder / toPath(name);
 }
 

@@ -13,6 +13,8 @@
 #include "master/pointcloud/PointClouds.h"
 #include "master/project/ATOptions.h"
 #include "master/project/ControlPoints.h"
+#include "master/project/Project.h"
+#include "master/project/ProjectQueue.h"
 #include "master/reconstruction/Reconstruction.h"
 #include "master/report/ATReport.h"
 #include "sdk/ATJob.h"
@@ -169,8 +171,12 @@ bool AeroTriangulation::AddReconstruction(Reconstruction* reconstruction) {
 bool AeroTriangulation::RemoveReconstruction(const std::wstring& name) {
   return guarded([&] {
     auto* named = master::findNamed(model()->GetReconstructions(), name);
-    return named ? model()->RemoveReconstruction(named)
-                 : fail("can not find reconstruction:", name);
+    if (!named) return fail("can not find reconstruction:", name);
+    // Left in the queue, its jobs would make its folders again.
+    if (const master::Project* project = model()->GetProject()) {
+      master::cancelUnfinishedJobs(*project, master::jobsOf(*named));
+    }
+    return model()->RemoveReconstruction(named);
   });
 }
 

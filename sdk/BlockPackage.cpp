@@ -124,7 +124,7 @@ bool unpackBlock(const Path& package, AeroTriangulation& block) {
   if (!readHeader(reader, header)) return fail("The header data is not valid!");
   return registerSystems(reader, header.SrsLength) &&
          readDocument(reader, header.BlockLength, block) &&
-         block.GetProject()->AcceptsATName(block.GetName()) &&
+         block.GetProject()->AcceptsATName(block.GetName()) && block.TakeFreeFolder() &&
          placeResult(reader, header.CalibrationLength, block);
 }
 

@@ -15,13 +15,6 @@ namespace {
 
 namespace production = quiltmere::production;
 
-/// Relative to the project's folder.
-std::wstring GetProductionRelativePath(const master::Reconstruction& reconstruction,
-                                       const std::wstring& folderName) {
-  return L"Project/Result/Reconstruction/" + reconstruction.GetAeroTriangulation()->GetName() +
-         L'/' + reconstruction.GetName() + L'/' + folderName;
-}
-
 void takeTilesAndFolder(master::Production& created, master::Reconstruction& reconstruction) {
   const bool first = reconstruction.GetProductions().empty();
   if (first) {
@@ -30,8 +23,9 @@ void takeTilesAndFolder(master::Production& created, master::Reconstruction& rec
     created.CopyTiles(reconstruction.GetTiles());
   }
   created.isDefaultProduction = first;
-  created.productionPath = GetProductionRelativePath(
-      reconstruction, first ? reconstruction.GetName() : created.GetName());
+  // In the reconstruction's result folder, which keeps its place through renames.
+  created.productionPath = reconstruction.FindFreeProductionPath(
+      first ? reconstruction.GetFolderName() : created.GetName());
 }
 
 master::OptionType optionTypeFor(Production::DataType type) {

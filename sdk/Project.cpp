@@ -10,6 +10,7 @@
 #include "master/photo/PhotoGroups.h"
 #include "master/pointcloud/PointClouds.h"
 #include "master/project/AeroTriangulation.h"
+#include "master/project/ProjectQueue.h"
 #include "sdk/BlockPackage.h"
 #include "sdk/HandleAccess.h"
 
@@ -97,7 +98,12 @@ AeroTriangulation* Project::CloneAT(const std::wstring& name) {
 }
 
 bool Project::RemoveAT(const std::wstring& name) {
-  return guarded([&] { return model()->RemoveAT(name); });
+  return guarded([&] {
+    const master::AeroTriangulation* block = model()->GetAT(name);
+    // Left in the queue, the block's jobs would make its folders again.
+    if (block) master::cancelUnfinishedJobs(*model(), master::jobsOf(*block));
+    return model()->RemoveAT(name);
+  });
 }
 
 bool Project::ImportAT(const Path& file) {

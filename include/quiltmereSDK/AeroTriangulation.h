@@ -78,9 +78,11 @@ class QUILTMERE_API AeroTriangulation
 
   /// Adds a reconstruction that Reconstruction::Create made for this block. False for null, and,
   /// with an ERROR line, when a reconstruction of that name, in whatever case, is already there.
+  /// It gets folders of its own: those of its name, unless another reconstruction, renamed since,
+  /// holds them or files lie there.
   bool AddReconstruction(Reconstruction* reconstruction);
-  /// Removes the reconstruction of exactly that name, and deletes its folders. False when there is
-  /// none.
+  /// Removes the reconstruction of exactly that name, cancels its planned and running jobs, and
+  /// deletes its folders. False when there is none.
   bool RemoveReconstruction(const std::wstring& name);
 
   /// The block's photo groups, which began as copies of the project's.

@@ -75,7 +75,8 @@ class QUILTMERE_API NamedHandle : public Handle {
   /// The name by which the object's owner finds it.
   const std::wstring& GetName() const;
   /// Renames the object. A name that becomes a folder's, as a block's does, is refused with an
-  /// ERROR line unless it is one path component and not in use.
+  /// ERROR line unless it is one path component and not in use, in any case. A block or
+  /// reconstruction keeps the folders it was given under its first name, so nothing moves.
   void SetName(const std::wstring& name);
 
   /// The name to show. An empty alias takes the current name here, and keeps it from then on.

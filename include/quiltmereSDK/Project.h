@@ -44,7 +44,9 @@ class QUILTMERE_API Project : public HandleOf<quiltmere::master::Project> {
   /// The folder of the project's file and of all that belongs to it; empty at first.
   const boost::filesystem::path& GetProjectDir() const;
   /// The next Save copies all that belongs to the project from the old folder, then writes the
-  /// project and its blocks there; it leaves the old folder alone, and fails when it cannot copy.
+  /// project and its blocks there; it leaves the old folder alone. It fails, with an ERROR line,
+  /// when a block cannot be read or something cannot be copied, when the new folder holds another
+  /// project, and while a job of the project is planned or running.
   void SetProjectDir(const boost::filesystem::path& folder);
   /// The folder of the queue that jobs are submitted to, which the engines must serve.
   const boost::filesystem::path& GetJobDir() const;
@@ -60,12 +62,13 @@ class QUILTMERE_API Project : public HandleOf<quiltmere::master::Project> {
   std::vector<std::wstring> GetATNames();
   /// The block of that name, or null.
   AeroTriangulation* GetAT(const std::wstring& name);
-  /// Adds a block. Null for a name that is in use or cannot be a folder's.
+  /// Adds a block. Null for a name that is in use, in any case, or cannot be a folder's.
   AeroTriangulation* CreateAT(const std::wstring& name);
   /// Adds a copy of the named block under a free name, with its result but without its job and
   /// reconstructions, and saves. Null when there is no such block or it cannot be copied.
   AeroTriangulation* CloneAT(const std::wstring& name);
-  /// Removes the named block, and deletes its folders at once. False when there is none.
+  /// Removes the named block, cancels its planned and running jobs, and deletes its folders at
+  /// once. False when there is none.
   bool RemoveAT(const std::wstring& name);
 
   /// Imports a block that was made elsewhere, and saves the project. The extension, in any case,

@@ -121,7 +121,8 @@ class QUILTMERE_API Reconstruction
 
   /// Adds a production that Production::Create made for this reconstruction. False for null, for
   /// a name that is taken, in whatever case, and, with an ERROR line, for a production whose folder
-  /// would be another's or whose name cannot be a folder's.
+  /// would be another's or whose name cannot be a folder's. Production::Create gives each
+  /// production a folder that no other holds.
   bool AddProduction(Production* production);
   /// How many productions were added.
   std::uint64_t GetNumProduction() const;

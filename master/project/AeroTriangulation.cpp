@@ -26,8 +26,9 @@ bool hasKnownSystem(const PointClouds& clouds) {
 
 }  // namespace
 
-AeroTriangulation::AeroTriangulation(const std::wstring& name, Project* project)
-    : project_(project), createdTime_(utcNow()), lastModifiedTime_(createdTime_) {
+AeroTriangulation::AeroTriangulation(const std::wstring& name, Project* project,
+                                     const std::wstring& folder)
+    : project_(project), createdTime_(utcNow()), lastModifiedTime_(createdTime_), folder_(folder) {
   name_ = name;
   photoGroups_ = PhotoGroups::Create(this);
   controlPoints_ = new ControlPoints(this);
@@ -39,13 +40,20 @@ AeroTriangulation::AeroTriangulation(const std::wstring& name, Project* project)
 AeroTriangulation::~AeroTriangulation() = default;
 
 AeroTriangulation* AeroTriangulation::Create(const std::wstring& name, Project* project) {
-  RefPtr<AeroTriangulation> block = new AeroTriangulation(name, project);
+  return Create(name, project, name);
+}
+
+AeroTriangulation* AeroTriangulation::Create(const std::wstring& name, Project* project,
+                                             const std::wstring& folder) {
+  RefPtr<AeroTriangulation> block = new AeroTriangulation(name, project, folder);
   block->FindDocument();
   return block.release();
 }
 
 AeroTriangulation* AeroTriangulation::Create(const Entry& entry, Project* project) {
-  RefPtr<AeroTriangulation> block = Create(entry.name, project);
+  // Projects saved before blocks kept their folders through renames store none.
+  const std::wstring& folder = entry.folder.empty() ? entry.name : entry.folder;
+  RefPtr<AeroTriangulation> block = Create(entry.name, project, folder);
   block->id_ = entry.id;
   block->alias_ = entry.alias;
   block->guid_ = entry.guid;
@@ -55,21 +63,37 @@ AeroTriangulation* AeroTriangulation::Create(const Entry& entry, Project* projec
   block->needLoad_ = entry.needLoad;
   block->fingerprint_ = Fingerprint(block->MakeDocument());
   // Such a block is not empty: its content is out of reach.
-  if (!isValidBlockName(entry.name)) block->state_ = State::Unloaded;
+  if (!isValidBlockName(folder)) block->state_ = State::Unloaded;
   return block.release();
 }
 
 AeroTriangulation* AeroTriangulation::CreateBlank(const std::wstring& name, Project* project) {
-  RefPtr<AeroTriangulation> block = new AeroTriangulation(name, project);
-  if (pathExists(block->GetResultCalibrationPath())) {
-    block->SetMatchPairs(MatchPairs());
-    block->SetTracks(Tracks());
-  }
+  RefPtr<AeroTriangulation> block = new AeroTriangulation(name, project, name);
+  if (project && !block->TakeFreeFolder()) return nullptr;
   return block.release();
 }
 
 AeroTriangulation::Entry AeroTriangulation::GetEntry() const {
-  return {id_, name_, GetAlias(), guid_, isPhotoGroupOnly_, jobId_, completed_, needLoad_};
+  return {id_,
+          name_,
+          GetAlias(),
+          guid_,
+          folder_ == name_ ? std::wstring() : folder_,
+          isPhotoGroupOnly_,
+          jobId_,
+          completed_,
+          needLoad_};
+}
+
+bool AeroTriangulation::TakeFreeFolder() {
+  const std::wstring folder = project_ ? project_->FindFreeFolder(name_) : std::wstring();
+  if (folder.empty()) return fail("no folder can be had for the AT:", name_);
+  if (folder == folder_) return true;
+  folder_ = folder;
+  // Nothing of this block lies in the new folders yet, so nothing there is its own to keep.
+  ownsDocument_ = false;
+  MarkMoved();
+  return true;
 }
 
 ProjectFolders AeroTriangulation::GetFolders() const {
@@ -85,17 +109,10 @@ void AeroTriangulation::MarkModified() {
 
 void AeroTriangulation::SetName(const std::wstring& name) {
   if (name == name_) return MarkModified();
-  if (!(project_ ? project_->AcceptsATName(name) : checkBlockName(name))) return;
-  if (!RequireContent()) return;
-  if (!LoadResultCalibration()) return logError("AT result cannot be read:", name_);
-  if (!HasLeftDocuments(name_)) leftNames_.push_back(name_);
+  const bool accepted = project_ ? project_->AcceptsATName(name, this) : checkBlockName(name);
+  if (!accepted || !RequireContent()) return;
   name_ = name;
-  MarkMoved();
-  ownsDocument_ = false;
-}
-
-bool AeroTriangulation::HasLeftDocuments(const std::wstring& name) const {
-  return std::find(leftNames_.begin(), leftNames_.end(), name) != leftNames_.end();
+  MarkModified();
 }
 
 template <class Member, class Value>

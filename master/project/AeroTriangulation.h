@@ -68,6 +68,8 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
     std::wstring name;
     std::wstring alias;
     std::wstring guid;
+    /// The name of the block's folders; empty when they bear its name.
+    std::wstring folder;
     bool isPhotoGroupOnly = false;
     boost::optional<std::wstring> jobId;
     bool completed = false;
@@ -92,14 +94,16 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   KernelType GetKernelType() const override { return KernelType::AeroTriangulation; }
   /// Stamps the time, and makes the next `Save` write the block.
   void MarkModified() override;
-  /// The next `Save` writes content and result under the new name; no folder moves, and the
-  /// project's next save removes the documents under the old one. An invalid or taken name, or a
-  /// block that cannot be read, gives an ERROR line and changes nothing.
+  /// Nothing moves: the block keeps its folders, and the project's next save records the name. An
+  /// invalid or taken name, or a block that cannot be read, gives an ERROR line and changes
+  /// nothing.
   void SetName(const std::wstring& name) override;
-  /// Whether documents of this block may lie under that earlier name.
-  bool HasLeftDocuments(const std::wstring& name) const;
-  /// The earlier names, which the block forgets.
-  std::vector<std::wstring> TakeLeftNames() { return std::exchange(leftNames_, {}); }
+  /// The name of the block's folders: its name when it was made, whatever it is called since.
+  const std::wstring& GetFolderName() const { return folder_; }
+  /// Gives the block folders of its own, under its name unless another block holds them or files
+  /// lie there; what it has read is written there by its next save. False, with an ERROR line, when
+  /// no folder can be had.
+  bool TakeFreeFolder();
 
   /// Null once the project is gone, or has let go of the block.
   Project* GetProject() const { return project_.get(); }
@@ -113,11 +117,15 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   ProjectFolders GetFolders() const;
   Path GetIntermediateDir() const { return GetFolders().GetIntermediateDir(); }
   Path GetPointCloudDataDir() const { return GetFolders().GetPointCloudDataDir(); }
-  Path GetATDir() const { return GetFolders().GetBlockDir(name_); }
-  Path GetATFilePath() const { return GetFolders().GetBlockFile(name_); }
-  Path GetCalibrationPath() const { return GetFolders().GetBlockCalibrationFile(name_); }
-  Path GetResultDir() const { return GetFolders().GetBlockResultDir(name_); }
-  Path GetResultCalibrationPath() const { return GetFolders().GetBlockResultFile(name_); }
+  Path GetATDir() const { return GetFolders().GetBlockDir(folder_); }
+  Path GetATFilePath() const { return GetFolders().GetBlockFile(folder_); }
+  Path GetCalibrationPath() const { return GetFolders().GetBlockCalibrationFile(folder_); }
+  Path GetResultDir() const { return GetFolders().GetBlockResultDir(folder_); }
+  Path GetResultCalibrationPath() const { return GetFolders().GetBlockResultFile(folder_); }
+  Path GetColorPath() const { return GetFolders().GetBlockColorFile(folder_); }
+  /// Holds the feedback of the block's AT job and a folder for each reconstruction's jobs.
+  Path GetJobDir() const { return GetFolders().GetBlockJobDir(folder_); }
+  Path GetMatchesDir() const { return GetFolders().GetBlockMatchesDir(folder_); }
 
   bool IsLoaded() const { return state_ == State::Loaded; }
   /// Reads the block's document unless that is done or not wanted.
@@ -167,10 +175,15 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   const std::vector<RefPtr<Reconstruction>>& GetReconstructions() const {
     return Loaded().reconstructions_;
   }
-  /// False for null, and for one that was made for another block or is listed already.
+  /// False for null, and for one that was made for another block or is listed already. The
+  /// reconstruction keeps the folders it was given when it was made, unless another listed since
+  /// holds them.
   bool AddReconstruction(Reconstruction* reconstruction);
-  /// Removes it with its working and result folders, unless a namesake shares them. False, with
-  /// nothing removed, when it is not listed or its name is not a valid folder name.
+  /// The first of the name's folders that no reconstruction holds and no files occupy; empty when
+  /// there is none.
+  std::wstring FindFreeReconstructionFolder(const std::wstring& name) const;
+  /// Removes it with its working and result folders, unless another reconstruction holds them.
+  /// False, with nothing removed, when it is not listed or its name is not a valid folder name.
   bool RemoveReconstruction(Reconstruction* reconstruction);
   /// Empties the list, and touches no folder.
   void ClearReconstructions();
@@ -224,7 +237,10 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
 
   enum class State { Unloaded, Reading, Loaded };
 
-  AeroTriangulation(const std::wstring& name, Project* project);
+  AeroTriangulation(const std::wstring& name, Project* project, const std::wstring& folder);
+  /// A stored block, found in the folders of that name.
+  static AeroTriangulation* Create(const std::wstring& name, Project* project,
+                                   const std::wstring& folder);
 
   void EnsureLoaded() const override;
   const AeroTriangulation& Loaded() const {
@@ -234,6 +250,8 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   /// Loads the block; false, with an ERROR line, when its content cannot be had.
   bool RequireContent() const;
   bool HasOnlyPointClouds() const;
+  /// Whether a listed reconstruction has folders of that name, in any case.
+  bool HoldsReconstructionFolder(const std::wstring& folder) const;
   template <class Member, class Value>
   void Change(Member& member, const Value& value);
 
@@ -306,10 +324,10 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   State state_ = State::Loaded;
   bool needLoad_ = true;
   bool modified_ = false;
-  /// The block's only document lies under an earlier name or folder.
+  /// The block's only document lies in an earlier folder.
   bool moved_ = false;
-  /// Names under which this block's documents may still lie, once it has been renamed.
-  std::vector<std::wstring> leftNames_;
+  /// Stored in the project's document where it is not the block's name.
+  std::wstring folder_;
   /// The document under the block's name was read or written by this block, so it may become the
   /// backup; any other is a namesake's, and neither it nor its backup may.
   bool ownsDocument_ = false;

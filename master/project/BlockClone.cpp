@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 
 #include "foundation/storage/LanguageTools.h"
 #include "master/photo/PhotoGroups.h"
@@ -17,11 +18,14 @@ using Adjustment = ATOptions::AdjustKeepStatus;
 constexpr double kMostlyOriented = 0.8;
 
 /// The first of `stem`, `stem`2, `stem`3, ... that `label` gives for no block of the project.
+template <class Alike>
 std::wstring firstFree(const std::wstring& stem, const Project& project,
-                       const std::wstring& (KernelBase::*label)() const) {
+                       const std::wstring& (KernelBase::*label)() const, const Alike& alike) {
   const auto& blocks = project.GetATs();
   std::wstring candidate = stem;
-  const auto bearsCandidate = [&](const auto& block) { return (*block.*label)() == candidate; };
+  const auto bearsCandidate = [&](const auto& block) {
+    return alike((*block.*label)(), candidate);
+  };
   for (int number = 2; std::any_of(blocks.begin(), blocks.end(), bearsCandidate); ++number) {
     candidate = stem + std::to_wstring(number);
   }
@@ -29,11 +33,13 @@ std::wstring firstFree(const std::wstring& stem, const Project& project,
 }
 
 std::wstring MakeCloneName(const std::wstring& name, const Project& project) {
-  return firstFree(name + L"_clone", project, &KernelBase::GetName);
+  // The project takes no name that differs from a block's only in case.
+  return firstFree(name + L"_clone", project, &KernelBase::GetName, namesAlike);
 }
 
 std::wstring MakeCloneAlias(const std::wstring& alias, const Project& project) {
-  return firstFree(alias + L"_" + translate(L"clone"), project, &KernelBase::GetAlias);
+  return firstFree(alias + L"_" + translate(L"clone"), project, &KernelBase::GetAlias,
+                   std::equal_to<std::wstring>());
 }
 
 bool isMostlyOriented(const PhotoGroups& groups) {
@@ -45,9 +51,8 @@ bool isMostlyOriented(const PhotoGroups& groups) {
 bool copyColors(const AeroTriangulation& source, const AeroTriangulation& clone) {
   const ATOptions* options = source.GetATOptions();
   if (!options || options->GetColorCoherence() != Adjustment::Adjust) return true;
-  const ProjectFolders folders = source.GetFolders();
-  const Path colors = folders.GetBlockColorFile(source.GetName());
-  return !pathExists(colors) || copyOver(colors, folders.GetBlockColorFile(clone.GetName()));
+  const Path colors = source.GetColorPath();
+  return !pathExists(colors) || copyOver(colors, clone.GetColorPath());
 }
 
 }  // namespace
@@ -56,14 +61,14 @@ AeroTriangulation* AeroTriangulation::Clone() {
   if (!project_ || !RequireContent() || !LoadResultCalibration() || !Save().Succeeded()) {
     return nullptr;
   }
-  // Under this block's name, the twin reads the document that has just been saved.
-  RefPtr<AeroTriangulation> clone = Create(name_, GetProject());
+  // In this block's folder, the twin reads the document that has just been saved.
+  RefPtr<AeroTriangulation> clone = Create(name_, GetProject(), folder_);
   if (!clone->RequireContent()) return nullptr;
   clone->reconstructions_.clear();
   clone->matchPairs_ = matchPairs_;
   clone->tracks_ = tracks_;
   clone->SetName(MakeCloneName(name_, *GetProject()));
-  if (clone->name_ == name_) return nullptr;
+  if (clone->name_ == name_ || !clone->TakeFreeFolder()) return nullptr;
   clone->BecomeCloneOf(*this);
 
   const bool saved = clone->Save().Succeeded() && project_->Save().Succeeded();

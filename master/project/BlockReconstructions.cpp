@@ -20,9 +20,37 @@ bool AeroTriangulation::AddReconstruction(Reconstruction* reconstruction) {
                   reconstruction->GetName());
     }
   }
+  // The folders chosen when it was made may have gone to another since.
+  if (HoldsReconstructionFolder(reconstruction->GetFolderName())) {
+    reconstruction->folder_ = FindFreeReconstructionFolder(reconstruction->GetName());
+  }
+  if (reconstruction->GetFolderName().empty()) {
+    return fail("no folder can be had for the reconstruction:", reconstruction->GetName());
+  }
   MarkModified();
   reconstructions_.emplace_back(reconstruction);
   return true;
+}
+
+bool AeroTriangulation::HoldsReconstructionFolder(const std::wstring& folder) const {
+  const auto& listed = GetReconstructions();
+  return std::any_of(listed.begin(), listed.end(), [&](const auto& reconstruction) {
+    return namesAlike(reconstruction->GetFolderName(), folder);
+  });
+}
+
+std::wstring AeroTriangulation::FindFreeReconstructionFolder(const std::wstring& name) const {
+  const ProjectFolders folders = GetFolders();
+  const auto isTaken = [&](const std::wstring& folder) {
+    if (HoldsReconstructionFolder(folder)) return true;
+    for (const Path& path : {folders.GetReconstructionDir(folder_, folder),
+                             folders.GetReconstructionResultDir(folder_, folder),
+                             folders.GetReconstructionJobDir(folder_, folder)}) {
+      if (!path.empty() && !isAbsent(path)) return true;
+    }
+    return false;
+  };
+  return firstFreeFolder(name, isValidReconstructionName, isTaken);
 }
 
 bool AeroTriangulation::RemoveReconstruction(Reconstruction* reconstruction) {
@@ -35,9 +63,9 @@ bool AeroTriangulation::RemoveReconstruction(Reconstruction* reconstruction) {
   removed->block_ = nullptr;
   MarkModified();
 
-  // The folders are also those of any other reconstruction of that name.
+  // Folders that another reconstruction holds are not this one's to remove.
   for (const auto& other : reconstructions_) {
-    if (other->IsNamedLike(removed->GetName())) return true;
+    if (namesAlike(other->GetFolderName(), removed->GetFolderName())) return true;
   }
   for (const Path& folder : folders) {
     if (!folder.empty()) removeAll(folder);

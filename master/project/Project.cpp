@@ -1,9 +1,11 @@
 #include "master/project/Project.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "core/geodesy/SpatialReference.h"
+#include "foundation/platform/FileSystem.h"
 #include "foundation/text/Log.h"
 #include "master/photo/PhotoGroups.h"
 #include "master/pointcloud/PointClouds.h"
@@ -28,6 +30,24 @@ bool hasGeoreferencedPhoto(const PhotoGroups& groups) {
     found |= system && system->definition != core::SpatialReference::UnknownSRWKT();
   });
   return found;
+}
+
+using BlockFolder = Path (ProjectFolders::*)(const std::wstring&) const;
+/// The folders that a block holds under its folder's name, and that go with it.
+constexpr std::array<BlockFolder, 4> kBlockFolderKinds = {
+    &ProjectFolders::GetBlockDir, &ProjectFolders::GetBlockResultDir,
+    &ProjectFolders::GetBlockJobDir, &ProjectFolders::GetBlockMatchesDir};
+/// Those of its reconstructions, whose outputs outlive it.
+constexpr std::array<BlockFolder, 2> kReconstructionFolderKinds = {
+    &ProjectFolders::GetReconstructionsDir, &ProjectFolders::GetReconstructionResultsDir};
+
+bool anyExists(const ProjectFolders& folders, const std::wstring& folder) {
+  const auto exists = [&](BlockFolder kind) {
+    const Path path = (folders.*kind)(folder);
+    return !path.empty() && !isAbsent(path);
+  };
+  return std::any_of(kBlockFolderKinds.begin(), kBlockFolderKinds.end(), exists) ||
+         std::any_of(kReconstructionFolderKinds.begin(), kReconstructionFolderKinds.end(), exists);
 }
 
 template <class Predicate>
@@ -79,9 +99,24 @@ AeroTriangulation* Project::FindAT(const std::wstring& name) const {
   return findNamed(blocks_, name);
 }
 
-bool Project::AcceptsATName(const std::wstring& name) const {
-  if (FindAT(name)) return failToClog("AT is already exist.");
+bool Project::AcceptsATName(const std::wstring& name, const AeroTriangulation* renamed) const {
+  // Blocks whose names differ only in case would meet in one folder where case is ignored.
+  const bool taken = std::any_of(blocks_.begin(), blocks_.end(), [&](const auto& block) {
+    return block != renamed && namesAlike(block->GetName(), name);
+  });
+  if (taken) return failToClog("AT is already exist.");
   return checkBlockName(name);
+}
+
+std::wstring Project::FindFreeFolder(const std::wstring& name) const {
+  const ProjectFolders folders = GetFolders();
+  const auto isTaken = [&](const std::wstring& folder) {
+    const bool held = std::any_of(blocks_.begin(), blocks_.end(), [&](const auto& block) {
+      return namesAlike(block->GetFolderName(), folder);
+    });
+    return held || anyExists(folders, folder);
+  };
+  return firstFreeFolder(name, isValidBlockName, isTaken);
 }
 
 AeroTriangulation* Project::CreateAT(const std::wstring& name,
@@ -126,12 +161,11 @@ bool Project::RemoveAT(const std::wstring& name) {
   block->project_ = nullptr;
 
   const ProjectFolders folders = GetFolders();
-  for (const Path& folder : {folders.GetBlockDir(name), folders.GetBlockResultDir(name),
-                             folders.GetBlockJobDir(name), folders.GetBlockMatchesDir(name)}) {
+  for (const auto kind : kBlockFolderKinds) {
+    const Path folder = (folders.*kind)(block->GetFolderName());
     if (folder.empty()) continue;
     if (const auto error = removeAll(folder)) logWarning(error.message(), ": ", quotedPath(folder));
   }
-  RemoveDocumentsOf(block->TakeLeftNames());
   return true;
 }
 

@@ -46,8 +46,10 @@ class Project : public KernelBaseRef, public Owner {
   void SetLockTimeout(Timeout timeout) { lockTimeout_ = timeout; }
 
   const Path& GetProjectDir() const { return projectDir_; }
-  /// The next `Save` copies the project's data from the old folder, and then writes the project and
-  /// its blocks there. It leaves the old folder alone, and fails when something cannot be copied.
+  /// The next `Save` copies the project's data from the old folder, with the productions and the
+  /// queue that lie in it, and then writes the project and its blocks there. It leaves the old
+  /// folder alone, and fails, with an ERROR line, when something cannot be read or copied, when the
+  /// new folder holds another project, or while a job of the project is planned or running.
   void SetProjectDir(const Path& folder);
   ProjectFolders GetFolders() const { return ProjectFolders(projectDir_); }
   /// Empty while the project has no folder.
@@ -80,8 +82,12 @@ class Project : public KernelBaseRef, public Owner {
   AeroTriangulation* GetAT(const std::wstring& name) const;
   /// The block of that name, be it the hidden one, or null.
   AeroTriangulation* FindAT(const std::wstring& name) const;
-  /// Whether a block could be listed under this name; when not, an ERROR line says why.
-  bool AcceptsATName(const std::wstring& name) const;
+  /// Whether a block could be listed under this name, or `renamed` take it; when not, an ERROR line
+  /// says why. A name is taken by one that differs from it only in case.
+  bool AcceptsATName(const std::wstring& name, const AeroTriangulation* renamed = nullptr) const;
+  /// The name for a new block's folders: `name` unless a block holds such folders, in any case, or
+  /// files lie in them; empty when no such name can be had.
+  std::wstring FindFreeFolder(const std::wstring& name) const;
 
   /// Lists a new block with copies of the project's point clouds and photo groups: all groups, or
   /// those of the photo block named. Null when the name is refused or the groups cannot be had.
@@ -92,8 +98,7 @@ class Project : public KernelBaseRef, public Owner {
   /// Lists a block that was made for this project, under the next ID. False when its name is
   /// refused.
   bool AddAT(AeroTriangulation* block);
-  /// Removes an ordinary block and its folders, and its documents under earlier names. The block
-  /// loses its owner.
+  /// Removes an ordinary block and its folders. The block loses its owner.
   bool RemoveAT(const std::wstring& name);
   int NextATId();
 
@@ -112,14 +117,22 @@ class Project : public KernelBaseRef, public Owner {
 
   void Close();
   ResultInfo Open(const Path& file, std::wstring& message);
+  /// Before a save that moves the project: every block must be read, and none may have jobs that
+  /// are planned or running. Gives the output folders that the move must carry besides the data.
+  ResultInfo PrepareMove(std::vector<Path>& outputsElsewhere);
+  /// The blocks' content, loaded or, for those never read, as their documents in the old folder
+  /// hold it. False, with an ERROR line, when a block cannot be read.
+  bool ReadEveryBlock(std::vector<RefPtr<AeroTriangulation>>& stored);
+  /// The document of another project beside this one's, whose data this project would replace.
+  std::optional<Path> FindOtherProject() const;
   ResultInfo LockForSaving();
-  ResultInfo CarryOverData();
+  ResultInfo CarryOverData(const std::vector<Path>& outputsElsewhere);
+  /// A queue that lies in the old folder moves along when no job waits or runs in it, so that the
+  /// old folder may go. False, with an ERROR line, when it cannot be copied.
+  bool CarryQueue();
   /// The folders, relative to the project's, of the outputs that do not lie with its data.
-  std::vector<Path> OutputsElsewhere() const;
+  std::vector<Path> OutputsElsewhere(const std::vector<RefPtr<AeroTriangulation>>& stored) const;
   ResultInfo WriteDocument();
-  /// Removes the documents that renamed blocks have left under their earlier names.
-  void RemoveLeftDocuments();
-  void RemoveDocumentsOf(const std::vector<std::wstring>& names) const;
   void UpdateUniquePhotoId();
   AeroTriangulation* FindPhotoGroupsAT() const;
   bool InitATPhotoGroups(AeroTriangulation& block, const std::optional<std::wstring>& photoBlock);

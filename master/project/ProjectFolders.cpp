@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <locale>
+
+#include <boost/algorithm/string/predicate.hpp>
 
 #include "foundation/text/Log.h"
 #include "foundation/text/Text.h"
@@ -16,6 +19,22 @@ constexpr wchar_t kLongestSuffix[] = L".bin.bak";
 constexpr const char* kCacheFolders[] = {"Cache", "IP"};
 
 }  // namespace
+
+bool namesAlike(const std::wstring& a, const std::wstring& b) {
+  // The classic locale knows the case of ASCII letters only.
+  static const std::locale unicode("C.UTF-8");
+  return boost::algorithm::iequals(a, b, unicode);
+}
+
+std::wstring firstFreeFolder(const std::wstring& stem,
+                             const std::function<bool(const std::wstring&)>& isValid,
+                             const std::function<bool(const std::wstring&)>& isTaken) {
+  std::wstring candidate = stem;
+  for (int number = 2; isTaken(candidate); ++number) {
+    candidate = stem + L"_" + std::to_wstring(number);
+  }
+  return isValid(candidate) ? candidate : std::wstring();
+}
 
 bool isValidBlockName(const std::wstring& name) {
   return isPathComponent(name) && isPathComponent(name + kLongestSuffix) &&
@@ -83,9 +102,13 @@ Path ProjectFolders::GetReconstructionDir(const std::wstring& block,
   return JoinReconstruction(GetReconstructionsDir(block), name);
 }
 
+Path ProjectFolders::GetReconstructionResultsDir(const std::wstring& block) const {
+  return JoinBlock(GetResultsDir(), kReconstructionsFolder, block);
+}
+
 Path ProjectFolders::GetReconstructionResultDir(const std::wstring& block,
                                                 const std::wstring& name) const {
-  return JoinReconstruction(JoinBlock(GetResultsDir(), kReconstructionsFolder, block), name);
+  return JoinReconstruction(GetReconstructionResultsDir(block), name);
 }
 
 Path ProjectFolders::GetReconstructionJobDir(const std::wstring& block,

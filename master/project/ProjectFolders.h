@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "foundation/platform/Path.h"
@@ -19,8 +20,22 @@ bool isValidReconstructionName(const std::wstring& name);
 /// As `isValidReconstructionName`, with an ERROR line for a name that is not.
 bool checkReconstructionName(const std::wstring& name);
 
+/// Whether two names lead to one folder on a file system that ignores case, as shared folders may.
+bool namesAlike(const std::wstring& a, const std::wstring& b);
+
+/// The first of `stem`, `stem`_2, `stem`_3, ... that `isTaken` refuses; empty when the next one
+/// would not be `isValid`. An object keeps the folder it is given under every later name, so a
+/// folder that another object holds, or that any files occupy, is never handed out again.
+std::wstring firstFreeFolder(const std::wstring& stem,
+                             const std::function<bool(const std::wstring&)>& isValid,
+                             const std::function<bool(const std::wstring&)>& isTaken);
+
 /// Where things lie below a project's folder. Every path is empty when that folder is, and a
 /// block's paths are also empty for a name that is not valid. Check before joining to one.
+///
+/// Blocks and reconstructions are given here by the names of their folders, which are those of the
+/// objects when they were made (`AeroTriangulation::GetFolderName`,
+/// `Reconstruction::GetFolderName`), not their current names.
 class ProjectFolders {
  public:
   ProjectFolders() = default;
@@ -50,6 +65,9 @@ class ProjectFolders {
   Path GetReconstructionJobDir(const std::wstring& block, const std::wstring& name) const;
   /// The engines' caches.
   Path GetReconstructionCacheDir(const std::wstring& block) const;
+  /// The folders of a block's reconstructions, each of them in a folder of its own.
+  Path GetReconstructionsDir(const std::wstring& block) const;
+  Path GetReconstructionResultsDir(const std::wstring& block) const;
   Path GetImageCacheDir() const { return Join(GetIntermediateDir(), "IP"); }
 
   /// The entry of that name in a folder; empty when the folder is, or the name is no path
@@ -62,7 +80,6 @@ class ProjectFolders {
   }
   static Path JoinBlock(const Path& root, const char* kind, const std::wstring& block);
   static Path JoinReconstruction(const Path& folder, const std::wstring& name);
-  Path GetReconstructionsDir(const std::wstring& block) const;
 
   Path projectDir_;
 };

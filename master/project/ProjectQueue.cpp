@@ -1,6 +1,10 @@
 #include "master/project/ProjectQueue.h"
 
+#include "foundation/text/Log.h"
+#include "job/JobId.h"
+#include "master/project/AeroTriangulation.h"
 #include "master/project/Project.h"
+#include "master/reconstruction/Reconstruction.h"
 
 namespace quiltmere::master {
 
@@ -15,6 +19,62 @@ RefPtr<job::FileJobTaskManager> openProjectQueue(const Project& project, QueueLo
                               lockTypeToString(project.GetJobLockType()));
   }
   return job::FileJobTaskManager::Create(connection.get());
+}
+
+namespace {
+
+constexpr job::Status kUnfinished = job::kPlanned | job::kRunning;
+
+void addJobsOf(const TileList& tiles, std::vector<std::wstring>& jobs) {
+  for (const auto& tile : tiles) {
+    if (tile->GetJobId()) jobs.push_back(*tile->GetJobId());
+  }
+}
+
+std::vector<std::wstring> unfinishedIn(const job::FileJobTaskManager& queue,
+                                       const std::vector<std::wstring>& jobs) {
+  std::vector<std::wstring> unfinished;
+  for (const std::wstring& id : jobs) {
+    if (job::checkJobId(id) && queue.GetLayout().Locate(id, kUnfinished)) unfinished.push_back(id);
+  }
+  return unfinished;
+}
+
+}  // namespace
+
+std::vector<std::wstring> jobsOf(const Reconstruction& reconstruction) {
+  std::vector<std::wstring> jobs;
+  addJobsOf(reconstruction.GetDividedTiles(), jobs);
+  for (const auto& production : reconstruction.GetProductions()) addJobsOf(production->tiles, jobs);
+  return jobs;
+}
+
+std::vector<std::wstring> jobsOf(const AeroTriangulation& block) {
+  std::vector<std::wstring> jobs;
+  if (block.GetJobId()) jobs.push_back(*block.GetJobId());
+  for (const auto& reconstruction : block.GetReconstructions()) {
+    const std::vector<std::wstring> more = jobsOf(*reconstruction);
+    jobs.insert(jobs.end(), more.begin(), more.end());
+  }
+  return jobs;
+}
+
+std::vector<std::wstring> findUnfinishedJobs(const Project& project,
+                                             const std::vector<std::wstring>& jobs) {
+  if (jobs.empty()) return {};
+  const RefPtr<job::FileJobTaskManager> queue = openProjectQueue(project);
+  return queue ? unfinishedIn(*queue, jobs) : std::vector<std::wstring>();
+}
+
+void cancelUnfinishedJobs(const Project& project, const std::vector<std::wstring>& jobs) {
+  if (jobs.empty()) return;
+  const RefPtr<job::FileJobTaskManager> queue = openProjectQueue(project);
+  if (!queue) return logError("the jobs of a removed object cannot be cancelled");
+  for (const std::wstring& id : unfinishedIn(*queue, jobs)) {
+    if (!queue->ChangeJobStatus(id, job::kCancelled, {}, kUnfinished)) {
+      logError("the job of a removed object cannot be cancelled:", id);
+    }
+  }
 }
 
 }  // namespace quiltmere::master

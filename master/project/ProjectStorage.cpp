@@ -1,3 +1,5 @@
+#include <map>
+
 #include "core/geodesy/SpatialReferenceTree.h"
 #include "foundation/platform/FileSystem.h"
 #include "foundation/platform/Host.h"
@@ -9,6 +11,7 @@
 #include "master/project/AeroTriangulation.h"
 #include "master/project/Backup.h"
 #include "master/project/Project.h"
+#include "master/project/ProjectQueue.h"
 #include "master/reconstruction/Production.h"
 #include "master/reconstruction/Reconstruction.h"
 
@@ -17,7 +20,9 @@ namespace {
 
 constexpr char kRootKey[] = "Project";
 constexpr char kBlockKey[] = "AeroTriangulation";
+constexpr char kFolderKey[] = "Folder";
 constexpr char kDocumentVersion[] = "1.0";
+constexpr char kDocumentExtension[] = ".prj";
 constexpr wchar_t kLockFailedText[] = L"Lock Project File Failed";
 constexpr wchar_t kWriteFailedText[] = L"Write Project File Failed";
 constexpr wchar_t kCopyFailedText[] = L"Copy Project Data Failed";
@@ -39,6 +44,7 @@ AeroTriangulation::Entry readEntry(const Tree& node) {
   listEntryFields(FieldReader(node), entry);
   // Trimmed, a name with blanks at its ends would lead to the files of another block.
   if (const Tree* name = findChild(node, "Name")) entry.name = utf8ToWide(name->data());
+  if (const Tree* folder = findChild(node, kFolderKey)) entry.folder = utf8ToWide(folder->data());
   return entry;
 }
 
@@ -106,7 +112,10 @@ void writeTree(Tree& node, const Project& project) {
   fields("UniquePhotoId", project.uniquePhotoId_);
   for (const auto& block : project.blocks_) {
     const AeroTriangulation::Entry entry = block->GetEntry();
-    listEntryFields(FieldWriter(addChild(node, kBlockKey)), entry);
+    Tree& child = addChild(node, kBlockKey);
+    listEntryFields(FieldWriter(child), entry);
+    // Only a block whose name has changed since it was made stores its folders' name.
+    if (!entry.folder.empty()) addTreeValue(child, kFolderKey, entry.folder);
   }
   fields("PointClouds", *project.pointClouds_);
   fields("SpatialReferences", *core::SpatialReferenceManager::Instance());
@@ -191,8 +200,10 @@ ResultInfo Project::Open(const Path& file, std::wstring& message) {
 }
 
 ResultInfo Project::Save() {
+  std::vector<Path> outputsElsewhere;
+  if (ResultInfo result = PrepareMove(outputsElsewhere); !result.Succeeded()) return result;
   if (ResultInfo result = LockForSaving(); !result.Succeeded()) return result;
-  if (ResultInfo result = CarryOverData(); !result.Succeeded()) return result;
+  if (ResultInfo result = CarryOverData(outputsElsewhere); !result.Succeeded()) return result;
   // The project's document must not name a block before the block's own lies under that name:
   // one that has moved, or that has never been written.
   for (const auto& block : blocks_) {
@@ -203,11 +214,52 @@ ResultInfo Project::Save() {
   for (const auto& block : blocks_) {
     if (ResultInfo result = block->Save(); !result.Succeeded()) return result;
   }
-  RemoveLeftDocuments();
   return {};
 }
 
-ResultInfo Project::CarryOverData() {
+ResultInfo Project::PrepareMove(std::vector<Path>& outputsElsewhere) {
+  if (dataSource_.empty()) return {};
+  std::vector<RefPtr<AeroTriangulation>> stored;
+  if (!ReadEveryBlock(stored)) return {ResultInfo::kWriteFailed, kCopyFailedText};
+  // Engines would go on writing into the old folder, and the jobs' status would be lost.
+  std::vector<std::wstring> jobs;
+  for (const auto& block : stored) {
+    const std::vector<std::wstring> more = jobsOf(*block);
+    jobs.insert(jobs.end(), more.begin(), more.end());
+  }
+  if (const auto unfinished = findUnfinishedJobs(*this, jobs); !unfinished.empty()) {
+    logError("the project has jobs that are planned or running, so it cannot move from ",
+             dataSource_, ": ", unfinished.front());
+    return {ResultInfo::kWriteFailed, kCopyFailedText};
+  }
+  outputsElsewhere = OutputsElsewhere(stored);
+  return {};
+}
+
+bool Project::ReadEveryBlock(std::vector<RefPtr<AeroTriangulation>>& stored) {
+  const ProjectFolders source(dataSource_);
+  for (const auto& block : blocks_) {
+    if (block->IsLoaded()) {
+      stored.push_back(block);
+      continue;
+    }
+    // The productions that a block's document names must move along with it, also when the
+    // block itself is never read.
+    const Path file = source.GetBlockFile(block->GetFolderName());
+    if (block->needLoad_ || (!file.empty() && !isAbsent(file))) {
+      const RefPtr<AeroTriangulation> copy =
+          new AeroTriangulation(block->GetName(), this, block->GetFolderName());
+      if (file.empty() || !copy->LoadFromFile(file).Succeeded()) {
+        logError("the project cannot move, for an AT cannot be read:", file);
+        return false;
+      }
+      stored.push_back(copy);
+    }
+  }
+  return true;
+}
+
+ResultInfo Project::CarryOverData(const std::vector<Path>& outputsElsewhere) {
   if (dataSource_.empty()) return {};
   const Path source = absolutePath(ProjectFolders(dataSource_).GetDataDir()).lexically_normal();
   const Path target = absolutePath(GetFolders().GetDataDir()).lexically_normal();
@@ -222,7 +274,7 @@ ResultInfo Project::CarryOverData() {
       return {ResultInfo::kWriteFailed, kCopyFailedText};
     }
   }
-  for (const Path& folder : OutputsElsewhere()) {
+  for (const Path& folder : outputsElsewhere) {
     const Path from = dataSource_ / folder;
     if (isAbsent(from)) continue;
     if (!copyDirectory(from, projectDir_ / folder, IfExists::Replace, PartFile::kCommitTimeout)) {
@@ -230,46 +282,49 @@ ResultInfo Project::CarryOverData() {
       return {ResultInfo::kWriteFailed, kCopyFailedText};
     }
   }
+  if (!CarryQueue()) return {ResultInfo::kWriteFailed, kCopyFailedText};
   // Copied again, the data would replace what this save goes on to write.
   dataSource_.clear();
   return {};
 }
 
-std::vector<Path> Project::OutputsElsewhere() const {
+bool Project::CarryQueue() {
+  const Path source = absolutePath(dataSource_).lexically_normal();
+  const Path queue = absolutePath(jobDir_).lexically_normal();
+  if (jobDir_.empty() || !liesWithin(queue, source) || isAbsent(queue)) return true;
+  // Runners may serve other projects' jobs from this queue, which must not run twice.
+  std::map<std::wstring, job::Status> unfinished;
+  const RefPtr<job::FileJobTaskManager> jobs = openProjectQueue(*this);
+  if (!jobs || !jobs->GetJobIds(unfinished, job::kPlanned | job::kRunning) || !unfinished.empty()) {
+    logWarning("the queue in the project's old folder still has jobs, so it stays there:", queue);
+    return true;
+  }
+  const Path target = projectDir_ / queue.lexically_relative(source);
+  if (!copyDirectory(queue, target, IfExists::Replace, PartFile::kCommitTimeout)) {
+    logError("the project's queue cannot be copied from ", queue, " to ", target);
+    return false;
+  }
+  jobDir_ = target;
+  return true;
+}
+
+std::vector<Path> Project::OutputsElsewhere(
+    const std::vector<RefPtr<AeroTriangulation>>& stored) const {
   const Path dataDir = absolutePath(GetFolders().GetDataDir()).lexically_normal();
   const Path projectDir = absolutePath(projectDir_).lexically_normal();
   std::vector<Path> folders;
-  for (const auto& block : blocks_) {
-    if (!block->IsLoaded()) continue;
+  for (const auto& block : stored) {
     for (const auto& reconstruction : block->GetReconstructions()) {
       for (const auto& production : reconstruction->GetProductions()) {
-        const Path stored = production->GetProductionPath();
-        if (stored.empty()) continue;
-        const Path output = absolutePath(stored).lexically_normal();
-        if (liesWithin(output, dataDir) || !liesWithin(output, projectDir)) continue;
-        folders.push_back(output.lexically_relative(projectDir));
+        const Path output = production->GetProductionPath();
+        if (output.empty()) continue;
+        const Path normal = absolutePath(output).lexically_normal();
+        if (liesWithin(normal, dataDir) || !liesWithin(normal, projectDir)) continue;
+        folders.push_back(normal.lexically_relative(projectDir));
       }
     }
   }
   return folders;
-}
-
-void Project::RemoveLeftDocuments() {
-  for (const auto& block : blocks_) RemoveDocumentsOf(block->TakeLeftNames());
-}
-
-void Project::RemoveDocumentsOf(const std::vector<std::wstring>& names) const {
-  const ProjectFolders folders = GetFolders();
-  for (const std::wstring& name : names) {
-    // The documents are those of a block that now bears the name.
-    if (FindAT(name)) continue;
-    const Path document = folders.GetBlockFile(name);
-    if (document.empty()) continue;
-    for (const Path& file : {document, backupOf(document)}) {
-      if (const auto error = removeFile(file)) logWarning(error.message(), ": ", quotedPath(file));
-    }
-    removeEmptyFolder(document.parent_path());
-  }
 }
 
 ResultInfo Project::LockForSaving() {
@@ -282,11 +337,34 @@ ResultInfo Project::LockForSaving() {
   }
   const Path file = GetProjectFilePath();
   if (lock_.Holds(file)) return {};
+  // The lock guards one document, but the data beside it belongs to the whole folder.
+  if (const auto other = FindOtherProject()) {
+    logError("the folder holds the data of another project, which this one would replace:",
+             projectDir_, " (", *other, ")");
+    return {ResultInfo::kWriteFailed, L"Folder Of Another Project"};
+  }
   if (!lock_.Acquire(file, jobLockType_, lockTimeout_)) {
     return {ResultInfo::kLockFailed, kLockFailedText};
   }
   savedOnce_ = false;
   return {};
+}
+
+std::optional<Path> Project::FindOtherProject() const {
+  const auto entries = listFolder(projectDir_);
+  if (!entries) return std::nullopt;
+  const Path own = GetProjectFilePath().filename();
+  for (const Path& entry : *entries) {
+    if (entry.extension() != kDocumentExtension || entry.filename() == own || !isFile(entry)) {
+      continue;
+    }
+    // Another name of this project, when it was renamed or copied, shares its data.
+    Tree document;
+    const bool read = loadPropertyTree(entry, document, Storage::Enciphered);
+    const Tree* guid = read ? findChild(document, "Project.GUID") : nullptr;
+    if (!guid || utf8ToWide(guid->data()) != guid_) return entry.filename();
+  }
+  return std::nullopt;
 }
 
 ResultInfo Project::WriteDocument() {

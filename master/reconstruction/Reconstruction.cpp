@@ -1,13 +1,12 @@
 #include "master/reconstruction/Reconstruction.h"
 
 #include <algorithm>
-#include <locale>
-
-#include <boost/algorithm/string/predicate.hpp>
 
 #include "core/geodesy/SRSTransformation.h"
+#include "foundation/platform/FileSystem.h"
 #include "foundation/text/Log.h"
 #include "master/project/AeroTriangulation.h"
+#include "master/project/Project.h"
 #include "master/tiling/DivideTiling.h"
 
 namespace quiltmere::master {
@@ -19,12 +18,6 @@ constexpr double kMostTilePixels = 6000;
 /// Scanned points take far less memory than photos of the same resolution.
 constexpr double kTileFactorWithoutTracks = 10;
 
-bool equalsIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  // The classic locale knows the case of ASCII letters only.
-  static const std::locale unicode("C.UTF-8");
-  return boost::algorithm::iequals(a, b, unicode);
-}
-
 /// A stored folder, spelled alike however it was written.
 std::wstring folderText(const std::wstring& stored) {
   return toWide(toForwardSlashes(toPath(stored)).lexically_normal());
@@ -34,6 +27,7 @@ std::wstring folderText(const std::wstring& stored) {
 
 Reconstruction::Reconstruction(const std::wstring& name, AeroTriangulation* block)
     : block_(block),
+      folder_(name),
       createdTime_(utcNow()),
       options_(ReconstructionOptions::Create()),
       tiles_(this) {
@@ -45,6 +39,8 @@ Reconstruction::~Reconstruction() = default;
 Reconstruction* Reconstruction::Create(const std::wstring& name, AeroTriangulation* block) {
   if (!block || !checkReconstructionName(name)) return nullptr;
   RefPtr<Reconstruction> reconstruction = new Reconstruction(name, block);
+  // Its files may be written before it is listed, so they must not go into another's folders.
+  reconstruction->folder_ = block->FindFreeReconstructionFolder(name);
   reconstruction->lastModifiedTime_ = reconstruction->createdTime_;
   reconstruction->tilingDirty_ = true;
   return reconstruction->ChooseSpatialReference() ? reconstruction.release() : nullptr;
@@ -65,14 +61,11 @@ void Reconstruction::SetName(const std::wstring& name) {
         }
       }
     }
-    MarkMoved();
   }
   KernelBase::SetName(name);
 }
 
-bool Reconstruction::IsNamedLike(const std::wstring& name) const {
-  return equalsIgnoringCase(name_, name);
-}
+bool Reconstruction::IsNamedLike(const std::wstring& name) const { return namesAlike(name_, name); }
 
 void Reconstruction::MarkTilesStale() {
   tilingDirty_ = true;
@@ -139,10 +132,9 @@ bool Reconstruction::AddProduction(Production* production) {
   const bool namesItsFolder = production->isDefaultProduction == false;
   if (namesItsFolder && !checkFolderName(production->GetName())) return false;
   for (const auto& listed : productions_) {
-    if (equalsIgnoringCase(listed->GetName(), production->GetName())) return false;
+    if (namesAlike(listed->GetName(), production->GetName())) return false;
     if (!production->productionPath.empty() &&
-        equalsIgnoringCase(folderText(listed->productionPath),
-                           folderText(production->productionPath))) {
+        namesAlike(folderText(listed->productionPath), folderText(production->productionPath))) {
       return fail("a production of this folder is already in the reconstruction:",
                   production->productionPath);
     }
@@ -152,27 +144,46 @@ bool Reconstruction::AddProduction(Production* production) {
   return true;
 }
 
+std::wstring Reconstruction::FindFreeProductionPath(const std::wstring& name) const {
+  if (!block_ || !block_->GetProject()) return {};
+  const Path projectDir = block_->GetProject()->GetProjectDir();
+  const std::wstring results =
+      L"Project/Result/Reconstruction/" + GetBlockFolderName() + L'/' + folder_ + L'/';
+  const auto isTaken = [&](const std::wstring& folder) {
+    const std::wstring path = results + folder;
+    for (const auto& listed : productions_) {
+      if (namesAlike(folderText(listed->productionPath), folderText(path))) return true;
+    }
+    return !projectDir.empty() && !isAbsent(projectDir / toPath(path));
+  };
+  const auto isValid = [](const std::wstring& folder) { return isPathComponent(folder); };
+  const std::wstring folder = firstFreeFolder(name, isValid, isTaken);
+  return folder.empty() ? folder : results + folder;
+}
+
 ProjectFolders Reconstruction::GetFolders() const {
   return block_ ? block_->GetFolders() : ProjectFolders();
 }
 
-std::wstring Reconstruction::GetBlockName() const { return block_ ? block_->GetName() : L""; }
+std::wstring Reconstruction::GetBlockFolderName() const {
+  return block_ ? block_->GetFolderName() : L"";
+}
 
 Path Reconstruction::GetReconstructionPath() const {
-  return GetFolders().GetReconstructionDir(GetBlockName(), name_);
+  return GetFolders().GetReconstructionDir(GetBlockFolderName(), folder_);
 }
 
 Path Reconstruction::GetReconstructionResultPath() const {
-  return GetFolders().GetReconstructionResultDir(GetBlockName(), name_);
+  return GetFolders().GetReconstructionResultDir(GetBlockFolderName(), folder_);
 }
 
 Path Reconstruction::GetJobDir() const {
-  return GetFolders().GetReconstructionJobDir(GetBlockName(), name_);
+  return GetFolders().GetReconstructionJobDir(GetBlockFolderName(), folder_);
 }
 
 Path Reconstruction::GetCachePath() const {
   return cachePath_.value_or(
-      toForwardSlashes(GetFolders().GetReconstructionCacheDir(GetBlockName())));
+      toForwardSlashes(GetFolders().GetReconstructionCacheDir(GetBlockFolderName())));
 }
 
 Path Reconstruction::GetImageCachePath() const {

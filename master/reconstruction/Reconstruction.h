@@ -56,12 +56,15 @@ class Reconstruction : public KernelBaseRef, public Owner {
   KernelType GetKernelType() const override { return KernelType::Reconstruction; }
   /// Stamps the time, here and in the block.
   void MarkModified() override;
-  /// No folder moves: the next `UpdateTileData` writes the tiles' files under the new name. A name
-  /// that is no valid reconstruction name, or is another's in the block, gives an ERROR line and
-  /// changes nothing.
+  /// Nothing moves: the reconstruction keeps its folders, and its productions theirs. A name that
+  /// is no valid reconstruction name, or is another's in the block, gives an ERROR line and changes
+  /// nothing.
   void SetName(const std::wstring& name) override;
   /// Whether the names lead to one folder on a file system that ignores case.
   bool IsNamedLike(const std::wstring& name) const;
+  /// The name of the reconstruction's folders: its name when it was listed in the block, whatever
+  /// it is called since. Stored in the block's document where it is not the name.
+  const std::wstring& GetFolderName() const { return folder_; }
 
   /// Null once the block is gone, or has let go of the reconstruction.
   AeroTriangulation* GetAeroTriangulation() const { return block_.get(); }
@@ -133,6 +136,10 @@ class Reconstruction : public KernelBaseRef, public Owner {
   /// folder that is another production's or a name that should name a folder and cannot.
   bool AddProduction(Production* production);
   const std::vector<RefPtr<Production>>& GetProductions() const { return productions_; }
+  /// A production folder in the reconstruction's result folder, relative to the project's folder:
+  /// that of `name` unless a listed production has it or files lie there. Empty when none can be
+  /// had.
+  std::wstring FindFreeProductionPath(const std::wstring& name) const;
 
   // Folders. Those that follow from names are empty without a project folder, and when the block's
   // name or this one is not a valid folder name.
@@ -152,6 +159,8 @@ class Reconstruction : public KernelBaseRef, public Owner {
 
   /// Divides stale tiles first. After a failure they are still stale, and there may be none.
   TileList& GetTiles();
+  /// The tiles as they were last divided, without dividing them again.
+  const TileList& GetDividedTiles() const { return tiles_; }
   /// Divides stale tiles, then writes their layout and the constraints unless that is done. False
   /// when a file cannot be written. A block that gives no tiles is no failure: it may be waiting
   /// for its adjustment.
@@ -198,12 +207,13 @@ class Reconstruction : public KernelBaseRef, public Owner {
   /// The folders have changed, and the tiles' files are not at the new place.
   void MarkMoved() { tileDataDirty_ = true; }
   ProjectFolders GetFolders() const;
-  std::wstring GetBlockName() const;
+  std::wstring GetBlockFolderName() const;
 
   RefPtr<DivideTiling> CreateDivideTiling(std::uint64_t surveyStamp);
   bool DivideTiles();
 
   OwnerPtr<AeroTriangulation> block_;
+  std::wstring folder_;
   Time createdTime_;
   Time lastModifiedTime_;
 

@@ -11,6 +11,7 @@ constexpr char kSrsKey[] = "SRS";
 constexpr char kConstraintsKey[] = "ReconstructionConstraints";
 constexpr char kProductionKey[] = "Production";
 constexpr char kRestrictionKey[] = "Restriction";
+constexpr char kFolderKey[] = "Folder";
 
 }  // namespace
 
@@ -56,6 +57,9 @@ bool readTree(const Tree& node, Reconstruction& reconstruction) {
       readTree(child, *reconstruction.restrictions_.emplace_back(new ReconstructionRestriction));
     }
   }
+  // Blocks saved before reconstructions kept their folders through renames store none.
+  reconstruction.folder_ = reconstruction.name_;
+  readTreeValue(node, kFolderKey, reconstruction.folder_);
   // A division that succeeds gives a tile at least, so one is still owed.
   if (reconstruction.tiles_.IsEmpty()) reconstruction.tilingDirty_ = true;
   return true;
@@ -72,6 +76,9 @@ void writeTree(Tree& node, const Reconstruction& reconstruction) {
   for (const auto& restriction : reconstruction.restrictions_)
     fields(kRestrictionKey, *restriction);
   Reconstruction::ListEngineSettings(fields, reconstruction);
+  if (reconstruction.folder_ != reconstruction.name_) {
+    addTreeValue(node, kFolderKey, reconstruction.folder_);
+  }
 }
 
 }  // namespace quiltmere::master

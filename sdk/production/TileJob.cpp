@@ -10,7 +10,9 @@ namespace quiltmere::production {
 namespace {
 
 std::wstring itemOf(const ProductionScope& scope, const master::Tile& tile) {
-  return scope.block.GetName() + L"/" + scope.reconstruction.GetName() + L"/" + tile.GetName();
+  // The folders of the block and the reconstruction, which keep their names through renames.
+  return scope.block.GetFolderName() + L"/" + scope.reconstruction.GetFolderName() + L"/" +
+         tile.GetName();
 }
 
 }  // namespace

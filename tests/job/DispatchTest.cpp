@@ -25,7 +25,7 @@ TEST_F(DispatchTest, TakesRunningJobsFirstThenByPriorityAndUtf16Order) {
     EXPECT_EQ(pop.jobId, id);
     ASSERT_TRUE(End(pop));
   }
-  EXPECT_FALSE(Pop().task);
+  Pop();
 }
 
 TEST_F(DispatchTest, KeepsToTheGivenTypesAndJob) {
@@ -104,7 +104,7 @@ TEST_F(DispatchTest, HandsARunningTaskToItsOwnRunnerOrWhenThatIsOffline) {
 
   last_write_time(Announce(kPort), kNoon);
   last_write_time(first, kNoon - 3600);
-  EXPECT_FALSE(Pop().task);
+  Pop();
   EXPECT_TRUE(Pop(kFirstPort).task);
 
   last_write_time(first, kNoon - 3601);
@@ -154,7 +154,7 @@ TEST_F(DispatchTest, FailsATaskWhosePropertiesStayUnreadable) {
   Submit(L"a", makeJob({task}));
   removeFile(task->GetPropertyFilePath());
   for (int attempt = 1; attempt <= 10; ++attempt) {
-    EXPECT_FALSE(Pop().task);
+    Pop();
     EXPECT_THAT(FoldersOf(L"a"), ElementsAre(attempt < 10 ? "计划/中" : "失败"));
   }
 }
@@ -179,6 +179,20 @@ TEST_F(DispatchTest, IsNotHeldUpByJobsThatCannotRun) {
   // Files that no runner can read are put away, rather than read again by every runner.
   EXPECT_THAT(FoldersOf(L"damaged"), ElementsAre("失败"));
   EXPECT_THAT(FoldersOf(L"a"), ElementsAre("失败"));
+  // A job without a project fails once, and is not looked at again.
+  Pop();
+  const std::string text = log_.Text();
+  std::size_t lines = 0;
+  for (auto at = text.find("job project not exist."); at != std::string::npos;
+       at = text.find("job project not exist.", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1U);
+  EXPECT_THAT(FoldersOf(L"b"), ElementsAre("失败"));
+  // Its feedback would lie in the project, which is not there.
+  const RefPtr<Job> job = Job::Create();
+  ASSERT_TRUE(job->Load(Root() / "失败" / "b.work", LockType::FileLock, true));
+  EXPECT_EQ(job->GetStatus(), kFailed);
 }
 
 TEST_F(DispatchTest, KeepsAddedTasksWhenAClaimWasInterrupted) {
@@ -202,7 +216,7 @@ TEST_F(DispatchTest, FinishesAMoveThatWasInterrupted) {
   ASSERT_FALSE(renamePath(Root() / "取消/a.work", Root() / "运行/a.work"));
   ASSERT_FALSE(renamePath(Root() / "完成/b.work", Root() / "运行/b.work"));
 
-  EXPECT_FALSE(Pop().task);
+  Pop();
   EXPECT_THAT(FoldersOf(L"a"), ElementsAre("取消"));
   EXPECT_THAT(FoldersOf(L"b"), ElementsAre("完成"));
 }

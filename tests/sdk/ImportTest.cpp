@@ -42,7 +42,9 @@ TEST_F(Import, LaterPhotosGetIdsAboveThoseOfThePackage) {
   writeBytes(ResultFile("North"), "left by an earlier block");
   ASSERT_TRUE(ImportBytes(makePackage("", readBytes(input / "document"), "")));
   EXPECT_THAT(log.Text(), HasSubstr("SpatialReferences is empty"));
-  EXPECT_FALSE(fs::exists(ResultFile("North")));
+  // The block takes folders that nothing occupies, and leaves what it finds alone.
+  EXPECT_EQ(readBytes(ResultFile("North")), "left by an earlier block");
+  EXPECT_FALSE(fs::exists(ResultFile("North_2")));
 
   Outsider("photos", input);
   const auto photo = hold(Photo::Create(wide(input / "photos/IMG_00000.jpg")));

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -24,6 +25,13 @@ std::set<std::string> filesUnder(const fs::path& folder) {
     }
   }
   return files;
+}
+
+/// The content of each file below a folder, by its path relative to the folder.
+std::map<std::string, std::string> contentsUnder(const fs::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const std::string& file : filesUnder(folder)) contents[file] = readBytes(folder / file);
+  return contents;
 }
 
 /// What a client prints of the project, without the lines of the log, which tell the time.
@@ -104,26 +112,38 @@ TEST_F(Surveys, AMoveThatCannotCopyFailsAndLeavesTheOldFolderWhole) {
 
 using Renames = ClientFixture;
 
-TEST_F(Renames, ARenamedBlockLeavesNoDocumentForANamesakeToRestore) {
+TEST_F(Renames, ARenamedBlockKeepsItsFilesAndANamesakeTakesNone) {
   const auto block = MakeBlock();
   ASSERT_TRUE(project->Save());
   block->SetDescription(L"second");
   ASSERT_TRUE(project->Save());
-  const fs::path document = projectDir / "Project/Intermediate/AeroTriangulation/Block/Block.bin";
-  ASSERT_TRUE(fs::exists(document.string() + ".bak"));
+  const fs::path folders[] = {projectDir / "Project/Intermediate/AeroTriangulation/Block",
+                              projectDir / "Project/Result/AeroTriangulation/Block"};
+  writeBytes(folders[1] / "Color.bin", "colours of the tie points");
   project.reset();
 
   Client("rename", ProjectFile());
-  EXPECT_FALSE(fs::exists(document));
-  EXPECT_FALSE(fs::exists(document.string() + ".bak"));
-  // The project now lists a block "Block" whose document is missing.
-  Outsider("list-lost-block", ProjectFile());
-  const std::string shown = Client("show", ProjectFile());
+  const std::set<std::string> renamed = filesUnder(folders[0]);
+  EXPECT_THAT(renamed, IsSupersetOf({"Block.bin", "Block.bin.bak"}));
+  const std::string document = readBytes(folders[0] / "Block.bin");
+  Reopen();
+  ASSERT_TRUE(hold(project->CreateAT(L"Block")));
+  // Where a shared folder ignores case, this one would meet the renamed block's folders.
+  EXPECT_FALSE(hold(project->CreateAT(L"block")));
+  ASSERT_TRUE(project->Save());
+  EXPECT_EQ(readBytes(folders[0] / "Block.bin"), document);
+  EXPECT_EQ(filesUnder(folders[0]), renamed);
+  EXPECT_TRUE(project->RemoveAT(L"Block"));
+  ASSERT_TRUE(project->Save());
+  EXPECT_EQ(readBytes(folders[1] / "Color.bin"), "colours of the tie points");
+
+  const std::string shown = ShowInNewProcess();
   EXPECT_THAT(shown, HasSubstr("block Renamed: 24 photos"));
-  EXPECT_THAT(shown, HasSubstr("block Block: 0 photos"));
+  EXPECT_THAT(shown, testing::Not(HasSubstr("block Block:")));
+  EXPECT_EQ(readBytes(folders[0] / "Block.bin"), document);
 }
 
-TEST_F(Renames, ANamesakeMadeBeforeTheSaveTakesNoBackupOfTheRenamedBlock) {
+TEST_F(Renames, ANamesakeMadeBeforeTheSaveTakesNoFileOfTheRenamedBlock) {
   const auto block = MakeBlock();
   ASSERT_TRUE(project->Save());
   block->SetDescription(L"second");
@@ -131,9 +151,10 @@ TEST_F(Renames, ANamesakeMadeBeforeTheSaveTakesNoBackupOfTheRenamedBlock) {
   block->SetName(L"Renamed");
   ASSERT_TRUE(hold(project->CreateAT(L"Block")));
   ASSERT_TRUE(project->Save());
-  const fs::path document = projectDir / "Project/Intermediate/AeroTriangulation/Block/Block.bin";
-  EXPECT_TRUE(fs::exists(document));
-  EXPECT_FALSE(fs::exists(document.string() + ".bak"));
+  const fs::path blocks = projectDir / "Project/Intermediate/AeroTriangulation";
+  EXPECT_THAT(filesUnder(blocks),
+              IsSupersetOf({"Block/Block.bin", "Block/Block.bin.bak", "Block_2/Block_2.bin"}));
+  EXPECT_FALSE(fs::exists(blocks / "Block_2/Block_2.bin.bak"));
   EXPECT_THAT(ShowInNewProcess(), HasSubstr("block Renamed: 24 photos"));
 }
 
@@ -229,6 +250,28 @@ TEST_F(ClientFixture, AProjectHasOneWriterWhateverLockItsDocumentAsksFor) {
           << command;
     }
   }
+}
+
+TEST_F(Surveys, NoProjectIsSavedOrMovedIntoTheFolderOfAnother) {
+  const std::string before = Shown(ProjectFile());
+  const auto data = contentsUnder(projectDir / "Project");
+  const std::string document = readBytes(ProjectFile());
+  {
+    const Holder holder(ProjectFile());
+    ASSERT_TRUE(holder.Holds());
+    EXPECT_TRUE(failsSaying([&] { return Client("create", projectDir / "Other.prj"); },
+                            "holds the data of another project"));
+  }
+  EXPECT_FALSE(fs::exists(projectDir / "Other.prj"));
+  EXPECT_EQ(contentsUnder(projectDir / "Project"), data);
+  EXPECT_EQ(readBytes(ProjectFile()), document);
+
+  Client("create", moved / "Other.prj");
+  const auto other = contentsUnder(moved);
+  EXPECT_TRUE(failsSaying([&] { return Client("move", folder.Path()); },
+                          "holds the data of another project"));
+  EXPECT_EQ(contentsUnder(moved), other);
+  EXPECT_EQ(Shown(ProjectFile()), before);
 }
 
 }  // namespace

@@ -189,17 +189,6 @@ bool askForFolderLocks(const Path& file) {
   return editProject(file, [](Tree& project) { project.put("JobLockType", "FolderLock"); });
 }
 
-/// Lists a block "Block" that has no document of its own, as a user's edit might.
-bool listLostBlock(const Path& file) {
-  return editProject(file, [](Tree& project) {
-    Tree entry = *findEntry(project, "Renamed");
-    entry.put("Name", "Block");
-    entry.put("GUID", "lost");
-    entry.put("ID", 99);
-    project.add_child("AeroTriangulation", entry);
-  });
-}
-
 /// Prints the tiles of every reconstruction of every block that is read.
 bool showReconstructions(const Path& file) {
   const RefPtr<master::Project> project = master::Project::Create();
@@ -229,7 +218,6 @@ int main(int argc, char** argv) {
       {"hide-north", setNorthNeedLoad<false>},
       {"unhide-north", setNorthNeedLoad<true>},
       {"folder-locks", askForFolderLocks},
-      {"list-lost-block", listLostBlock},
       {"reconstructions", showReconstructions}};
   return argc == 3 && commands.at(argv[1])(argv[2]) ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -1,5 +1,6 @@
 #include "core/geodesy/SpatialReferenceManager.h"
 #include "foundation/storage/LanguageTools.h"
+#include "foundation/storage/TreeFile.h"
 #include "master/project/Backup.h"
 #include "tests/master/project/ProjectFixture.h"
 #include "tests/support/FileSizeLimit.h"
@@ -219,13 +220,49 @@ TEST_F(BlockStorage, ARenamedBlockTakesItsOldDocumentsAlongWhenItGoes) {
   EXPECT_FALSE(pathExists(blockFile_) || pathExists(backupOf(blockFile_)));
 }
 
-TEST_F(BlockStorage, ARenameThatCannotBeWrittenLeavesTheProjectWithTheOldName) {
+TEST_F(BlockStorage, ARenamedBlockKeepsItsFoldersAndANamesakeGetsOthers) {
+  Block().SetTracks({{trackIn({0, 1})}});
   SaveAndReopen();
+  const Path colours = resultFile_.parent_path() / "Color.bin";
+  writeBytes(colours, "colours");
   Block().SetName(L"B");
-  writeBytes(Block(L"B").GetATDir(), "a file in the folder's place");
-  EXPECT_EQ(project_->Save().message, L"Create AT Dir Failed");
-  Reopen();
-  EXPECT_EQ(Group().GetPhotos().size(), 4u);
+  AeroTriangulation* namesake = project_->CreateAT(L"A");
+  ASSERT_NE(namesake, nullptr);
+  EXPECT_EQ(namesake->GetATFilePath(),
+            folder_ / "Project/Intermediate/AeroTriangulation/A_2/A_2.bin");
+  // Where a shared folder ignores case, "b" would meet "B".
+  EXPECT_EQ(project_->CreateAT(L"b"), nullptr);
+  SaveAndReopen();
+
+  EXPECT_EQ(Block(L"B").GetATFilePath(), blockFile_);
+  EXPECT_EQ(Block(L"B").GetTracks()->size(), 1u);
+  EXPECT_EQ(Group(L"B").GetPhotos().size(), 4u);
+  EXPECT_TRUE(Block().GetTracks()->empty());
+  ASSERT_NE(project_->CreateAT(L"b_clone"), nullptr);
+  ASSERT_NE(project_->CloneAT(L"B"), nullptr);
+  EXPECT_TRUE(project_->RemoveAT(L"A"));
+  SaveAndReopen();
+  EXPECT_EQ(readBytes(colours), "colours");
+  EXPECT_EQ(readBytes(Block(L"B_clone2").GetResultDir() / "Color.bin"), "colours");
+  EXPECT_EQ(Block(L"B").GetTracks()->size(), 1u);
+}
+
+TEST_F(BlockStorage, OnlyARenamedBlockNamesItsFolderInTheProject) {
+  SaveAndReopen();
+  // So the documents of earlier projects, which name no folder, read as they always did.
+  Tree document;
+  ASSERT_TRUE(loadPropertyTree(file_, document, Storage::Enciphered));
+  for (const auto& [key, entry] : document.get_child("Project")) {
+    EXPECT_FALSE(findChild(entry, "Folder")) << key;
+  }
+  Block().SetName(L"B");
+  SaveAndReopen();
+  ASSERT_TRUE(loadPropertyTree(file_, document, Storage::Enciphered));
+  std::vector<std::string> folders;
+  for (const auto& [key, entry] : document.get_child("Project")) {
+    if (const Tree* folder = findChild(entry, "Folder")) folders.push_back(folder->data());
+  }
+  EXPECT_THAT(folders, ElementsAre("A"));
 }
 
 TEST_F(BlockStorage, ACloneStartsFromTheResultOfItsSourceWithoutItsJob) {

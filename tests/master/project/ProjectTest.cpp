@@ -133,9 +133,12 @@ TEST_F(ProjectTest, SavingTakesTheLockOfTheFileItWrites) {
   EXPECT_TRUE(project_->Save().Succeeded()) << "it holds this lock itself";
   project_->SetName(L"../escaped");
   EXPECT_EQ(project_->Save().code, 4);
+  const std::string saved = readBytes(file_);
   project_->SetName(L"renamed");
   EXPECT_TRUE(project_->Save().Succeeded());
-  EXPECT_TRUE(other->Save().Succeeded());
+  // Free now, the file lies beside the document of another project, whose data would be replaced.
+  EXPECT_EQ(other->Save().code, 4);
+  EXPECT_TRUE(readBytes(file_) == saved);
 }
 
 TEST_F(ProjectTest, OnlyTheFirstSaveMakesTheBackupAndAFailedOneKeepsTheDocument) {
@@ -204,18 +207,45 @@ TEST_F(ProjectTest, AProductionOutsideTheDataMovesWithTheProject) {
   writeBytes(folder_ / "Outputs/P/metadata.xml", "the production's");
   writeBytes(folder_ / "Outputs/other.txt", "not the project's");
 
+  // Also from a block that the project never reads.
+  EditDocument(file_, [](Tree& document) { entryOfA(document).put("NeedLoad", false); });
+  Reopen();
+
   project_->SetProjectDir(folder_ / "moved");
   ASSERT_TRUE(project_->Save().Succeeded());
   EXPECT_EQ(readBytes(folder_ / "moved/Outputs/P/metadata.xml"), "the production's");
   EXPECT_FALSE(pathExists(folder_ / "moved/Outputs/other.txt"));
 }
 
+TEST_F(ProjectTest, AMoveFailsWhenABlockCannotBeRead) {
+  SaveAndReopen();
+  const std::string good = readBytes(blockFile_);
+  for (const bool needLoad : {true, false}) {
+    SCOPED_TRACE(needLoad ? "read on first use" : "never read");
+    EditDocument(file_, [&](Tree& document) { entryOfA(document).put("NeedLoad", needLoad); });
+    Reopen();
+    for (const Path& file : {blockFile_, blockBackup_}) writeBytes(file, "damaged");
+    const Path moved = folder_ / (needLoad ? "first" : "second");
+    project_->SetProjectDir(moved);
+    EXPECT_FALSE(project_->Save().Succeeded());
+    EXPECT_THAT(log_.Take(), HasSubstr("[ERROR]"));
+    EXPECT_FALSE(pathExists(moved / "site.prj"));
+    for (const Path& file : {blockFile_, blockBackup_}) writeBytes(file, good);
+  }
+}
+
 TEST_F(ProjectTest, ABlockNameIsOneFreePathComponent) {
-  const std::wstring names[] = {L"",     L".",
-                                L"..",   L"a/b",
-                                L"a\\b", L" a",
-                                L"a ",   std::wstring(250, L'x'),
-                                L"B",    L"_Quiltmere_PhotoGroups_"};
+  const std::wstring names[] = {L"",
+                                L".",
+                                L"..",
+                                L"a/b",
+                                L"a\\b",
+                                L" a",
+                                L"a ",
+                                std::wstring(250, L'x'),
+                                L"B",
+                                L"b",
+                                L"_Quiltmere_PhotoGroups_"};
   project_->CreateAT(L"B");
   for (const std::wstring& name : names) {
     SCOPED_TRACE(toUTF8(name));

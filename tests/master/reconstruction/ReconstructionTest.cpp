@@ -159,7 +159,7 @@ TEST_F(ReconstructionTest, SavingFailsWhileTilesPlyCannotBeWritten) {
                              HasSubstr(concat("element face ", 12 * count, "\n"))));
 }
 
-TEST_F(ReconstructionTest, FollowsARenamedBlockButNotAClone) {
+TEST_F(ReconstructionTest, StaysInItsFoldersWithARenamedBlockAndLeavesNoneToAClone) {
   AddSurvey();
   SaveAndReopen();
   const AeroTriangulation* clone = project_->CloneAT(L"Survey");
@@ -167,12 +167,14 @@ TEST_F(ReconstructionTest, FollowsARenamedBlockButNotAClone) {
   EXPECT_TRUE(clone->GetReconstructions().empty());
 
   const Path tileFile = toPath(R().GetTiles()[0]->GetName()) / "camera.bin";
+  const std::string views = test::readBytes(work_ / tileFile);
   Survey().SetName(L"Flight");
   SaveAndReopen();
   EXPECT_EQ(Block(L"Flight").GetReconstructions().size(), 1u);
+  EXPECT_EQ(Block(L"Flight").GetReconstructions()[0]->GetReconstructionPath(), work_);
   EXPECT_THAT(test::namesIn(folder_ / "Project/Intermediate/Reconstruction"),
-              testing::ElementsAre("Flight", "Survey"));
-  EXPECT_TRUE(pathExists(folder_ / "Project/Intermediate/Reconstruction/Flight/R" / tileFile));
+              testing::ElementsAre("Survey"));
+  EXPECT_EQ(test::readBytes(work_ / tileFile), views);
 }
 
 TEST_F(ReconstructionTest, RemovalDeletesItsOwnFoldersOnly) {

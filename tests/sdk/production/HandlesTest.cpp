@@ -30,11 +30,11 @@ TEST_F(Handles, FirstProductionSharesTheTilesAndLaterOnesCopyThem) {
 TEST_F(Handles, NoTwoProductionsShareAFolder) {
   const auto first = Add(Type::OSGB, L"First");
   test::writeBytes(results_ / "R" / "metadata.xml", "the first production's");
-  // A production named like its reconstruction would take the first one's folder.
+  // Named like its reconstruction, a production gets a folder beside the first one's.
   const SmartPtr<sdk::Production> likeItsReconstruction =
       sdk::Production::Create(reconstruction_.get(), L"R");
-  EXPECT_FALSE(reconstruction_->AddProduction(likeItsReconstruction.get()));
-  EXPECT_THAT(log_.Take(), HasSubstr("[ERROR]"));
+  EXPECT_TRUE(reconstruction_->AddProduction(likeItsReconstruction.get()));
+  EXPECT_EQ(toPath(likeItsReconstruction->GetProductionPath()), results_ / "R_2");
   const SmartPtr<sdk::Production> later = sdk::Production::Create(reconstruction_.get(), L"A");
   for (const wchar_t* name : {L"../outside", L"a/b", L".."}) {
     EXPECT_FALSE(reconstruction_->AddProduction(
