@@ -115,7 +115,10 @@ class FileJobTaskManager::Dispatch {
                queue_.lockType_);
       return false;
     }
-    if (projectMissing) {
+    // A share that is out of reach for the moment fails no job: it is passed over until it is back.
+    if (projectMissing && !isAbsent(toForwardSlashes(project))) {
+      logDebug("job project out of reach.", project);
+    } else if (projectMissing) {
       // No runner could ever work for it, and each would find it again at every look.
       printLine("job project not exist.", project);
       job.ChangeStatus(kFailed, {});

@@ -168,6 +168,12 @@ TEST_F(DispatchTest, IsNotHeldUpByJobsThatCannotRun) {
   test::writeBytes(Root() / "运行" / "damaged.work", "zip?");
   plant("a.work", "");
   plant("b.work", "<ID>b</ID><ProjectLocation><Path>/no/such/project</Path></ProjectLocation>");
+  // A project that cannot be reached for the moment, here behind a loop of links, is no reason to
+  // fail its job.
+  const Path loop = folder_ / "loop";
+  boost::filesystem::create_symlink(loop, loop);
+  plant("b unreachable.work", "<ID>b unreachable</ID><ProjectLocation><Path>" +
+                                  (loop / "project").string() + "</Path></ProjectLocation>");
   Submit(L"c empty", makeJob({}));
   Submit(L"d sound");
 
@@ -193,6 +199,7 @@ TEST_F(DispatchTest, IsNotHeldUpByJobsThatCannotRun) {
   const RefPtr<Job> job = Job::Create();
   ASSERT_TRUE(job->Load(Root() / "失败" / "b.work", LockType::FileLock, true));
   EXPECT_EQ(job->GetStatus(), kFailed);
+  EXPECT_THAT(FoldersOf(L"b unreachable"), ElementsAre("计划/中"));
 }
 
 TEST_F(DispatchTest, KeepsAddedTasksWhenAClaimWasInterrupted) {
