@@ -20,15 +20,19 @@ constexpr wchar_t kJobFileLimitVariable[] = L"QUILTMERE_JOB_FILE_LIMIT_MB";
 constexpr std::size_t kDefaultJobFileLimitMiB = 256;
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
-/// Empty for a file that is missing or cannot be read.
+// Longer than any path, and far longer than a lock type's name.
+constexpr std::size_t kFirstLineBytes = 64 * 1024;
+
+/// Empty for a file that is missing or cannot be read. Only the file's head is read, since anyone
+/// who writes the queue may make it huge.
 std::string readFirstLine(const Path& file) {
-  const std::string text = readFile(file).value_or("");
+  const std::string text = readFileHead(file, kFirstLineBytes).value_or("");
   return text.substr(0, text.find_first_of("\r\n"));
 }
 
 }  // namespace
 
-std::size_t MaxInflatedJobFileBytes() {
+std::size_t MaxQueueFileBytes() {
   const std::string setting = toUTF8(getEnvironmentValue(kJobFileLimitVariable));
   const auto mebibytes = parseNumber<std::size_t>(setting);
   if (setting.empty() || (mebibytes && *mebibytes > 0 && *mebibytes < SIZE_MAX / kMiB)) {

@@ -1,6 +1,8 @@
 #include "foundation/storage/FileUtilities.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "foundation/Identity.h"
@@ -138,16 +140,40 @@ bool saveFile(const Path& path, std::string_view content) {
 }
 
 std::optional<std::string> readFile(const Path& path) {
+  return readFileAtMost(path, std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<std::string> readFileAtMost(const Path& path, std::size_t maxBytes, bool* tooLarge) {
+  if (tooLarge) *tooLarge = false;
+  const auto size = fileSize(path);
+  if (size && *size > maxBytes) {
+    if (tooLarge) *tooLarge = true;
+    return std::nullopt;
+  }
+  // The file may grow while it is read.
+  auto content =
+      size ? readFileHead(path, maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes) : std::nullopt;
+  if (content && content->size() > maxBytes) {
+    if (tooLarge) *tooLarge = true;
+    return std::nullopt;
+  }
+  return content;
+}
+
+std::optional<std::string> readFileHead(const Path& path, std::size_t maxBytes) {
   const auto size = fileSize(path);
   File file;
   if (!size || file.Open(path, File::Access::Read)) return std::nullopt;
   std::string content;
-  content.reserve(*size);
+  content.reserve(std::min<std::uint64_t>(*size, maxBytes));
   const auto error = forEachChunk(file, [&](std::string_view chunk) {
-    content += chunk;
-    return std::error_code();
+    const std::size_t room = maxBytes - content.size();
+    content.append(chunk.substr(0, room));
+    // Any error ends the walk; the content is whole by then.
+    return chunk.size() >= room ? std::make_error_code(std::errc::file_too_large)
+                                : std::error_code();
   });
-  if (error) return std::nullopt;
+  if (error && error != std::errc::file_too_large) return std::nullopt;
   return content;
 }
 

@@ -9,8 +9,10 @@
 
 namespace quiltmere {
 
-bool loadPropertyTree(const Path& file, Tree& tree, Storage storage) {
-  auto text = readFile(file);
+bool loadPropertyTree(const Path& file, Tree& tree, Storage storage, std::size_t maxBytes) {
+  bool tooLarge = false;
+  auto text = readFileAtMost(file, maxBytes, &tooLarge);
+  if (tooLarge) return fail("file is larger than ", maxBytes, " bytes:", file);
   if (!text) return fail("open file failed:", file);
   if (storage == Storage::Enciphered) {
     text = decipher(*text);
@@ -24,10 +26,10 @@ bool loadPropertyTree(const Path& file, Tree& tree, Storage storage) {
 }
 
 bool loadPropertyTreeAtomic(const Path& file, LockType lockType, Tree& tree, Storage storage,
-                            Timeout timeout) {
+                            Timeout timeout, std::size_t maxBytes) {
   SemaphoreFile lock(file, lockType);
   if (!lock.Lock(LockMode::Shared, timeout)) return fail("lock file failed:", file);
-  return loadPropertyTree(file, tree, storage);
+  return loadPropertyTree(file, tree, storage, maxBytes);
 }
 
 bool savePropertyTree(const Path& file, const Tree& tree, Storage storage) {

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
+
 #include "foundation/storage/SemaphoreFile.h"
 #include "foundation/text/TreeValues.h"
 
 // Property trees as XML files. A function that fails has logged why.
 
 namespace quiltmere {
+
+inline constexpr std::size_t kAnySize = std::numeric_limits<std::size_t>::max();
 
 enum class Storage {
   Plain,
@@ -16,12 +21,13 @@ enum class Storage {
 };
 
 /// Replaces `tree` by the document, in which only leaves keep their text. A failure leaves `tree`
-/// as it was.
-bool loadPropertyTree(const Path& file, Tree& tree, Storage storage);
+/// as it was. A file of more than `maxBytes` is refused unread.
+bool loadPropertyTree(const Path& file, Tree& tree, Storage storage,
+                      std::size_t maxBytes = kAnySize);
 
 /// As `loadPropertyTree`, under the file's shared lock.
 bool loadPropertyTreeAtomic(const Path& file, LockType lockType, Tree& tree, Storage storage,
-                            Timeout timeout);
+                            Timeout timeout, std::size_t maxBytes = kAnySize);
 
 /// Writes the file in place, so a failure can leave it cut short.
 bool savePropertyTree(const Path& file, const Tree& tree, Storage storage);

@@ -7,6 +7,7 @@
 #include "foundation/platform/FileSystem.h"
 #include "foundation/storage/BinaryWriter.h"
 #include "foundation/storage/FileUtilities.h"
+#include "foundation/storage/Gzip.h"
 #include "tests/job/QueueFixture.h"
 #include "tests/support/PeakMemory.h"
 
@@ -128,25 +129,39 @@ TEST_F(SharedFolderTest, RefusesWhatOthersPutInPlaceOfItsOwnFiles) {
   }
 }
 
-// A file of 4 MB that inflates to 4 GiB is dropped into the queue: runners and clients that read it
-// stop at the ceiling. A real job that passes a ceiling set low is refused the same way.
+// A file of 4 MB that inflates to 4 GiB is dropped into the queue, alone or behind a sound member:
+// runners and clients that read it stop at the ceiling. A real job that passes a ceiling set low is
+// refused the same way.
 TEST_F(SharedFolderTest, RefusesAJobFileThatInflatesBeyondTheCeiling) {
   constexpr double kMostSeconds = 10;
   constexpr double kMostMegabytes = 300;
   const Path planned = Root() / "计划" / "中";
-  const std::string text = "<?xml version=\"1.0\"?><Job><Version>2.0</Version><ID>bomb</ID><Tasks>";
-  const std::string bomb =
-      Job::ZippedFileAround(gzipWithBlanks(text, 4096), Storage::Enciphered).value();
-  ASSERT_LT(bomb.size(), 5 * kMiB);
-  test::writeBytes(planned / "bomb.work", bomb);
+  const std::string start = "<?xml version=\"1.0\"?><Job><Version>2.0</Version><ID>bomb</ID>";
+  const std::string sound = gzipCompress(start + "<Tasks/></Job>");
+  const struct {
+    const char* name;
+    std::string gzip;
+  } cases[] = {
+      {"one member", gzipWithBlanks(start + "<Tasks>", 4096)},
+      {"a sound member, then a large one", sound + gzipWithBlanks("", 4096)},
+      {"a sound member, then many", sound + sound + gzipWithBlanks("", 4096) + sound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bomb = Job::ZippedFileAround(c.gzip, Storage::Enciphered).value();
+    ASSERT_LT(bomb.size(), 5 * kMiB);
+    test::writeBytes(planned / "bomb.work", bomb);
+    log_.Take();
 
-  const test::Cost popCost = test::measure([&] { EXPECT_FALSE(Pop().task); });
-  const test::Cost cancelCost = test::measure([&] { EXPECT_FALSE(Cancel(L"bomb")); });
-  EXPECT_THAT(log_.Text(), HasSubstr("job file inflates beyond 268435456 bytes"));
-  for (const auto& cost : {popCost, cancelCost}) {
-    EXPECT_LT(cost.seconds, kMostSeconds);
-    EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+    const test::Cost popCost = test::measure([&] { EXPECT_FALSE(Pop().task); });
+    const test::Cost cancelCost = test::measure([&] { EXPECT_FALSE(Cancel(L"bomb")); });
+    EXPECT_THAT(log_.Text(), HasSubstr("job file inflates beyond 268435456 bytes"));
+    for (const auto& cost : {popCost, cancelCost}) {
+      EXPECT_LT(cost.seconds, kMostSeconds);
+      EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+    }
   }
+  removeFile(planned / "bomb.work");
 
   Submit(L"real", makeJob({makeTask(std::string(3 * kMiB, 'x'))}));
   setenv("QUILTMERE_JOB_FILE_LIMIT_MB", "2", 1);
@@ -154,6 +169,56 @@ TEST_F(SharedFolderTest, RefusesAJobFileThatInflatesBeyondTheCeiling) {
   EXPECT_THAT(log_.Text(), HasSubstr("job file inflates beyond 2097152 bytes"));
   unsetenv("QUILTMERE_JOB_FILE_LIMIT_MB");
   EXPECT_TRUE(Cancel(L"real")) << log_.Text();
+}
+
+// Files of the queue that are read whole are made huge by anyone who writes the queue: a sparse
+// GiB costs a client nothing on the disk, and must cost it no more to read.
+TEST_F(SharedFolderTest, ReadsHugePlantedFilesWithinTheCeilings) {
+  constexpr double kMostSeconds = 5;
+  constexpr double kMostMegabytes = 100;
+  constexpr off_t kHuge = off_t{1} << 30;
+  const auto makeHuge = [&](const Path& file) {
+    ASSERT_TRUE(createParentDirectories(file));
+    test::writeBytes(file, "");
+    ASSERT_EQ(truncate(file.c_str(), kHuge), 0);
+  };
+  Submit(L"followed");
+  ASSERT_TRUE(Cancel(L"followed"));
+
+  const struct {
+    const char* name;
+    Path file;
+    std::function<void()> act;
+    const char* line;
+  } cases[] = {
+      {"job file without the container's marker", Root() / "计划" / "中" / "huge.work",
+       [&] {
+         EXPECT_FALSE(Pop().task);
+         EXPECT_FALSE(Cancel(L"huge"));
+       },
+       "job file is larger than 268435456 bytes"},
+      {"feedback file", FeedbackOf(L"followed"),
+       [&] {
+         JobFeedbackRecord record;
+         EXPECT_FALSE(queue_->GetJobFeedback(L"followed", record));
+       },
+       "feedback file is larger than 268435456 bytes"},
+      // The queue's settings name no lock type then, which means file locks.
+      {"the queue's settings", Root() / "configure",
+       [&] { EXPECT_EQ(Open()->GetLockType(), LockType::FileLock); }, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeHuge(c.file);
+    log_.Take();
+    const test::Cost cost = test::measure(c.act);
+    if (c.line) {
+      EXPECT_THAT(log_.Text(), HasSubstr(c.line));
+    }
+    EXPECT_LT(cost.seconds, kMostSeconds);
+    EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+    removeFile(c.file);
+  }
 }
 
 }  // namespace
