@@ -2,13 +2,12 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include "foundation/platform/FileSystem.h"
-#include "foundation/storage/BinaryWriter.h"
 #include "foundation/storage/FileUtilities.h"
 #include "foundation/storage/Gzip.h"
 #include "tests/job/QueueFixture.h"
+#include "tests/support/Inflating.h"
 #include "tests/support/PeakMemory.h"
 
 namespace quiltmere::job {
@@ -18,42 +17,6 @@ using SharedFolderTest = QueueTest;
 using testing::HasSubstr;
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
-
-/// A gzip stream of `text` followed by `mebibytes` MiB of blanks. Deflating that many blanks would
-/// take a minute, but after a full flush each MiB compresses to the same bytes, so one is repeated.
-std::string gzipWithBlanks(const std::string& text, std::size_t mebibytes) {
-  z_stream stream{};
-  EXPECT_EQ(
-      deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY),
-      Z_OK);
-  const auto deflateFlushed = [&](const std::string& input) {
-    std::string output(deflateBound(&stream, input.size()) + 64, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-    stream.avail_in = input.size();
-    stream.next_out = reinterpret_cast<Bytef*>(output.data());
-    stream.avail_out = output.size();
-    EXPECT_EQ(deflate(&stream, Z_FULL_FLUSH), Z_OK);
-    output.resize(output.size() - stream.avail_out);
-    return output;
-  };
-  const std::string blanks(kMiB, ' ');
-  std::string gzip = deflateFlushed(text);
-  gzip += deflateFlushed(blanks);
-  const std::string unit = deflateFlushed(blanks);
-  EXPECT_EQ(unit, deflateFlushed(blanks));
-  deflateEnd(&stream);
-  for (std::size_t i = 1; i < mebibytes; ++i) gzip += unit;
-
-  // An empty last block, then the check sum and the size modulo 4 GiB.
-  gzip += std::string("\x03\x00", 2);
-  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(text.data()), text.size());
-  const uLong blanksCrc = crc32(0, reinterpret_cast<const Bytef*>(blanks.data()), blanks.size());
-  for (std::size_t i = 0; i < mebibytes; ++i) crc = crc32_combine(crc, blanksCrc, kMiB);
-  BinaryWriter trailer;
-  trailer.Write(static_cast<std::uint32_t>(crc));
-  trailer.Write(static_cast<std::uint32_t>(text.size() + mebibytes * kMiB));
-  return gzip + trailer.TakeBytes();
-}
 
 // Anyone who may write the queue may put a link where the queue keeps a file of its own. Neither
 // the file that it points to nor the place a dangling one names may change, and no client may
@@ -142,9 +105,9 @@ TEST_F(SharedFolderTest, RefusesAJobFileThatInflatesBeyondTheCeiling) {
     const char* name;
     std::string gzip;
   } cases[] = {
-      {"one member", gzipWithBlanks(start + "<Tasks>", 4096)},
-      {"a sound member, then a large one", sound + gzipWithBlanks("", 4096)},
-      {"a sound member, then many", sound + sound + gzipWithBlanks("", 4096) + sound},
+      {"one member", test::gzipWithBlanks(start + "<Tasks>", 4096)},
+      {"a sound member, then a large one", sound + test::gzipWithBlanks("", 4096)},
+      {"a sound member, then many", sound + sound + test::gzipWithBlanks("", 4096) + sound},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
