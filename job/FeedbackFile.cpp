@@ -61,7 +61,7 @@ FeedbackRead readFeedbackFile(const Path& file, JobFeedbackRecord& record, LockT
   }
   for (int attempt = 0; attempt < kTries; ++attempt) {
     Tree document;
-    if (loadPropertyTreeAtomic(file, lockType, document, Storage::Enciphered, kLockWait, limit)) {
+    if (loadPropertyTreeAtomic(file, lockType, document, Storage::Enciphered, kLockWait, {limit})) {
       return readPtreeValue(document, kRootElement, record) ? FeedbackRead::Read
                                                             : FeedbackRead::NoRecord;
     }

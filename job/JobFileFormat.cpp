@@ -53,7 +53,7 @@ bool Job::LoadZippedPropertyTree(const Path& path, Tree& tree, Storage storage) 
   }
   if (bytes->size() < kMagic.size()) return fail("fs fail:", path);
   if (toLowerAscii(bytes->substr(0, kMagic.size())) != kMagic) {
-    return loadPropertyTree(path, tree, storage, limit);
+    return loadPropertyTree(path, tree, storage, {limit});
   }
   std::optional<std::string> payload = bytes->substr(kMagic.size());
   if (storage == Storage::Enciphered) payload = decipher(*payload);

@@ -51,10 +51,10 @@ bool Task::LoadProperty(LockType lockType) {
   if (!CheckPropertyFilePath()) return false;
   const Path file = GetPropertyFilePath();
   const std::size_t limit = MaxQueueFileBytes();
-  if (loadPropertyTree(file, property_, Storage::Enciphered, limit)) return true;
+  if (loadPropertyTree(file, property_, Storage::Enciphered, {limit})) return true;
   logDebug("load task property failed,try atomic load");
   return loadPropertyTreeAtomic(file, lockType, property_, Storage::Enciphered, kPropertyLockWait,
-                                limit) ||
+                                {limit}) ||
          fail("load task property failed");
 }
 

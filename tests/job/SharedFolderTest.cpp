@@ -101,13 +101,21 @@ TEST_F(SharedFolderTest, RefusesAJobFileThatInflatesBeyondTheCeiling) {
   const Path planned = Root() / "计划" / "中";
   const std::string start = "<?xml version=\"1.0\"?><Job><Version>2.0</Version><ID>bomb</ID>";
   const std::string sound = gzipCompress(start + "<Tasks/></Job>");
+  const char* const inflatesBeyond = "job file inflates beyond 268435456 bytes";
+  std::string elements = start + "<Tasks>";
+  while (elements.size() < 64 * kMiB) elements += "<a/>";
   const struct {
     const char* name;
     std::string gzip;
+    const char* line;
   } cases[] = {
-      {"one member", test::gzipWithBlanks(start + "<Tasks>", 4096)},
-      {"a sound member, then a large one", sound + test::gzipWithBlanks("", 4096)},
-      {"a sound member, then many", sound + sound + test::gzipWithBlanks("", 4096) + sound},
+      {"one member", test::gzipWithBlanks(start + "<Tasks>", 4096), inflatesBeyond},
+      {"a sound member, then a large one", sound + test::gzipWithBlanks("", 4096), inflatesBeyond},
+      {"a sound member, then many", sound + sound + test::gzipWithBlanks("", 4096) + sound,
+       inflatesBeyond},
+      // Within the ceiling, but its tree would cost gigabytes.
+      {"many elements", gzipCompress(elements + "</Tasks></Job>"),
+       "builds more than 2000000 nodes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,7 +126,7 @@ TEST_F(SharedFolderTest, RefusesAJobFileThatInflatesBeyondTheCeiling) {
 
     const test::Cost popCost = test::measure([&] { EXPECT_FALSE(Pop().task); });
     const test::Cost cancelCost = test::measure([&] { EXPECT_FALSE(Cancel(L"bomb")); });
-    EXPECT_THAT(log_.Text(), HasSubstr("job file inflates beyond 268435456 bytes"));
+    EXPECT_THAT(log_.Text(), HasSubstr(c.line));
     for (const auto& cost : {popCost, cancelCost}) {
       EXPECT_LT(cost.seconds, kMostSeconds);
       EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
