@@ -105,8 +105,12 @@ bool FileJobTaskManager::MoveJob(Job& job) const {
     folder = layout_.PriorityFolderPath(job.GetJobPriority())
                  .value_or(*layout_.PriorityFolderPath(JobPriority::Medium));
   }
-  return job.Move(folder / job.GetJobFilePath().filename(), lockType_) ||
-         failWithWarning("move job failed");
+  return MoveJobTo(job, folder) || failWithWarning("move job failed");
+}
+
+bool FileJobTaskManager::MoveJobTo(Job& job, const Path& folder) const {
+  if (!layout_.IsOwnFolder(folder)) return fail("queue folder is a link:", folder);
+  return job.Move(folder / job.GetJobFilePath().filename(), lockType_);
 }
 
 }  // namespace quiltmere::job

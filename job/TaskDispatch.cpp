@@ -95,8 +95,7 @@ class FileJobTaskManager::Dispatch {
     const bool projectMissing = !pathExists(toForwardSlashes(project));
     if (job.GetTasks().empty() && (!projectMissing || project.empty())) {
       printLine("job task is empty.", job.GetJobFilePath());
-      job.Move(queue_.layout_.StatusFolderPath(kCompleted) / job.GetJobFilePath().filename(),
-               queue_.lockType_);
+      queue_.MoveJobTo(job, queue_.layout_.StatusFolderPath(kCompleted));
       return false;
     }
     if (projectMissing) printLine("job project not exist.", project);

@@ -89,6 +89,15 @@ bool makeFolderChain(const Path& folder) {
   return !makeFolder(folder) || isFolder(folder);
 }
 
+/// A link is copied as the link itself: following it would copy in whatever it points to, outside
+/// the folder or back above it.
+bool copyLinkInto(const Path& link, const Path& target, IfExists ifExists) {
+  if (ifExists == IfExists::Replace && (isLink(target) || !isFolder(target))) removeFile(target);
+  const std::error_code error = copyLink(link, target);
+  return !error ||
+         fail("Copy Failed: ", link, " to ", quotedPath(target), " errorcode:", error.value());
+}
+
 }  // namespace
 
 bool copyFileWithRetry(const Path& source, const Path& target, IfExists ifExists, Timeout timeout) {
@@ -123,8 +132,10 @@ bool copyDirectory(const Path& source, const Path& target, IfExists ifExists, Ti
   const auto entries = listFolder(source);
   return entries && createDirectories(target) &&
          std::all_of(entries->begin(), entries->end(), [&](const Path& entry) {
-           const auto copy = isFolder(entry) ? copyDirectory : copyFileWithRetry;
-           return copy(entry, target / entry.filename(), ifExists, timeout);
+           const Path copy = target / entry.filename();
+           if (isLink(entry)) return copyLinkInto(entry, copy, ifExists);
+           return (isFolder(entry) ? copyDirectory : copyFileWithRetry)(entry, copy, ifExists,
+                                                                        timeout);
          });
 }
 

@@ -30,7 +30,8 @@ bool createDirectories(const Path& folder);
 /// Makes the folder that `file` is to lie in. A bare file name needs none.
 bool createParentDirectories(const Path& file);
 
-/// Copies a folder's whole content into `target`, stopping at the first failure.
+/// Copies a folder's whole content into `target`, stopping at the first failure. Symbolic links are
+/// copied as links, never followed.
 bool copyDirectory(const Path& source, const Path& target, IfExists ifExists, Timeout timeout);
 
 /// Writes a file in place, so a failure can leave it cut short. To replace a file that matters, see

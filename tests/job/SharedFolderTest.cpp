@@ -35,7 +35,7 @@ TEST_F(SharedFolderTest, RefusesWhatOthersPutInPlaceOfItsOwnFiles) {
     Submit(id);
     return true;
   };
-  enum class Plant { LinkToOutside, DanglingLink, Pipe };
+  enum class Plant { LinkToOutside, DanglingLink, Pipe, SecondName };
   enum class When { AfterSubmitting, BeforeSubmitting };
   const struct {
     const char* name;
@@ -49,8 +49,14 @@ TEST_F(SharedFolderTest, RefusesWhatOthersPutInPlaceOfItsOwnFiles) {
        [&](auto& id) { return Cancel(id); }},
       {"job lock", [&](auto& id) { return withSuffix(jobFile(id), ".lock"); }, Plant::Pipe,
        [&](auto& id) { return Cancel(id); }},
+      {"job lock", [&](auto& id) { return withSuffix(jobFile(id), ".lock"); }, Plant::SecondName,
+       [&](auto& id) { return Cancel(id); }},
       {"job part file", [&](auto& id) { return withSuffix(jobFile(id), ".tmp"); },
        Plant::LinkToOutside, [&](auto& id) { return Cancel(id); }},
+      {"job part file", [&](auto& id) { return withSuffix(jobFile(id), ".tmp"); },
+       Plant::SecondName, [&](auto& id) { return Cancel(id); }},
+      {"feedback part file", [&](auto& id) { return withSuffix(FeedbackOf(id), ".tmp"); },
+       Plant::SecondName, [&](auto& id) { return Cancel(id); }, When::AfterSubmitting, true},
       // The job file keeps a copy of the feedback, which serves when the feedback file does not.
       {"feedback lock", [&](auto& id) { return withSuffix(FeedbackOf(id), ".lock"); },
        Plant::DanglingLink,
@@ -76,6 +82,8 @@ TEST_F(SharedFolderTest, RefusesWhatOthersPutInPlaceOfItsOwnFiles) {
     removeFile(place);
     if (c.plant == Plant::Pipe) {
       ASSERT_EQ(mkfifo(place.c_str(), 0600), 0);
+    } else if (c.plant == Plant::SecondName) {
+      ASSERT_EQ(link(outside.c_str(), place.c_str()), 0);
     } else {
       const Path target = c.plant == Plant::LinkToOutside ? outside : notThere;
       ASSERT_EQ(symlink(target.c_str(), place.c_str()), 0);
@@ -90,6 +98,34 @@ TEST_F(SharedFolderTest, RefusesWhatOthersPutInPlaceOfItsOwnFiles) {
     EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
     removeFile(place);
   }
+}
+
+// A folder of the queue replaced by a link would send job files and their locks wherever it leads:
+// a queue where one is found is not opened, and a job is neither put there nor looked for there.
+TEST_F(SharedFolderTest, RefusesItsOwnFoldersReplacedByLinks) {
+  const Path outside = folder_ / "outside";
+  const auto replaceByLink = [&](const Path& folder) {
+    ASSERT_FALSE(removeAll(folder));
+    ASSERT_EQ(symlink(outside.c_str(), folder.c_str()), 0);
+  };
+  ASSERT_TRUE(createDirectories(outside));
+  Submit(L"planned");
+
+  for (const char* folder : {"取消", "计划"}) {
+    SCOPED_TRACE(folder);
+    const Path place = Root() / folder;
+    const Path aside = withSuffix(place, ".aside");
+    ASSERT_FALSE(renamePath(place, aside));
+    replaceByLink(place);
+    log_.Take();
+    EXPECT_FALSE(Cancel(L"planned"));
+    EXPECT_FALSE(Open());
+    EXPECT_THAT(log_.Text(), HasSubstr("queue folder is a link:"));
+    EXPECT_TRUE(test::namesIn(outside).empty());
+    ASSERT_FALSE(removeFile(place));
+    ASSERT_FALSE(renamePath(aside, place));
+  }
+  EXPECT_TRUE(Cancel(L"planned")) << log_.Text();
 }
 
 // A file of 4 MB that inflates to 4 GiB is dropped into the queue, alone or behind a sound member:
