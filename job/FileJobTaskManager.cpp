@@ -21,10 +21,12 @@ bool FileJobTaskManager::Init(const Connection* connection) {
   const Path root = folder ? toPath(*folder) : DefaultQueueRoot();
   if (root.empty()) return fail("job queue folder is empty");
 
-  lockType_ = ReadQueueLockType(root);
+  lockType_ = ReadQueueLockType(root, timing_.settingsLockWait);
   if (const auto name = folder ? connection->GetProperty(Connection::kLockType) : std::nullopt) {
     const LockType wanted = lockTypeFromString(*name);
-    if (wanted != lockType_ && !ChangeQueueLockType(root, wanted)) return false;
+    if (wanted != lockType_ && !ChangeQueueLockType(root, wanted, timing_.settingsLockWait)) {
+      return false;
+    }
     lockType_ = wanted;
   }
 

@@ -59,20 +59,21 @@ Path DefaultQueueRoot() {
   return last == "." || last == ".." || last == "/" ? root.parent_path() : root;
 }
 
-LockType ReadQueueLockType(const Path& root) {
+LockType ReadQueueLockType(const Path& root, Timeout wait) {
   if (!pathExists(root)) return LockType::FileLock;
   const Path file = root / kLockTypeFileName;
-  // A share without file locks is just the one whose file must be heeded, so it is read regardless.
+  // A share without file locks is just the one whose file must be heeded, so it is read regardless,
+  // and so it is when someone holds the lock for too long.
   SemaphoreFile lock(file, LockType::FileLock);
-  if (!lock.Lock(LockMode::Exclusive, kWaitForever)) logError("lock file failed:", file);
+  if (!lock.Lock(LockMode::Exclusive, wait)) logError("lock file failed:", file);
   return lockTypeFromString(utf8ToWide(readFirstLine(file)));
 }
 
-bool ChangeQueueLockType(const Path& root, LockType lockType) {
+bool ChangeQueueLockType(const Path& root, LockType lockType, Timeout wait) {
   if (!createDirectories(root)) return fail("dir not exists:", root);
   const Path file = root / kLockTypeFileName;
   SemaphoreFile lock(file, lockType);
-  if (!lock.Lock(LockMode::Exclusive, kWaitForever)) return fail("lock file failed:", file);
+  if (!lock.Lock(LockMode::Exclusive, wait)) return fail("lock file failed:", file);
   const std::string name = toUTF8(lockTypeToString(lockType));
   logDebug("Change locktype to ", name);
   // Readers may hold a lock of another type, so the file is replaced whole.
