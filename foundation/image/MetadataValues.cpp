@@ -6,6 +6,8 @@
 #include <exiv2/error.hpp>
 #include <exiv2/image.hpp>
 
+#include "foundation/image/XmpPacketSize.h"
+#include "foundation/text/Log.h"
 #include "foundation/text/Text.h"
 
 namespace quiltmere {
@@ -107,6 +109,7 @@ Exiv2::XmpData xmpOfExif(const Exiv2::ExifData& exif) {
   Exiv2::XmpData xmp;
   const auto packet = exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
   if (packet == exif.end() || packet->size() == 0 ||
+      static_cast<std::size_t>(packet->size()) > kMostXmpPacketBytes ||
       (packet->typeId() != Exiv2::unsignedByte && packet->typeId() != Exiv2::undefined)) {
     return xmp;
   }
@@ -152,6 +155,13 @@ bool MetadataValues::Read(const Path& file) {
   exif_.clear();
   xmp_.clear();
   pictureSize_.reset();
+  // Exiv2 parses the packet as it reads the rest, so a file with a packet too large to parse in
+  // time is not given to it.
+  const auto packetBytes = largestXmpPacketBytes(file);
+  if (packetBytes.value_or(0) > kMostXmpPacketBytes) {
+    logWarning("XMP packet larger than ", kMostXmpPacketBytes, " bytes, metadata not read:", file);
+    return false;
+  }
   try {
     // Given a bare name, Exiv2 would take some for URLs or for standard input. This version takes
     // an I/O object only as a std::auto_ptr, which clang reports as deprecated.
