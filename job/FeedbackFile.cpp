@@ -8,6 +8,7 @@
 #include "foundation/storage/TreeFile.h"
 #include "foundation/text/Log.h"
 #include "job/Job.h"
+#include "job/QueueSettings.h"
 
 namespace quiltmere::job {
 namespace {
@@ -54,9 +55,15 @@ bool writeFeedbackFile(const Path& file, const JobFeedbackRecord& record, LockTy
 
 FeedbackRead readFeedbackFile(const Path& file, JobFeedbackRecord& record, LockType lockType,
                               std::chrono::milliseconds pause) {
+  // A file that is being rewritten is worth another try; one too large to be a feedback is not.
+  const std::size_t limit = MaxQueueFileBytes();
+  if (fileSize(file).value_or(0) > limit) {
+    logError("feedback file is larger than ", limit, " bytes:", file);
+    return FeedbackRead::NoRecord;
+  }
   for (int attempt = 0; attempt < kTries; ++attempt) {
     Tree document;
-    if (loadPropertyTreeAtomic(file, lockType, document, Storage::Enciphered, kLockWait)) {
+    if (loadPropertyTreeAtomic(file, lockType, document, Storage::Enciphered, kLockWait, {limit})) {
       return readPtreeValue(document, kRootElement, record) ? FeedbackRead::Read
                                                             : FeedbackRead::NoRecord;
     }

@@ -23,7 +23,7 @@ enum class FeedbackRead {
   Read,
   /// The file is missing, locked or damaged.
   Unreadable,
-  /// The file holds some other document.
+  /// The file holds some other document, or is too large to hold a feedback.
   NoRecord,
 };
 

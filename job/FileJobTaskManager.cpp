@@ -22,10 +22,12 @@ bool FileJobTaskManager::Init(const Connection* connection) {
   const Path root = folder ? toPath(*folder) : DefaultQueueRoot();
   if (root.empty()) return fail("job queue folder is empty");
 
-  lockType_ = ReadQueueLockType(root);
+  lockType_ = ReadQueueLockType(root, timing_.settingsLockWait);
   if (const auto name = folder ? connection->GetProperty(Connection::kLockType) : std::nullopt) {
     const LockType wanted = lockTypeFromString(*name);
-    if (wanted != lockType_ && !ChangeQueueLockType(root, wanted)) return false;
+    if (wanted != lockType_ && !ChangeQueueLockType(root, wanted, timing_.settingsLockWait)) {
+      return false;
+    }
     lockType_ = wanted;
   }
 
@@ -123,8 +125,12 @@ bool FileJobTaskManager::MoveJob(Job& job) const {
     folder = layout_.PriorityFolderPath(job.GetJobPriority())
                  .value_or(*layout_.PriorityFolderPath(JobPriority::Medium));
   }
-  return job.Move(folder / job.GetJobFilePath().filename(), lockType_) ||
-         failWithWarning("move job failed");
+  return MoveJobTo(job, folder) || failWithWarning("move job failed");
+}
+
+bool FileJobTaskManager::MoveJobTo(Job& job, const Path& folder) const {
+  if (!layout_.IsOwnFolder(folder)) return fail("queue folder is a link:", folder);
+  return job.Move(folder / job.GetJobFilePath().filename(), lockType_);
 }
 
 }  // namespace quiltmere::job

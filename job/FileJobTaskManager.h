@@ -76,6 +76,8 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
   RefPtr<Job> LoadJob(const std::wstring& jobId, Status mask) const;
   bool SaveJob(const Job& job);
   bool MoveJob(Job& job) const;
+  /// Moves the job's file into `folder`, unless that is not the queue's own.
+  bool MoveJobTo(Job& job, const Path& folder) const;
 
   // JobSubmission.cpp
   enum class Placement { Placed, IdTaken, Failed };

@@ -28,7 +28,7 @@ bool readPayload(std::string_view payload, const Path& path, Tree& tree, Storage
   const std::string gzip = reader.ReadText(reader.ReadCount<std::int32_t>(1));
   if (!reader.Ok()) return fail("encrypt file is bad3:", path);
 
-  const std::size_t limit = MaxInflatedJobFileBytes();
+  const std::size_t limit = MaxQueueFileBytes();
   const auto text = gzipInflateAtMost(gzip, limit);
   if (!text) return fail("job file inflates beyond ", limit, " bytes:", path);
   auto document = parseXml(*text);
@@ -42,7 +42,10 @@ bool readPayload(std::string_view payload, const Path& path, Tree& tree, Storage
 }  // namespace
 
 bool Job::LoadZippedPropertyTree(const Path& path, Tree& tree, Storage storage) {
-  const auto bytes = readFile(path);
+  const std::size_t limit = MaxQueueFileBytes();
+  bool tooLarge = false;
+  const auto bytes = readFileAtMost(path, limit, &tooLarge);
+  if (tooLarge) return fail("job file is larger than ", limit, " bytes:", path);
   if (!bytes) {
     const std::error_code error = probePath(path);
     return fail("open job file failed:", path, " is exists:", error ? 0 : 1,
@@ -50,7 +53,7 @@ bool Job::LoadZippedPropertyTree(const Path& path, Tree& tree, Storage storage) 
   }
   if (bytes->size() < kMagic.size()) return fail("fs fail:", path);
   if (toLowerAscii(bytes->substr(0, kMagic.size())) != kMagic) {
-    return loadPropertyTree(path, tree, storage);
+    return loadPropertyTree(path, tree, storage, {limit});
   }
   std::optional<std::string> payload = bytes->substr(kMagic.size());
   if (storage == Storage::Enciphered) payload = decipher(*payload);

@@ -63,17 +63,25 @@ FileJobTaskManager::Placement FileJobTaskManager::PlaceJob(Job& job, bool replac
   const auto locate = [&] { return layout_.Locate(job.GetID(), kAnyStatus); };
   if (!replace && locate()) return Placement::IdTaken;
 
+  const std::string name = jobFileName(job.GetID());
+  const Path target = (isFinished(job) ? layout_.StatusFolderPath(job.GetStatus())
+                                       : *layout_.PriorityFolderPath(job.GetJobPriority())) /
+                      name;
+  const Path planned = layout_.StatusFolderPath(kPlanned);
+  for (const Path& folder : {target.parent_path(), planned}) {
+    if (!layout_.IsOwnFolder(folder)) {
+      logError("queue folder is a link:", folder);
+      return Placement::Failed;
+    }
+  }
+
   // The job file's lock depends on its folder, so it does not exclude a submission of the same ID
   // with another priority. This one does.
-  const std::string name = jobFileName(job.GetID());
-  SemaphoreFile idLock(layout_.StatusFolderPath(kPlanned) / name, lockType_);
+  SemaphoreFile idLock(planned / name, lockType_);
   if (!idLock.Lock(LockMode::Exclusive, kJobFileWait)) return Placement::Failed;
 
   // A job that is replaced is overwritten where it lies, and then moved: its ID is never in two
   // folders. It may move while we wait for its lock.
-  const Path target = (isFinished(job) ? layout_.StatusFolderPath(job.GetStatus())
-                                       : *layout_.PriorityFolderPath(job.GetJobPriority())) /
-                      name;
   const JobFolder* holder = nullptr;
   do {
     holder = locate();

@@ -37,10 +37,23 @@ QueueLayout::QueueLayout(const Path& root, const Translator& translate) : root_(
 }
 
 bool QueueLayout::CreateFolders() const {
-  return createDirectories(root_) && createDirectories(nodesFolder_ / "CPUMask") &&
-         createDirectories(nodesFolder_ / "GPUMask") &&
-         std::all_of(jobFolders_.begin(), jobFolders_.end(),
-                     [](const JobFolder& folder) { return createDirectories(folder.path); });
+  std::vector<Path> folders = {nodesFolder_ / "CPUMask", nodesFolder_ / "GPUMask"};
+  for (const JobFolder& folder : jobFolders_) folders.push_back(folder.path);
+  return createDirectories(root_) && std::all_of(folders.begin(), folders.end(), [&](auto& folder) {
+           // Nothing is made through a link, either.
+           const auto own = [&] {
+             return IsOwnFolder(folder) || fail("queue folder is a link:", folder);
+           };
+           return own() && createDirectories(folder) && own();
+         });
+}
+
+bool QueueLayout::IsOwnFolder(const Path& folder) const {
+  for (Path below = folder; below != root_ && below.has_parent_path();
+       below = below.parent_path()) {
+    if (isLink(below)) return false;
+  }
+  return true;
 }
 
 bool QueueLayout::HasJobFolders() const {
@@ -76,7 +89,9 @@ const JobFolder* QueueLayout::Locate(const std::wstring& jobId, Status mask) con
   const std::string name = jobFileName(jobId);
   for (int search = 0; search < kSearches; ++search) {
     for (const JobFolder& folder : jobFolders_) {
-      if ((folder.status & mask) && pathExists(folder.path / name)) return &folder;
+      if ((folder.status & mask) && pathExists(folder.path / name) && IsOwnFolder(folder.path)) {
+        return &folder;
+      }
     }
   }
   return nullptr;

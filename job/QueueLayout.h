@@ -27,7 +27,11 @@ class QueueLayout {
   /// The folders are named in the language of `translate`. Nothing is touched on disk.
   QueueLayout(const Path& root, const Translator& translate);
 
+  /// Makes the folders that are missing, and refuses a queue where one of them is a link.
   bool CreateFolders() const;
+  /// Whether the folder lies below the root without passing through a link: anyone who may write
+  /// the queue could otherwise send its job files and locks anywhere.
+  bool IsOwnFolder(const Path& folder) const;
   bool HasJobFolders() const;
 
   /// In the order of the status bits, and the planned ones from low to high priority.
@@ -41,7 +45,8 @@ class QueueLayout {
   Path MachineFilePath(const std::string& machineId, const std::string& host,
                        std::int32_t port) const;
 
-  /// The first folder of the mask's statuses that holds the job's file, or null.
+  /// The first folder of the mask's statuses that holds the job's file, or null. A folder that has
+  /// become a link holds none.
   const JobFolder* Locate(const std::wstring& jobId, Status mask) const;
   /// As `Locate`; on a miss it logs where else the job lies.
   const JobFolder* FindJobFile(const std::wstring& jobId, Status mask) const;

@@ -20,15 +20,19 @@ constexpr wchar_t kJobFileLimitVariable[] = L"QUILTMERE_JOB_FILE_LIMIT_MB";
 constexpr std::size_t kDefaultJobFileLimitMiB = 256;
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
-/// Empty for a file that is missing or cannot be read.
+// Longer than any path, and far longer than a lock type's name.
+constexpr std::size_t kFirstLineBytes = 64 * 1024;
+
+/// Empty for a file that is missing or cannot be read. Only the file's head is read, since anyone
+/// who writes the queue may make it huge.
 std::string readFirstLine(const Path& file) {
-  const std::string text = readFile(file).value_or("");
+  const std::string text = readFileHead(file, kFirstLineBytes).value_or("");
   return text.substr(0, text.find_first_of("\r\n"));
 }
 
 }  // namespace
 
-std::size_t MaxInflatedJobFileBytes() {
+std::size_t MaxQueueFileBytes() {
   const std::string setting = toUTF8(getEnvironmentValue(kJobFileLimitVariable));
   const auto mebibytes = parseNumber<std::size_t>(setting);
   if (setting.empty() || (mebibytes && *mebibytes > 0 && *mebibytes < SIZE_MAX / kMiB)) {
@@ -55,20 +59,21 @@ Path DefaultQueueRoot() {
   return last == "." || last == ".." || last == "/" ? root.parent_path() : root;
 }
 
-LockType ReadQueueLockType(const Path& root) {
+LockType ReadQueueLockType(const Path& root, Timeout wait) {
   if (!pathExists(root)) return LockType::FileLock;
   const Path file = root / kLockTypeFileName;
-  // A share without file locks is just the one whose file must be heeded, so it is read regardless.
+  // A share without file locks is just the one whose file must be heeded, so it is read regardless,
+  // and so it is when someone holds the lock for too long.
   SemaphoreFile lock(file, LockType::FileLock);
-  if (!lock.Lock(LockMode::Exclusive, kWaitForever)) logError("lock file failed:", file);
+  if (!lock.Lock(LockMode::Exclusive, wait)) logError("lock file failed:", file);
   return lockTypeFromString(utf8ToWide(readFirstLine(file)));
 }
 
-bool ChangeQueueLockType(const Path& root, LockType lockType) {
+bool ChangeQueueLockType(const Path& root, LockType lockType, Timeout wait) {
   if (!createDirectories(root)) return fail("dir not exists:", root);
   const Path file = root / kLockTypeFileName;
   SemaphoreFile lock(file, lockType);
-  if (!lock.Lock(LockMode::Exclusive, kWaitForever)) return fail("lock file failed:", file);
+  if (!lock.Lock(LockMode::Exclusive, wait)) return fail("lock file failed:", file);
   const std::string name = toUTF8(lockTypeToString(lockType));
   logDebug("Change locktype to ", name);
   // Readers may hold a lock of another type, so the file is replaced whole.

@@ -11,15 +11,18 @@ namespace quiltmere::job {
 Path DefaultQueueRoot();
 
 /// The lock type that all users of the queue at `root` must take: file locks, unless the queue's
-/// "configure" file names another.
-LockType ReadQueueLockType(const Path& root);
+/// "configure" file names another. The file is read under its lock, or, when that is not had
+/// within `wait`, without it.
+LockType ReadQueueLockType(const Path& root, Timeout wait);
 
-/// The most that a compressed job file may inflate to, in bytes: the setting
-/// QUILTMERE_JOB_FILE_LIMIT_MB, in MiB, or 256 MiB. Anyone who writes the queue could otherwise
-/// make every client and engine that reads a small file hold gigabytes.
-std::size_t MaxInflatedJobFileBytes();
+/// The most bytes that a job, feedback or task-property file may hold, and that a compressed job
+/// file may inflate to: the setting QUILTMERE_JOB_FILE_LIMIT_MB, in MiB, or 256 MiB. Anyone who
+/// writes the queue could otherwise make every client and engine that reads a small file hold
+/// gigabytes.
+std::size_t MaxQueueFileBytes();
 
-/// Rewrites that file. Managers that exist already keep the type that they have read.
-bool ChangeQueueLockType(const Path& root, LockType lockType);
+/// Rewrites that file, failing when its lock is not had within `wait`. Managers that exist already
+/// keep the type that they have read.
+bool ChangeQueueLockType(const Path& root, LockType lockType, Timeout wait);
 
 }  // namespace quiltmere::job

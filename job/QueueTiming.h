@@ -15,6 +15,9 @@ struct QueueTiming {
   std::chrono::milliseconds machineFilePause{500};
   std::chrono::milliseconds feedbackPause{1000};
   std::chrono::milliseconds endTaskPause{200};
+  /// How long opening a queue waits for the lock of its settings, which anyone who may write the
+  /// queue can hold for ever.
+  std::chrono::milliseconds settingsLockWait{10'000};
 };
 
 }  // namespace quiltmere::job

@@ -8,6 +8,7 @@
 #include "foundation/storage/TreeFile.h"
 #include "foundation/text/Log.h"
 #include "foundation/text/TreeFields.h"
+#include "job/QueueSettings.h"
 
 namespace quiltmere::job {
 namespace {
@@ -49,10 +50,11 @@ bool Task::CheckPropertyFilePath() const {
 bool Task::LoadProperty(LockType lockType) {
   if (!CheckPropertyFilePath()) return false;
   const Path file = GetPropertyFilePath();
-  if (loadPropertyTree(file, property_, Storage::Enciphered)) return true;
+  const std::size_t limit = MaxQueueFileBytes();
+  if (loadPropertyTree(file, property_, Storage::Enciphered, {limit})) return true;
   logDebug("load task property failed,try atomic load");
-  return loadPropertyTreeAtomic(file, lockType, property_, Storage::Enciphered,
-                                kPropertyLockWait) ||
+  return loadPropertyTreeAtomic(file, lockType, property_, Storage::Enciphered, kPropertyLockWait,
+                                {limit}) ||
          fail("load task property failed");
 }
 

@@ -111,8 +111,7 @@ class FileJobTaskManager::Dispatch {
     const bool projectMissing = !pathExists(toForwardSlashes(project));
     if (job.GetTasks().empty() && (!projectMissing || project.empty())) {
       printLine("job task is empty.", job.GetJobFilePath());
-      job.Move(queue_.layout_.StatusFolderPath(kCompleted) / job.GetJobFilePath().filename(),
-               queue_.lockType_);
+      queue_.MoveJobTo(job, queue_.layout_.StatusFolderPath(kCompleted));
       return false;
     }
     // A share that is out of reach for the moment fails no job: it is passed over until it is back.

@@ -1,5 +1,6 @@
 #include "core/camera/TracksFile.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -17,7 +18,6 @@ namespace {
 
 /// Stands before the container, in the clear.
 constexpr std::string_view kCompressedMarker = "compress";
-constexpr unsigned kExpectedCompression = 3;
 
 bool writeCompressed(std::ostream& file, const ContentWriter& writeDocument) {
   std::ostringstream document;
@@ -41,12 +41,19 @@ bool skipCompressedMarker(std::istream& file) {
   return false;
 }
 
-/// Empty on failure.
-std::string readCompressed(std::istream& file, std::uint64_t size) {
+/// Empty on failure. The PLY of real tracks compresses a few times over; a file that claims far
+/// more would cost memory out of all proportion to its size, so it is refused.
+std::string readCompressed(std::istream& file, std::uint64_t size, const Path& path) {
+  constexpr std::size_t kMostCompression = 64;
+  constexpr std::size_t kLeastCeiling = std::size_t{16} << 20;
   Filtering_IStream container(file);
   BinaryReader reader(container, size);
   const std::string gzip = reader.ReadString();
-  return reader.Ok() ? gzipDecompress(gzip, kExpectedCompression) : std::string();
+  if (!reader.Ok()) return {};
+  const std::size_t ceiling = std::max(kLeastCeiling, gzip.size() * kMostCompression);
+  const auto document = gzipInflateAtMost(gzip, ceiling);
+  if (!document) logError("tracks file inflates beyond ", ceiling, " bytes:", path);
+  return document.value_or(std::string());
 }
 
 }  // namespace
@@ -70,7 +77,7 @@ bool readTracks(std::vector<TrackPoint>& tracks, const Path& file, TracksFileFor
   };
 
   if (skipCompressedMarker(stream)) {
-    const std::string document = readCompressed(stream, fileSize(file).value_or(0));
+    const std::string document = readCompressed(stream, fileSize(file).value_or(0), file);
     MemoryInput in(document);
     return !document.empty() && readDocument(in);
   }

@@ -11,6 +11,7 @@
 #include <exiv2/image.hpp>
 #include <exiv2/properties.hpp>
 
+#include "foundation/image/XmpPacketSize.h"
 #include "foundation/text/Log.h"
 #include "foundation/text/Numbers.h"
 #include "foundation/text/Text.h"
@@ -127,11 +128,13 @@ const Exiv2::Metadatum* findIn(const Data& data, std::string_view key) {
 /// keeps its packet under the same tag in the Exif directory.
 constexpr const char* kPacketKeys[] = {"Exif.Image.XMLPacket", "Exif.Photo.0x02bc"};
 
-/// The first XMP packet of the EXIF data; empty when there is none.
+/// The first XMP packet of the EXIF data; empty when there is none. A packet larger than any
+/// camera writes is passed over, since parsing it would take time that grows with its square.
 std::string xmpPacketOfExif(const Exiv2::ExifData& exif) {
   for (const char* key : kPacketKeys) {
     const auto packet = exif.findKey(Exiv2::ExifKey(key));
     if (packet == exif.end() || packet->size() == 0 ||
+        static_cast<std::size_t>(packet->size()) > kMostXmpPacketBytes ||
         (packet->typeId() != Exiv2::unsignedByte && packet->typeId() != Exiv2::undefined)) {
       continue;
     }
@@ -251,6 +254,13 @@ bool MetadataValues::Read(const Path& file) {
   xmp_.clear();
   xmpTexts_.clear();
   pictureSize_.reset();
+  // Exiv2 parses the packet as it reads the rest, so a file with a packet too large to parse in
+  // time is not given to it.
+  const auto packetBytes = largestXmpPacketBytes(file);
+  if (packetBytes.value_or(0) > kMostXmpPacketBytes) {
+    logWarning("XMP packet larger than ", kMostXmpPacketBytes, " bytes, metadata not read:", file);
+    return false;
+  }
   try {
     // Given a bare name, Exiv2 would take some for URLs or for standard input. This version takes
     // an I/O object only as a std::auto_ptr, which clang reports as deprecated.

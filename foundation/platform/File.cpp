@@ -33,30 +33,37 @@ std::error_code File::Open(const Path& path, Access access) {
   constexpr mode_t kLeaveRightsToUmask = 0666;
   // Whoever shares the folder may have put a link, or a pipe that nobody writes, where we make or
   // empty our own file: that would make us write somewhere else, or wait for ever. Not blocking
-  // changes nothing for a plain file.
+  // changes nothing for a plain file. A file is emptied only once it is known to be our own.
   constexpr int kOwnFileOnly = O_NOFOLLOW | O_NONBLOCK;
   const int flags = access == Access::Read      ? O_RDONLY | O_NONBLOCK
-                    : access == Access::Replace ? O_WRONLY | O_CREAT | O_TRUNC | kOwnFileOnly
+                    : access == Access::Replace ? O_WRONLY | O_CREAT | kOwnFileOnly
                                                 : O_RDWR | O_CREAT | kOwnFileOnly;
   Close();
   if (const auto fault = injectedFileFault()) return fault;
   descriptor_ = TEMP_FAILURE_RETRY(open(path.c_str(), flags | O_CLOEXEC, kLeaveRightsToUmask));
   if (const auto error = errorOf(descriptor_)) return error;
-  if (access != Access::Read && !IsRegularFile()) {
-    close(std::exchange(descriptor_, -1));
-    return std::make_error_code(std::errc::no_such_device_or_address);
+  if (access == Access::Read) return {};
+  std::error_code error = CheckOwnFile();
+  if (!error && access == Access::Replace) {
+    error = errorOf(TEMP_FAILURE_RETRY(ftruncate(descriptor_, 0)));
   }
+  if (error) close(std::exchange(descriptor_, -1));
+  return error;
+}
+
+std::error_code File::CheckOwnFile() const {
+  struct stat status {};
+  if (const auto error = errorOf(fstat(descriptor_, &status))) return error;
+  if (!S_ISREG(status.st_mode)) return std::make_error_code(std::errc::no_such_device_or_address);
+  // A second name, which anyone who may write the folder can give any file of the same owner's
+  // file system, would make a change of this file a change of that one.
+  if (status.st_nlink > 1) return std::make_error_code(std::errc::too_many_links);
   return {};
 }
 
 Path File::GetReopenPath() const {
   const Path reopened = Path("/proc/self/fd") / std::to_string(descriptor_);
   return pathExists(reopened) ? reopened : Path();
-}
-
-bool File::IsRegularFile() const {
-  struct stat status {};
-  return fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::error_code File::Close() {

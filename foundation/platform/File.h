@@ -32,8 +32,9 @@ class File {
   File& operator=(File&& other) noexcept;
   ~File();
 
-  /// For `Replace` and `Update` the path must name a regular file or nothing: a symbolic link
-  /// there is refused (ELOOP) and left as it is, and so is anything else but a plain file (ENXIO).
+  /// For `Replace` and `Update` the path must name a regular file of one name or nothing: a
+  /// symbolic link there is refused (ELOOP) and left as it is, and so is a file with other names
+  /// (EMLINK) and anything else but a plain file (ENXIO).
   std::error_code Open(const Path& path, Access access);
   bool IsOpen() const { return descriptor_ >= 0; }
   /// A network file system may report a failed write only here.
@@ -58,7 +59,7 @@ class File {
   bool IsAt(const Path& path) const;
 
  private:
-  bool IsRegularFile() const;
+  std::error_code CheckOwnFile() const;
 
   int descriptor_ = -1;
 };

@@ -141,6 +141,20 @@ std::error_code linkPath(const Path& from, const Path& to) {
   return errorOf(link(from.c_str(), to.c_str()));
 }
 
+std::error_code copyLink(const Path& from, const Path& to) {
+  struct stat status {};
+  if (const auto error = errorOf(lstat(from.c_str(), &status))) return error;
+  // The size that the link states may change before it is read: one byte more tells.
+  std::string destination(static_cast<std::size_t>(status.st_size) + 1, '\0');
+  const ssize_t length = readlink(from.c_str(), destination.data(), destination.size());
+  if (length < 0) return errorOf(length);
+  if (static_cast<std::size_t>(length) == destination.size()) {
+    return std::make_error_code(std::errc::resource_unavailable_try_again);
+  }
+  destination.resize(length);
+  return errorOf(symlink(destination.c_str(), to.c_str()));
+}
+
 std::error_code syncPath(const Path& path) {
   File file;
   if (const auto error = file.Open(path, File::Access::Read)) return error;

@@ -48,6 +48,9 @@ std::error_code renamePath(const Path& from, const Path& to);
 /// Gives the file `from` the second name `to`, which must not exist yet. Of several callers exactly
 /// one succeeds. Some file systems have no second names.
 std::error_code linkPath(const Path& from, const Path& to);
+/// Makes `to`, which must not exist yet, a symbolic link to where the link `from` points, without
+/// following either.
+std::error_code copyLink(const Path& from, const Path& to);
 /// Waits until a file's content, or a folder's list of names, is on the disk.
 std::error_code syncPath(const Path& path);
 

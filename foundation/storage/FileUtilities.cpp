@@ -1,6 +1,8 @@
 #include "foundation/storage/FileUtilities.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "foundation/Identity.h"
@@ -87,6 +89,15 @@ bool makeFolderChain(const Path& folder) {
   return !makeFolder(folder) || isFolder(folder);
 }
 
+/// A link is copied as the link itself: following it would copy in whatever it points to, outside
+/// the folder or back above it.
+bool copyLinkInto(const Path& link, const Path& target, IfExists ifExists) {
+  if (ifExists == IfExists::Replace && (isLink(target) || !isFolder(target))) removeFile(target);
+  const std::error_code error = copyLink(link, target);
+  return !error ||
+         fail("Copy Failed: ", link, " to ", quotedPath(target), " errorcode:", error.value());
+}
+
 }  // namespace
 
 bool copyFileWithRetry(const Path& source, const Path& target, IfExists ifExists, Timeout timeout) {
@@ -123,8 +134,10 @@ bool copyDirectory(const Path& source, const Path& target, IfExists ifExists, Ti
   const auto entries = listFolder(source);
   return entries && createDirectories(target) &&
          std::all_of(entries->begin(), entries->end(), [&](const Path& entry) {
-           const auto copy = isFolder(entry) ? copyDirectory : copyFileWithRetry;
-           return copy(entry, target / entry.filename(), ifExists, timeout);
+           const Path copy = target / entry.filename();
+           if (isLink(entry)) return copyLinkInto(entry, copy, ifExists);
+           return (isFolder(entry) ? copyDirectory : copyFileWithRetry)(entry, copy, ifExists,
+                                                                        timeout);
          });
 }
 
@@ -140,16 +153,40 @@ bool saveFile(const Path& path, std::string_view content) {
 }
 
 std::optional<std::string> readFile(const Path& path) {
+  return readFileAtMost(path, std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<std::string> readFileAtMost(const Path& path, std::size_t maxBytes, bool* tooLarge) {
+  if (tooLarge) *tooLarge = false;
+  const auto size = fileSize(path);
+  if (size && *size > maxBytes) {
+    if (tooLarge) *tooLarge = true;
+    return std::nullopt;
+  }
+  // The file may grow while it is read.
+  auto content =
+      size ? readFileHead(path, maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes) : std::nullopt;
+  if (content && content->size() > maxBytes) {
+    if (tooLarge) *tooLarge = true;
+    return std::nullopt;
+  }
+  return content;
+}
+
+std::optional<std::string> readFileHead(const Path& path, std::size_t maxBytes) {
   const auto size = fileSize(path);
   File file;
   if (!size || file.Open(path, File::Access::Read)) return std::nullopt;
   std::string content;
-  content.reserve(*size);
+  content.reserve(std::min<std::uint64_t>(*size, maxBytes));
   const auto error = forEachChunk(file, [&](std::string_view chunk) {
-    content += chunk;
-    return std::error_code();
+    const std::size_t room = maxBytes - content.size();
+    content.append(chunk.substr(0, room));
+    // Any error ends the walk; the content is whole by then.
+    return chunk.size() >= room ? std::make_error_code(std::errc::file_too_large)
+                                : std::error_code();
   });
-  if (error) return std::nullopt;
+  if (error && error != std::errc::file_too_large) return std::nullopt;
   return content;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +32,8 @@ bool createDirectoriesQuietly(const Path& folder);
 /// Makes the folder that `file` is to lie in. A bare file name needs none.
 bool createParentDirectories(const Path& file);
 
-/// Copies a folder's whole content into `target`, stopping at the first failure.
+/// Copies a folder's whole content into `target`, stopping at the first failure. Symbolic links are
+/// copied as links, never followed.
 bool copyDirectory(const Path& source, const Path& target, IfExists ifExists, Timeout timeout);
 
 /// Writes a file in place, so a failure can leave it cut short. To replace a file that matters, see
@@ -40,5 +42,13 @@ bool saveFile(const Path& path, std::string_view content);
 
 /// The file's content, or none, without a log line, when it cannot be read to its end.
 std::optional<std::string> readFile(const Path& path);
+
+/// As `readFile`, for files that others may put in place: none as well when the file holds more
+/// than `maxBytes`, which is told by `tooLarge` and costs no reading.
+std::optional<std::string> readFileAtMost(const Path& path, std::size_t maxBytes,
+                                          bool* tooLarge = nullptr);
+
+/// The first `maxBytes` of the file, or all of a shorter one; none when it cannot be read.
+std::optional<std::string> readFileHead(const Path& path, std::size_t maxBytes);
 
 }  // namespace quiltmere

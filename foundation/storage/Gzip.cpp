@@ -56,6 +56,17 @@ std::string pumpIntoText(z_stream& stream, std::string_view input, std::size_t e
   return whole ? output : std::string();
 }
 
+/// The step of `pump` that inflates a gzip file: every member of it, since members may follow one
+/// another (RFC 1952), and what follows the last one is not counted unless it is a sound member.
+auto inflateMembers(z_stream& stream) {
+  return [&stream](bool lastInput) {
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    const bool more = stream.avail_in > 0 || !lastInput;
+    if (status != Z_STREAM_END || !more) return status;
+    return inflateReset(&stream) == Z_OK ? Z_OK : Z_STREAM_ERROR;
+  };
+}
+
 /// The trailer states the size, but only modulo 4 GiB, and it may lie.
 std::size_t guessInflatedSize(std::string_view gzip, unsigned sizeFactor) {
   constexpr std::size_t kLargestTrustedFactor = 64;
@@ -88,8 +99,7 @@ std::string gzipDecompress(std::string_view gzip, unsigned sizeFactor) {
   z_stream stream{};
   if (gzip.empty() || inflateInit2(&stream, kGzipWindowBits) != Z_OK) return {};
   const StreamEnder ender(&stream, inflateEnd);
-  return pumpIntoText(stream, gzip, guessInflatedSize(gzip, sizeFactor),
-                      [&](bool) { return inflate(&stream, Z_NO_FLUSH); });
+  return pumpIntoText(stream, gzip, guessInflatedSize(gzip, sizeFactor), inflateMembers(stream));
 }
 
 std::optional<std::string> gzipInflateAtMost(std::string_view gzip, std::size_t maxBytes) {
@@ -98,17 +108,28 @@ std::optional<std::string> gzipInflateAtMost(std::string_view gzip, std::size_t 
   z_stream stream{};
   if (gzip.empty() || inflateInit2(&stream, kGzipWindowBits) != Z_OK) return std::string();
   const StreamEnder ender(&stream, inflateEnd);
-  const auto inflateStep = [&](bool) { return inflate(&stream, Z_NO_FLUSH); };
   std::size_t size = 0;
   bool tooLarge = false;
-  const bool whole = pump(stream, gzip, kChunkBytes, inflateStep, [&](std::string_view piece) {
-    tooLarge = piece.size() > maxBytes - size;
-    size += piece.size();
-    return !tooLarge;
-  });
+  const bool whole =
+      pump(stream, gzip, kChunkBytes, inflateMembers(stream), [&](std::string_view piece) {
+        tooLarge = piece.size() > maxBytes - size;
+        size += piece.size();
+        return !tooLarge;
+      });
   if (tooLarge) return std::nullopt;
   if (!whole || inflateReset(&stream) != Z_OK) return std::string();
-  return pumpIntoText(stream, gzip, size, inflateStep);
+
+  // The second pass starts from the first byte again, and stops where the first one did.
+  stream.next_in = nullptr;
+  stream.avail_in = 0;
+  std::string text;
+  text.reserve(size);
+  const bool same = pump(stream, gzip, size, inflateMembers(stream), [&](std::string_view piece) {
+    if (piece.size() > size - text.size()) return false;
+    text += piece;
+    return true;
+  });
+  return same && text.size() == size ? text : std::string();
 }
 
 void gzipDecompressToStream(std::string_view gzip, std::ostream& output, unsigned sizeFactor) {

@@ -9,14 +9,17 @@
 
 namespace quiltmere {
 
-bool loadPropertyTree(const Path& file, Tree& tree, Storage storage) {
-  auto text = readFile(file);
+bool loadPropertyTree(const Path& file, Tree& tree, Storage storage,
+                      const DocumentCeilings& ceilings) {
+  bool tooLarge = false;
+  auto text = readFileAtMost(file, ceilings.bytes, &tooLarge);
+  if (tooLarge) return fail("file is larger than ", ceilings.bytes, " bytes:", file);
   if (!text) return fail("open file failed:", file);
   if (storage == Storage::Enciphered) {
     text = decipher(*text);
     if (!text) return fail("encrypt file is bad:", file);
   }
-  auto document = parseXml(*text);
+  auto document = parseXml(*text, ceilings.nodes);
   if (!document) return fail("Load Property Tree Failed,Parse XML Failed:", file);
   clearInnerNodeData(*document);
   tree.swap(*document);
@@ -24,10 +27,10 @@ bool loadPropertyTree(const Path& file, Tree& tree, Storage storage) {
 }
 
 bool loadPropertyTreeAtomic(const Path& file, LockType lockType, Tree& tree, Storage storage,
-                            Timeout timeout) {
+                            Timeout timeout, const DocumentCeilings& ceilings) {
   SemaphoreFile lock(file, lockType);
   if (!lock.Lock(LockMode::Shared, timeout)) return fail("lock file failed:", file);
-  return loadPropertyTree(file, tree, storage);
+  return loadPropertyTree(file, tree, storage, ceilings);
 }
 
 bool savePropertyTree(const Path& file, const Tree& tree, Storage storage) {

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
+
 #include "foundation/storage/SemaphoreFile.h"
+#include "foundation/text/TreeText.h"
 #include "foundation/text/TreeValues.h"
 
 // Property trees as XML files. A function that fails has logged why.
 
 namespace quiltmere {
+
+inline constexpr std::size_t kAnySize = std::numeric_limits<std::size_t>::max();
 
 enum class Storage {
   Plain,
@@ -15,13 +21,23 @@ enum class Storage {
   Enciphered,
 };
 
+/// How large a document may be: its file in bytes, and its tree in nodes (see TreeText.h).
+struct DocumentCeilings {
+  std::size_t bytes = kAnySize;
+  std::size_t nodes = documentNodeLimit();
+};
+
+/// The ceilings of a document that only its owner writes, such as a project's own.
+inline DocumentCeilings ownDocument() { return {kAnySize, kAnySize}; }
+
 /// Replaces `tree` by the document, in which only leaves keep their text. A failure leaves `tree`
-/// as it was.
-bool loadPropertyTree(const Path& file, Tree& tree, Storage storage);
+/// as it was. A file beyond the ceilings is refused, one beyond `bytes` unread.
+bool loadPropertyTree(const Path& file, Tree& tree, Storage storage,
+                      const DocumentCeilings& ceilings = {});
 
 /// As `loadPropertyTree`, under the file's shared lock.
 bool loadPropertyTreeAtomic(const Path& file, LockType lockType, Tree& tree, Storage storage,
-                            Timeout timeout);
+                            Timeout timeout, const DocumentCeilings& ceilings = {});
 
 /// Writes the file in place, so a failure can leave it cut short.
 bool savePropertyTree(const Path& file, const Tree& tree, Storage storage);

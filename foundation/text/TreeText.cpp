@@ -5,22 +5,39 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 
+#include "foundation/platform/Host.h"
+#include "foundation/text/Encoding.h"
+#include "foundation/text/Log.h"
+#include "foundation/text/Numbers.h"
+
 namespace quiltmere {
 namespace {
 
 namespace pt = boost::property_tree;
 
 constexpr int kMaxDepth = 256;
+constexpr wchar_t kNodeLimitVariable[] = L"QUILTMERE_DOCUMENT_NODE_LIMIT";
+// A node of a tree with short texts costs some 500 bytes, so this keeps a document under about 1
+// GB.
+constexpr std::size_t kDefaultNodeLimit = 2'000'000;
+
+/// What a document's text would build, as far as it matters before parsing it.
+struct Shape {
+  bool tooDeep = false;
+  /// The nodes of the tree, or a little more; counting stops past `nodeLimit`.
+  std::size_t nodes = 0;
+};
 
 /// Follows the markup of an XML text just as the parser will, but without recursion.
-class XmlDepthScanner {
+class XmlScanner {
  public:
-  explicit XmlDepthScanner(std::string_view text) : rest_(text) {}
+  XmlScanner(std::string_view text, std::size_t nodeLimit) : rest_(text), nodeLimit_(nodeLimit) {}
 
-  bool IsTooDeep() {
+  Shape Scan() {
     int depth = 0;
-    while (depth <= kMaxDepth && SkipPast("<")) {
+    while (depth <= kMaxDepth && shape_.nodes <= nodeLimit_ && SkipPast("<")) {
       if (Take("!--")) {
+        ++shape_.nodes;
         SkipPast("-->");
       } else if (Take("![CDATA[")) {
         SkipPast("]]>");
@@ -31,11 +48,13 @@ class XmlDepthScanner {
       } else if (Take("/")) {
         if (depth > 0) --depth;
         SkipPast(">");
-      } else if (SkipStartTag()) {
-        ++depth;
+      } else {
+        ++shape_.nodes;
+        if (SkipStartTag()) ++depth;
       }
     }
-    return depth > kMaxDepth;
+    shape_.tooDeep = depth > kMaxDepth;
+    return shape_;
   }
 
  private:
@@ -64,12 +83,16 @@ class XmlDepthScanner {
     }
   }
 
-  /// True when the tag opens an element, false when it closes it too.
+  /// True when the tag opens an element, false when it closes it too. Each attribute is a node,
+  /// and so is the one that holds them.
   bool SkipStartTag() {
     SkipTo(rest_.find_first_of(" \t\r\n/>"));
+    bool hasAttributes = false;
     while (true) {
       SkipTo(rest_.find_first_of("=/>"));
       if (!Take("=")) return Take(">");
+      shape_.nodes += hasAttributes ? 1 : 2;
+      hasAttributes = true;
       SkipTo(rest_.find_first_not_of(kSpace));
       if (Take("\"")) {
         SkipPast("\"");
@@ -80,12 +103,17 @@ class XmlDepthScanner {
   }
 
   std::string_view rest_;
+  std::size_t nodeLimit_;
+  Shape shape_;
 };
 
-bool isJsonTooDeep(std::string_view text) {
+/// Every value of a JSON text but the outermost is a node, and each one follows a comma or opens an
+/// object or a list.
+Shape scanJson(std::string_view text, std::size_t nodeLimit) {
+  Shape shape;
   int depth = 0;
   bool inString = false;
-  for (std::size_t i = 0; i < text.size() && depth <= kMaxDepth; ++i) {
+  for (std::size_t i = 0; i < text.size() && depth <= kMaxDepth && shape.nodes <= nodeLimit; ++i) {
     const char c = text[i];
     if (c == '"') {
       inString = !inString;
@@ -93,11 +121,37 @@ bool isJsonTooDeep(std::string_view text) {
       if (c == '\\') ++i;
     } else if (c == '{' || c == '[') {
       ++depth;
+      ++shape.nodes;
     } else if (c == '}' || c == ']') {
       --depth;
+    } else if (c == ',') {
+      ++shape.nodes;
     }
   }
-  return depth > kMaxDepth;
+  shape.tooDeep = depth > kMaxDepth;
+  return shape;
+}
+
+}  // namespace
+
+std::size_t documentNodeLimit() {
+  const std::string setting = toUTF8(getEnvironmentValue(kNodeLimitVariable));
+  const auto limit = parseNumber<std::size_t>(setting);
+  if (setting.empty() || (limit && *limit > 0)) return limit.value_or(kDefaultNodeLimit);
+  logWarning("ignored the setting ", kNodeLimitVariable, ":", setting);
+  return kDefaultNodeLimit;
+}
+
+namespace {
+
+/// Why a document of this shape is not parsed, or nothing when it may be.
+std::optional<std::string> refusal(const Shape& shape, std::size_t nodeLimit) {
+  if (shape.tooDeep) return "the document is nested too deeply";
+  if (shape.nodes <= nodeLimit) return std::nullopt;
+  const std::string reason = concat("the document builds more than ", nodeLimit,
+                                    " nodes, the most that ", kNodeLimitVariable, " allows");
+  logError(reason);
+  return reason;
 }
 
 template <class Parser>
@@ -116,14 +170,14 @@ std::optional<Tree> parseWith(const std::string& text, const Parser& parser,
 
 }  // namespace
 
-std::optional<Tree> parseXml(const std::string& text) {
-  if (XmlDepthScanner(text).IsTooDeep()) return std::nullopt;
+std::optional<Tree> parseXml(const std::string& text, std::size_t nodeLimit) {
+  if (refusal(XmlScanner(text, nodeLimit).Scan(), nodeLimit)) return std::nullopt;
   return parseWith(text, [](std::istream& stream, Tree& tree) { pt::read_xml(stream, tree); });
 }
 
-std::optional<Tree> parseJson(const std::string& text, std::string* error) {
-  if (isJsonTooDeep(text)) {
-    if (error) *error = "the document is nested too deeply";
+std::optional<Tree> parseJson(const std::string& text, std::string* error, std::size_t nodeLimit) {
+  if (const auto reason = refusal(scanJson(text, nodeLimit), nodeLimit)) {
+    if (error) *error = *reason;
     return std::nullopt;
   }
   const auto read = [](std::istream& stream, Tree& tree) { pt::read_json(stream, tree); };

@@ -6,6 +6,7 @@
 #include "core/geodesy/Angles.h"
 #include "core/geodesy/Rotations.h"
 #include "core/xml/XercesManager.h"
+#include "foundation/text/Encoding.h"
 #include "foundation/text/Log.h"
 #include "master/exchange/RecordFields.h"
 
@@ -129,7 +130,7 @@ bool BlockExchangeXMLHandler::Opens(std::u16string_view name, std::string_view e
 void BlockExchangeXMLHandler::ReadVersion(const xercesc::Attributes& attributes) {
   for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
     if (isElement(attributes.getQName(i), "version"))
-      version_ = leadingReal(attributes.getValue(i));
+      version_ = leadingReal(attributes.getValue(i)).value_or(0);
   }
   logDebug("Block Exchange Version:", version_);
 }
@@ -151,7 +152,15 @@ void BlockExchangeXMLHandler::OpenChildOfPoint(std::u16string_view name, Point& 
 }
 
 void BlockExchangeXMLHandler::DeliverText() {
-  if (!text_.empty()) ReadField({names_[depth_ - 1], names_[depth_ - 2], text_});
+  bool refused = false;
+  if (!text_.empty()) ReadField({names_[depth_ - 1], names_[depth_ - 2], text_, refused});
+  if (refused) {
+    // The document fails as a whole, but every such number is named.
+    failed_ = true;
+    constexpr std::size_t kShownUnits = 64;
+    logError("number out of range in the element ", fromUtf16(names_[depth_ - 1]), ":",
+             fromUtf16(std::u16string_view(text_).substr(0, kShownUnits)));
+  }
   text_.clear();
   collectingText_ = false;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,10 @@ inline bool isElement(std::u16string_view name, std::string_view wanted) {
                     [&](char16_t a, char b) { return lower(a) == lower(b); });
 }
 
-/// The number that a text begins with, after white space; 0 when it begins with none.
-double leadingReal(std::u16string_view text);
-std::int32_t leadingInteger(std::u16string_view text);
+/// The number that a text begins with, after white space; 0 when it begins with none, and none when
+/// it is not finite or does not fit.
+std::optional<double> leadingReal(std::u16string_view text);
+std::optional<std::int32_t> leadingInteger(std::u16string_view text);
 
 /// The value of an optional, which is first given its blank value if it has none.
 template <class T>
@@ -33,12 +35,15 @@ T& engaged(boost::optional<T>& value) {
   return *value;
 }
 
-/// The whole text of one element of a BlocksExchange document, on its way into a record. No text is
-/// refused: other programs wrote these files.
+/// The whole text of one element of a BlocksExchange document, on its way into a record. Other
+/// programs wrote these files, so a text that is not a number reads as 0; only a number that no
+/// field can hold is refused, by telling `refused`, since a clamped id or a coordinate that became
+/// 0 would change the block without a word.
 class ElementText {
  public:
-  ElementText(std::u16string_view name, std::u16string_view parent, std::u16string_view text)
-      : name_(name), parent_(parent), text_(text) {}
+  ElementText(std::u16string_view name, std::u16string_view parent, std::u16string_view text,
+              bool& refused)
+      : name_(name), parent_(parent), text_(text), refused_(refused) {}
 
   bool Is(std::string_view name) const { return isElement(name_, name); }
   bool IsIn(std::string_view parent) const { return isElement(parent_, parent); }
@@ -61,8 +66,8 @@ class ElementText {
     }
   }
 
-  void StoreIn(std::int32_t& field) const { field = leadingInteger(text_); }
-  void StoreIn(double& field) const { field = leadingReal(text_); }
+  void StoreIn(std::int32_t& field) const { StoreNumber(leadingInteger(text_), field); }
+  void StoreIn(double& field) const { StoreNumber(leadingReal(text_), field); }
   void StoreIn(bool& field) const { field = isElement(text_, "true"); }
   void StoreIn(std::string& field) const;
   void StoreIn(std::wstring& field) const;
@@ -82,9 +87,19 @@ class ElementText {
     return Coefficient(engaged(matrix), index);
   }
 
+  template <class Number>
+  void StoreNumber(const std::optional<Number>& number, Number& field) const {
+    if (number) {
+      field = *number;
+    } else {
+      refused_ = true;
+    }
+  }
+
   std::u16string_view name_;
   std::u16string_view parent_;
   std::u16string_view text_;
+  bool& refused_;
 };
 
 }  // namespace quiltmere::master

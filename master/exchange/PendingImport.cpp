@@ -75,7 +75,11 @@ class PendingImport::Conversion {
     if (!photo) return nullptr;
 
     photo->SetID(ownIds_.erase(record.Id) != 0 ? record.Id : import_.TakeFreshPhotoId());
-    projectIds_[record.Id] = photo->GetID();
+    // The later photo takes the id's measurements, as it always has; that is worth a word.
+    if (!projectIds_.emplace(record.Id, photo->GetID()).second) {
+      logWarning("photo id repeated, its measurements go to the later photo:", record.Id);
+      projectIds_[record.Id] = photo->GetID();
+    }
     if (record.Pose) {
       hasPose_ = true;
       if (poseSystem) geographic_ = !poseSystem->reference->IsUnknown();

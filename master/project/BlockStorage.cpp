@@ -136,8 +136,8 @@ ResultInfo AeroTriangulation::ReadDocument(const Path& file) {
   logDebug("begin load AT");
   if (!pathExists(file)) return {ResultInfo::kFileMissing, L" AT File Not Exists"};
   Tree document;
-  const bool damaged = !loadPropertyTree(file, document, Storage::Enciphered);
-  if (damaged && !loadPropertyTree(backupOf(file), document, Storage::Enciphered)) {
+  const bool damaged = !loadPropertyTree(file, document, Storage::Enciphered, ownDocument());
+  if (damaged && !loadPropertyTree(backupOf(file), document, Storage::Enciphered, ownDocument())) {
     return {ResultInfo::kLoadFailed, kLoadFailedText};
   }
   logDebug(" load from property");

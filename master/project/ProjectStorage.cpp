@@ -182,7 +182,7 @@ ResultInfo Project::Open(const Path& file, std::wstring& message) {
     return {ResultInfo::kLockFailed, kLockFailedText};
   }
   Tree document;
-  if (!loadPropertyTree(file, document, Storage::Enciphered)) {
+  if (!loadPropertyTree(file, document, Storage::Enciphered, ownDocument())) {
     message = translate(L"工程文件损坏");
     return {ResultInfo::kLoadFailed, L"Load Project File Failed"};
   }

@@ -142,6 +142,37 @@ TEST_P(DamagedInput, IsRefusedOrReadWithoutHarm) {
     damageAll(bench.SoundFile(), "stored", [&](const std::string& c) { bench.ReadFile(c); });
 }
 
+// A row reports what the library does with the file: a refusal is a refusal, whatever reads on.
+TEST(DamagedInputRows, ReportARefusalAsARefusal) {
+  const DamagedReader& reader = *findDamagedReader("E57");
+  const TempFolder folder;
+  LogCapture log;
+  ReaderBench bench(reader, folder.Path());
+  std::string claimsMore = bench.SoundContent();
+  const std::size_t count = claimsMore.find("recordCount='4'");
+  ASSERT_NE(count, std::string::npos);
+  claimsMore.replace(count, 15, "recordCount='5'");
+  EXPECT_FALSE(bench.ReadContent(claimsMore));
+  EXPECT_THAT(log.Text(), testing::HasSubstr("a scan has fewer points than it claims"));
+}
+
+// The compressed rows reach files of several members, which must read as one text.
+TEST(DamagedInputRows, CompressedRowsMakeSeveralMembers) {
+  for (const char* name : {"job, compressed", "tracks, compressed"}) {
+    SCOPED_TRACE(name);
+    const DamagedReader& reader = *findDamagedReader(name);
+    const TempFolder folder;
+    LogCapture log;
+    ReaderBench bench(reader, folder.Path());
+    std::string members = bench.SoundContent();
+    for (const std::size_t at : {members.size() / 3, members.size() / 2}) {
+      members.insert(at, 1, kMemberSeparator);
+    }
+    // Read from its first member alone, the text would be cut.
+    EXPECT_TRUE(bench.ReadContent(members)) << log.Text();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryReader, DamagedInput, testing::ValuesIn(damagedReaders()),
                          [](const auto& info) { return testNameOf(info.param.name); });
 

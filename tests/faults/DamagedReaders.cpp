@@ -378,9 +378,11 @@ bool readE57(const Path& file) {
     const auto reader = header ? core::E57PointReader::Open(*e57, *header) : nullptr;
     if (!reader) return false;
     for (const core::E57Field& field : header->fields) reader->Select(field.name);
-    while (const auto count = reader->Read()) {
-      if (*count == 0) break;
+    std::optional<std::size_t> count;
+    while ((count = reader->Read()) && *count > 0) {
     }
+    // A scan that ends before its count of points is refused.
+    if (!count) return false;
   }
   return true;
 }
@@ -698,7 +700,7 @@ std::vector<DamagedReader> makeTable() {
        },
        Wrapping::Enciphered},
       tracksRow("tracks", core::TracksFileForm::Enciphered, Wrapping::Enciphered),
-      tracksRow("tracks, compressed", core::TracksFileForm::Compressed, Wrapping::Bare),
+      tracksRow("tracks, compressed", core::TracksFileForm::Compressed, Wrapping::CompressedTracks),
       {"tiling data, cameraViews.bin", surveyFile("cameraViews.bin"), readTilingData,
        Wrapping::Enciphered},
       {"tiling data, tracks.bin", surveyFile("tracks.bin"), readTilingData, Wrapping::Enciphered},

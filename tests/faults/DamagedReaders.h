@@ -23,7 +23,13 @@ enum class Wrapping {
   Enciphered,
   /// As the queue stores a job: the text compressed, then enciphered after a clear magic.
   ZippedJob,
+  /// As the compressed form of the tracks: a clear marker, then the enciphered compressed text.
+  CompressedTracks,
 };
+
+/// In the compressed wrappings, the content is cut at this byte into gzip members of their own,
+/// without it, so that damage and fuzzers reach files of several members.
+inline constexpr char kMemberSeparator = '\x1e';
 
 struct DamagedReader {
   std::string name;

@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "foundation/storage/BinaryReader.h"
+#include "foundation/storage/BinaryWriter.h"
 #include "foundation/storage/Container.h"
 #include "foundation/storage/Gzip.h"
 #include "job/Job.h"
@@ -11,16 +12,39 @@ namespace quiltmere::test {
 namespace {
 
 constexpr std::size_t kJobMagicBytes = 3;
+constexpr std::string_view kTracksMarker = "compress";
 constexpr unsigned kJobCompressionGuess = 15;
+
+bool isCompressed(Wrapping wrapping) {
+  return wrapping == Wrapping::ZippedJob || wrapping == Wrapping::CompressedTracks;
+}
+
+/// The content as gzip members, one for each piece between separators; empty for an empty text.
+std::string gzipMembers(std::string_view content) {
+  std::string members;
+  for (std::size_t start = 0; start <= content.size();) {
+    const std::size_t end = std::min(content.find(kMemberSeparator, start), content.size());
+    // An empty piece makes no member.
+    members += gzipCompress(content.substr(start, end - start));
+    start = end + 1;
+  }
+  return members;
+}
 
 std::optional<std::string> unwrap(const std::string& file, const DamagedReader& reader) {
   if (reader.wrapping == Wrapping::Bare) return file;
   if (reader.wrapping == Wrapping::Enciphered) return decipher(file.substr(reader.clearBytes));
-  const auto payload = decipher(file.substr(kJobMagicBytes));
+  const bool job = reader.wrapping == Wrapping::ZippedJob;
+  const auto payload = decipher(file.substr(job ? kJobMagicBytes : kTracksMarker.size()));
   if (!payload) return std::nullopt;
   BinaryReader fields(*payload);
-  fields.Read<std::int32_t>();
-  const std::string gzip = fields.ReadText(fields.ReadCount<std::int32_t>(1));
+  std::string gzip;
+  if (job) {
+    fields.Read<std::int32_t>();
+    gzip = fields.ReadText(fields.ReadCount<std::int32_t>(1));
+  } else {
+    gzip = fields.ReadString();
+  }
   if (!fields.Ok()) return std::nullopt;
   return gzipDecompress(gzip, kJobCompressionGuess);
 }
@@ -29,7 +53,14 @@ std::optional<std::string> wrap(std::string_view content, const std::string& sou
                                 const DamagedReader& reader) {
   if (reader.wrapping == Wrapping::Bare) return std::string(content);
   if (reader.wrapping == Wrapping::ZippedJob) {
-    return job::Job::ZippedFileAround(gzipCompress(content), Storage::Enciphered);
+    return job::Job::ZippedFileAround(gzipMembers(content), Storage::Enciphered);
+  }
+  if (reader.wrapping == Wrapping::CompressedTracks) {
+    BinaryWriter payload;
+    payload.WriteString(gzipMembers(content));
+    const auto container = encipher(payload.TakeBytes());
+    if (!container) return std::nullopt;
+    return std::string(kTracksMarker) + *container;
   }
   const auto container = encipher(content);
   if (!container) return std::nullopt;
@@ -51,8 +82,9 @@ ReaderBench::ReaderBench(const DamagedReader& reader, const Path& folder)
 bool ReaderBench::ReadContent(std::string_view content) {
   const auto file = wrap(content, SoundFile(), reader_);
   if (file) return ReadFile(*file);
-  // An empty text compresses to nothing, which a job file cannot hold: a cut one stands in.
-  if (reader_.wrapping == Wrapping::ZippedJob) return ReadFile("zip");
+  // An empty text compresses to nothing, which a compressed file cannot hold: a cut one stands in.
+  if (isCompressed(reader_.wrapping))
+    return ReadFile(reader_.wrapping == Wrapping::ZippedJob ? "zip" : "compress");
   throw std::runtime_error("the container refuses the content");
 }
 

@@ -67,5 +67,20 @@ TEST(Gzip, ReadsAnotherToolsStreamAndNothingOfACutOne) {
   }
 }
 
+// A gzip file may hold several members one after another; the inflated text is all of them, as
+// another tool reads it, and the ceiling counts all of them.
+TEST(Gzip, CountsAndReadsEveryMember) {
+  const std::string members = test::outputOf("printf 'hello ' | gzip; printf 'world' | gzip");
+  const std::string expected =
+      test::outputOf("(printf 'hello ' | gzip; printf 'world' | gzip) | gzip -dc");
+  ASSERT_EQ(expected, "hello world");
+  EXPECT_EQ(gzipDecompress(members, 15), expected);
+  EXPECT_EQ(gzipInflateAtMost(members, expected.size()), expected);
+  EXPECT_EQ(gzipInflateAtMost(members, expected.size() - 1), std::nullopt);
+  // What follows a member is a member, or the file is damaged.
+  EXPECT_EQ(gzipInflateAtMost(members + "junk", 100), "");
+  EXPECT_EQ(gzipInflateAtMost(members.substr(0, members.size() - 1), 100), "");
+}
+
 }  // namespace
 }  // namespace quiltmere

@@ -1,4 +1,6 @@
+#include <boost/filesystem/operations.hpp>
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include "foundation/platform/Host.h"
 #include "foundation/storage/Container.h"
@@ -8,6 +10,7 @@
 #include "foundation/storage/TreeFile.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TempFolder.h"
 
 namespace quiltmere {
@@ -41,6 +44,44 @@ TEST_F(Files, CopiesTreesAndRespectsExistingFiles) {
   EXPECT_TRUE(copyDirectory(folder / "from", folder / "a/b/c/", IfExists::Fail, {}));
   EXPECT_THAT(namesIn(folder / "a/b/c/sub"), ElementsAre("甲"));
   EXPECT_FALSE(createDirectories(folder / "from/sub/甲/below a file"));
+}
+
+// A project's data may hold links, planted or not: the copy holds the same links, and neither the
+// files that they lead to nor the folder above are copied in.
+TEST_F(Files, CopiesLinksAsLinks) {
+  constexpr double kMostSeconds = 2;
+  constexpr double kMostMegabytes = 50;
+  writeBytes(folder / "outside/survey.txt", "someone else's work");
+  writeBytes(folder / "project/data/photo.jpg", "photo");
+  const Path data = folder / "project/data";
+  const struct {
+    const char* name;
+    Path pointsTo;
+  } links[] = {
+      {"to a file outside", folder / "outside/survey.txt"},
+      {"to a folder outside", folder / "outside"},
+      {"to the folder above", ".."},
+      {"to itself", "to itself"},
+      {"to nothing", folder / "nowhere"},
+  };
+  for (const auto& link : links) {
+    ASSERT_EQ(symlink(link.pointsTo.c_str(), (data / link.name).c_str()), 0) << link.name;
+  }
+
+  for (const IfExists ifExists : {IfExists::Fail, IfExists::Replace}) {
+    const Path copy = folder / "moved/data";
+    const test::Cost cost =
+        test::measure([&] { EXPECT_TRUE(copyDirectory(data, copy, ifExists, {})) << log.Text(); });
+    EXPECT_LT(cost.seconds, kMostSeconds);
+    EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+    EXPECT_EQ(readBytes(copy / "photo.jpg"), "photo");
+    for (const auto& link : links) {
+      SCOPED_TRACE(link.name);
+      EXPECT_TRUE(boost::filesystem::is_symlink(copy / link.name));
+      EXPECT_EQ(boost::filesystem::read_symlink(copy / link.name), link.pointsTo);
+    }
+  }
+  EXPECT_THAT(namesIn(folder / "outside"), ElementsAre("survey.txt"));
 }
 
 TEST_F(Files, AFailedCommitLeavesTheTargetInPlace) {

@@ -10,6 +10,9 @@
 #include "foundation/text/TreeText.h"
 #include "foundation/text/TreeTime.h"
 #include "foundation/text/TreeVectors.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PeakMemory.h"
+#include "tests/support/TempFolder.h"
 
 namespace quiltmere {
 namespace {
@@ -122,6 +125,71 @@ TEST(TreeText, RefusesNestingThatWouldOverflowTheStack) {
   EXPECT_FALSE(parseJson(repeated("[\"]\",")));
   EXPECT_TRUE(parseXml("<r>" + repeated("<a b='>'/><c></c><!--<d>-->") + "</r>"));
   EXPECT_TRUE(parseJson("[" + repeated("\"\\\"[\",") + "0]"));
+}
+
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string all;
+  all.reserve(text.size() * times);
+  for (std::size_t i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+// A tree costs a few hundred times its text: a document from outside that would build more nodes
+// than the ceiling is refused for the cost of reading its text, and one of our own largest
+// documents, just under it, stays under about a GB.
+TEST(TreeText, BoundsTheNodesThatADocumentMayBuild) {
+  constexpr double kMostSeconds = 3;
+  constexpr double kMostRefusalMegabytes = 100;
+  constexpr std::size_t kMiB = 1 << 20;
+  const struct {
+    const char* name;
+    std::string text;
+    bool json;
+  } huge[] = {
+      // What a job file of 66 KB inflates to, within the job files' own ceiling.
+      {"elements", "<Job>" + repeated("<a/>", 16 * kMiB) + "</Job>", false},
+      {"attributes", "<r>" + repeated("<a b='' c=''/>", kMiB) + "</r>", false},
+      {"comments", "<r>" + repeated("<!---->", 4 * kMiB) + "</r>", false},
+      // A tile index as large as an engine writes for a city.
+      {"lists", "[" + repeated("[],", 5 * kMiB) + "0]", true},
+      {"objects", "{" + repeated("\"a\":{},", 3 * kMiB) + "\"b\":0}", true},
+  };
+  test::LogCapture log;
+  for (const auto& c : huge) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const test::Cost cost =
+        test::measure([&] { EXPECT_FALSE(c.json ? parseJson(c.text, &error) : parseXml(c.text)); });
+    EXPECT_THAT(log.Take(), testing::HasSubstr("[ERROR]"));
+    if (c.json) {
+      EXPECT_THAT(error, testing::HasSubstr("builds more than 2000000 nodes"));
+    }
+    EXPECT_LT(cost.seconds, kMostSeconds);
+    EXPECT_LT(cost.peakMegabytes, kMostRefusalMegabytes);
+  }
+
+  // Photos of an AT, three nodes each.
+  constexpr double kMostMegabytes = 1200;
+  const std::string photo = "<Photo><Id>123456</Id><Path>D:/survey/DJI_0001.JPG</Path></Photo>";
+  const std::string largest = "<Photos>" + repeated(photo, 666'666) + "</Photos>";
+  const test::Cost cost = test::measure([&] { EXPECT_TRUE(parseXml(largest)); });
+  if (test::kMemoryIsTheTests) {
+    EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+  }
+}
+
+TEST(TreeText, TheCeilingIsASettingAndCountsEveryNode) {
+  const test::ScopedVariable ceiling("QUILTMERE_DOCUMENT_NODE_LIMIT", "1000");
+  test::LogCapture log;
+  // The root element, then its children.
+  EXPECT_TRUE(parseXml("<r>" + repeated("<a/>", 999) + "</r>"));
+  EXPECT_FALSE(parseXml("<r>" + repeated("<a/>", 1000) + "</r>"));
+  // An element with attributes holds them in one node more.
+  EXPECT_TRUE(parseXml("<r>" + repeated("<a b='1'/>", 333) + "</r>"));
+  EXPECT_FALSE(parseXml("<r>" + repeated("<a b='1' c='2'/>", 250) + "</r>"));
+  EXPECT_TRUE(parseJson("[" + repeated("0,", 999) + "0]"));
+  EXPECT_FALSE(parseJson("[" + repeated("0,", 1000) + "0]"));
+  EXPECT_THAT(log.Text(), testing::HasSubstr("builds more than 1000 nodes"));
 }
 
 TEST(JsonWriter, TypesAndEscapesLeaves) {

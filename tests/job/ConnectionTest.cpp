@@ -2,6 +2,7 @@
 #include "foundation/platform/Host.h"
 #include "job/QueueSettings.h"
 #include "tests/job/QueueFixture.h"
+#include "tests/support/PeakMemory.h"
 
 namespace quiltmere::job {
 namespace {
@@ -56,6 +57,35 @@ TEST_F(ConnectionTest, AgreesOnTheLockTypeThroughTheQueue) {
   removeFile(configure);
   makeFolder(configure);
   EXPECT_FALSE(Open({{L"LockType", L"FolderLock"}}));
+}
+
+// Anyone who may write the queue can hold the lock of its settings for ever: opening the queue then
+// reads them without it, and a change of the lock type fails, each within its wait.
+TEST_F(ConnectionTest, ASettingsLockHeldForEverCostsSecondsOnly) {
+  constexpr double kMostSeconds = 3;
+  timing_.settingsLockWait = std::chrono::seconds(1);
+  test::writeBytes(Root() / "configure", "FileLock");
+  SemaphoreFile fileLock(Root() / "configure", LockType::FileLock);
+  SemaphoreFile folderLock(Root() / "configure", LockType::FolderLock);
+  ASSERT_TRUE(fileLock.Lock(LockMode::Exclusive, {}));
+  ASSERT_TRUE(folderLock.Lock(LockMode::Exclusive, {}));
+
+  const struct {
+    Connection::Properties settings;
+    bool opens;
+  } cases[] = {{{}, true}, {{{L"LockType", L"FolderLock"}}, false}};
+  for (const auto& c : cases) {
+    log_.Take();
+    RefPtr<FileJobTaskManager> queue;
+    const test::Cost cost = test::measure([&] { queue = Open(c.settings); });
+    EXPECT_EQ(static_cast<bool>(queue), c.opens);
+    if (queue) {
+      EXPECT_EQ(queue->GetLockType(), LockType::FileLock);
+    }
+    EXPECT_THAT(log_.Text(), testing::HasSubstr("[ERROR]"));
+    EXPECT_THAT(log_.Text(), testing::HasSubstr("lock file failed:"));
+    EXPECT_LT(cost.seconds, kMostSeconds);
+  }
 }
 
 TEST_F(ConnectionTest, FallsBackOnTheUsersDefaultRoot) {

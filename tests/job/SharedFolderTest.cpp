@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include "foundation/platform/FileSystem.h"
-#include "foundation/storage/BinaryWriter.h"
 #include "foundation/storage/FileUtilities.h"
+#include "foundation/storage/Gzip.h"
 #include "tests/job/QueueFixture.h"
+#include "tests/support/Inflating.h"
 #include "tests/support/PeakMemory.h"
 
 namespace quiltmere::job {
@@ -17,42 +17,6 @@ using SharedFolderTest = QueueTest;
 using testing::HasSubstr;
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
-
-/// A gzip stream of `text` followed by `mebibytes` MiB of blanks. Deflating that many blanks would
-/// take a minute, but after a full flush each MiB compresses to the same bytes, so one is repeated.
-std::string gzipWithBlanks(const std::string& text, std::size_t mebibytes) {
-  z_stream stream{};
-  EXPECT_EQ(
-      deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY),
-      Z_OK);
-  const auto deflateFlushed = [&](const std::string& input) {
-    std::string output(deflateBound(&stream, input.size()) + 64, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-    stream.avail_in = input.size();
-    stream.next_out = reinterpret_cast<Bytef*>(output.data());
-    stream.avail_out = output.size();
-    EXPECT_EQ(deflate(&stream, Z_FULL_FLUSH), Z_OK);
-    output.resize(output.size() - stream.avail_out);
-    return output;
-  };
-  const std::string blanks(kMiB, ' ');
-  std::string gzip = deflateFlushed(text);
-  gzip += deflateFlushed(blanks);
-  const std::string unit = deflateFlushed(blanks);
-  EXPECT_EQ(unit, deflateFlushed(blanks));
-  deflateEnd(&stream);
-  for (std::size_t i = 1; i < mebibytes; ++i) gzip += unit;
-
-  // An empty last block, then the check sum and the size modulo 4 GiB.
-  gzip += std::string("\x03\x00", 2);
-  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(text.data()), text.size());
-  const uLong blanksCrc = crc32(0, reinterpret_cast<const Bytef*>(blanks.data()), blanks.size());
-  for (std::size_t i = 0; i < mebibytes; ++i) crc = crc32_combine(crc, blanksCrc, kMiB);
-  BinaryWriter trailer;
-  trailer.Write(static_cast<std::uint32_t>(crc));
-  trailer.Write(static_cast<std::uint32_t>(text.size() + mebibytes * kMiB));
-  return gzip + trailer.TakeBytes();
-}
 
 // Anyone who may write the queue may put a link where the queue keeps a file of its own. Neither
 // the file that it points to nor the place a dangling one names may change, and no client may
@@ -71,7 +35,7 @@ TEST_F(SharedFolderTest, RefusesWhatOthersPutInPlaceOfItsOwnFiles) {
     Submit(id);
     return true;
   };
-  enum class Plant { LinkToOutside, DanglingLink, Pipe };
+  enum class Plant { LinkToOutside, DanglingLink, Pipe, SecondName };
   enum class When { AfterSubmitting, BeforeSubmitting };
   const struct {
     const char* name;
@@ -85,8 +49,14 @@ TEST_F(SharedFolderTest, RefusesWhatOthersPutInPlaceOfItsOwnFiles) {
        [&](auto& id) { return Cancel(id); }},
       {"job lock", [&](auto& id) { return withSuffix(jobFile(id), ".lock"); }, Plant::Pipe,
        [&](auto& id) { return Cancel(id); }},
+      {"job lock", [&](auto& id) { return withSuffix(jobFile(id), ".lock"); }, Plant::SecondName,
+       [&](auto& id) { return Cancel(id); }},
       {"job part file", [&](auto& id) { return withSuffix(jobFile(id), ".tmp"); },
        Plant::LinkToOutside, [&](auto& id) { return Cancel(id); }},
+      {"job part file", [&](auto& id) { return withSuffix(jobFile(id), ".tmp"); },
+       Plant::SecondName, [&](auto& id) { return Cancel(id); }},
+      {"feedback part file", [&](auto& id) { return withSuffix(FeedbackOf(id), ".tmp"); },
+       Plant::SecondName, [&](auto& id) { return Cancel(id); }, When::AfterSubmitting, true},
       // The job file keeps a copy of the feedback, which serves when the feedback file does not.
       {"feedback lock", [&](auto& id) { return withSuffix(FeedbackOf(id), ".lock"); },
        Plant::DanglingLink,
@@ -112,6 +82,8 @@ TEST_F(SharedFolderTest, RefusesWhatOthersPutInPlaceOfItsOwnFiles) {
     removeFile(place);
     if (c.plant == Plant::Pipe) {
       ASSERT_EQ(mkfifo(place.c_str(), 0600), 0);
+    } else if (c.plant == Plant::SecondName) {
+      ASSERT_EQ(link(outside.c_str(), place.c_str()), 0);
     } else {
       const Path target = c.plant == Plant::LinkToOutside ? outside : notThere;
       ASSERT_EQ(symlink(target.c_str(), place.c_str()), 0);
@@ -128,25 +100,75 @@ TEST_F(SharedFolderTest, RefusesWhatOthersPutInPlaceOfItsOwnFiles) {
   }
 }
 
-// A file of 4 MB that inflates to 4 GiB is dropped into the queue: runners and clients that read it
-// stop at the ceiling. A real job that passes a ceiling set low is refused the same way.
+// A folder of the queue replaced by a link would send job files and their locks wherever it leads:
+// a queue where one is found is not opened, and a job is neither put there nor looked for there.
+TEST_F(SharedFolderTest, RefusesItsOwnFoldersReplacedByLinks) {
+  const Path outside = folder_ / "outside";
+  const auto replaceByLink = [&](const Path& folder) {
+    ASSERT_FALSE(removeAll(folder));
+    ASSERT_EQ(symlink(outside.c_str(), folder.c_str()), 0);
+  };
+  ASSERT_TRUE(createDirectories(outside));
+  Submit(L"planned");
+
+  for (const char* folder : {"取消", "计划"}) {
+    SCOPED_TRACE(folder);
+    const Path place = Root() / folder;
+    const Path aside = withSuffix(place, ".aside");
+    ASSERT_FALSE(renamePath(place, aside));
+    replaceByLink(place);
+    log_.Take();
+    EXPECT_FALSE(Cancel(L"planned"));
+    EXPECT_FALSE(Open());
+    EXPECT_THAT(log_.Text(), HasSubstr("queue folder is a link:"));
+    EXPECT_TRUE(test::namesIn(outside).empty());
+    ASSERT_FALSE(removeFile(place));
+    ASSERT_FALSE(renamePath(aside, place));
+  }
+  EXPECT_TRUE(Cancel(L"planned")) << log_.Text();
+}
+
+// A file of 4 MB that inflates to 4 GiB is dropped into the queue, alone or behind a sound member:
+// runners and clients that read it stop at the ceiling. A real job that passes a ceiling set low is
+// refused the same way.
 TEST_F(SharedFolderTest, RefusesAJobFileThatInflatesBeyondTheCeiling) {
   constexpr double kMostSeconds = 10;
   constexpr double kMostMegabytes = 300;
   const Path planned = Root() / "计划" / "中";
-  const std::string text = "<?xml version=\"1.0\"?><Job><Version>2.0</Version><ID>bomb</ID><Tasks>";
-  const std::string bomb =
-      Job::ZippedFileAround(gzipWithBlanks(text, 4096), Storage::Enciphered).value();
-  ASSERT_LT(bomb.size(), 5 * kMiB);
-  test::writeBytes(planned / "bomb.work", bomb);
+  const std::string start = "<?xml version=\"1.0\"?><Job><Version>2.0</Version><ID>bomb</ID>";
+  const std::string sound = gzipCompress(start + "<Tasks/></Job>");
+  const char* const inflatesBeyond = "job file inflates beyond 268435456 bytes";
+  std::string elements = start + "<Tasks>";
+  while (elements.size() < 64 * kMiB) elements += "<a/>";
+  const struct {
+    const char* name;
+    std::string gzip;
+    const char* line;
+  } cases[] = {
+      {"one member", test::gzipWithBlanks(start + "<Tasks>", 4096), inflatesBeyond},
+      {"a sound member, then a large one", sound + test::gzipWithBlanks("", 4096), inflatesBeyond},
+      {"a sound member, then many", sound + sound + test::gzipWithBlanks("", 4096) + sound,
+       inflatesBeyond},
+      // Within the ceiling, but its tree would cost gigabytes.
+      {"many elements", gzipCompress(elements + "</Tasks></Job>"),
+       "builds more than 2000000 nodes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bomb = Job::ZippedFileAround(c.gzip, Storage::Enciphered).value();
+    ASSERT_LT(bomb.size(), 5 * kMiB);
+    test::writeBytes(planned / "bomb.work", bomb);
+    log_.Take();
 
-  const test::Cost popCost = test::measure([&] { EXPECT_FALSE(Pop().task); });
-  const test::Cost cancelCost = test::measure([&] { EXPECT_FALSE(Cancel(L"bomb")); });
-  EXPECT_THAT(log_.Text(), HasSubstr("job file inflates beyond 268435456 bytes"));
-  for (const auto& cost : {popCost, cancelCost}) {
-    EXPECT_LT(cost.seconds, kMostSeconds);
-    EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+    const test::Cost popCost = test::measure([&] { EXPECT_FALSE(Pop().task); });
+    const test::Cost cancelCost = test::measure([&] { EXPECT_FALSE(Cancel(L"bomb")); });
+    EXPECT_THAT(log_.Text(), HasSubstr(c.line));
+    for (const auto& cost : {popCost, cancelCost}) {
+      EXPECT_LT(cost.seconds, kMostSeconds);
+      EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+    }
   }
+  removeFile(planned / "bomb.work");
 
   Submit(L"real", makeJob({makeTask(std::string(3 * kMiB, 'x'))}));
   setenv("QUILTMERE_JOB_FILE_LIMIT_MB", "2", 1);
@@ -154,6 +176,56 @@ TEST_F(SharedFolderTest, RefusesAJobFileThatInflatesBeyondTheCeiling) {
   EXPECT_THAT(log_.Text(), HasSubstr("job file inflates beyond 2097152 bytes"));
   unsetenv("QUILTMERE_JOB_FILE_LIMIT_MB");
   EXPECT_TRUE(RefPtr<Job>(queue_->GetJob(L"real", kPlanned))) << log_.Text();
+}
+
+// Files of the queue that are read whole are made huge by anyone who writes the queue: a sparse
+// GiB costs a client nothing on the disk, and must cost it no more to read.
+TEST_F(SharedFolderTest, ReadsHugePlantedFilesWithinTheCeilings) {
+  constexpr double kMostSeconds = 5;
+  constexpr double kMostMegabytes = 100;
+  constexpr off_t kHuge = off_t{1} << 30;
+  const auto makeHuge = [&](const Path& file) {
+    ASSERT_TRUE(createParentDirectories(file));
+    test::writeBytes(file, "");
+    ASSERT_EQ(truncate(file.c_str(), kHuge), 0);
+  };
+  Submit(L"followed");
+  ASSERT_TRUE(Cancel(L"followed"));
+
+  const struct {
+    const char* name;
+    Path file;
+    std::function<void()> act;
+    const char* line;
+  } cases[] = {
+      {"job file without the container's marker", Root() / "计划" / "中" / "huge.work",
+       [&] {
+         EXPECT_FALSE(Pop().task);
+         EXPECT_FALSE(Cancel(L"huge"));
+       },
+       "job file is larger than 268435456 bytes"},
+      {"feedback file", FeedbackOf(L"followed"),
+       [&] {
+         JobFeedbackRecord record;
+         EXPECT_FALSE(queue_->GetJobFeedback(L"followed", record));
+       },
+       "feedback file is larger than 268435456 bytes"},
+      // The queue's settings name no lock type then, which means file locks.
+      {"the queue's settings", Root() / "configure",
+       [&] { EXPECT_EQ(Open()->GetLockType(), LockType::FileLock); }, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeHuge(c.file);
+    log_.Take();
+    const test::Cost cost = test::measure(c.act);
+    if (c.line) {
+      EXPECT_THAT(log_.Text(), HasSubstr(c.line));
+    }
+    EXPECT_LT(cost.seconds, kMostSeconds);
+    EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+    removeFile(c.file);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,24 @@
 
 #include <chrono>
 
+// GCC says which sanitizer it builds with by a macro, clang by a feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUILTMERE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUILTMERE_SANITIZED 1
+#endif
+#endif
+
 namespace quiltmere::test {
+
+#ifdef QUILTMERE_SANITIZED
+// A sanitizer's shadow memory and quarantine are not the work's: bounds that are near what the work
+// needs hold only without one.
+inline constexpr bool kMemoryIsTheTests = false;
+#else
+inline constexpr bool kMemoryIsTheTests = true;
+#endif
 
 /// Returns freed memory to the system, and starts the peak anew from what is resident then.
 void resetPeakMemory();

@@ -5,12 +5,14 @@
 #include <exiv2/properties.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "foundation/image/ExifReader.h"
 #include "foundation/image/ImageFile.h"
 #include "foundation/image/RgbImage.h"
 #include "foundation/text/Text.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TempFolder.h"
 
 namespace quiltmere {
@@ -311,6 +313,119 @@ TEST_F(Exif, ReadsTheSimplePropertiesOfAPacketThatGivesOneTwice) {
               Eigen::Vector3d(131.25, -2.5, 0.75));
     EXPECT_THAT(log.Text(), testing::HasSubstr("[WARNING]"));
     EXPECT_THAT(log.Text(), testing::HasSubstr("photo.jpg"));
+  }
+}
+
+/// The gimbal packet, grown by `properties` more of the drone's properties.
+std::string grownGimbalPacket(std::size_t properties) {
+  std::string extra;
+  for (std::size_t i = 0; i < properties; ++i) extra += concat(" drone-dji:Extra", i, "='1'");
+  std::string packet = kGimbalPacket;
+  packet.insert(packet.find("/></rdf:RDF>"), extra);
+  return packet;
+}
+
+void appendBigEndian(std::string& bytes, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(value >> shift);
+}
+
+/// A PNG picture with a make, written by Exiv2, and the packet as PNG keeps XMP: an international
+/// text chunk under its keyword, here right after the header.
+std::string pngWithXmp(const Path& file, const std::string& packet) {
+  const RgbImage picture(8, 8);
+  EXPECT_TRUE(saveImage(file, picture.bytes(), picture.width(), picture.height(), 3, 100));
+  const auto photo = Exiv2::ImageFactory::open(file.string());
+  photo->exifData()["Exif.Image.Make"] = "Maker";
+  photo->writeMetadata();
+  std::string png = test::readBytes(file);
+
+  const std::string typed = "iTXt" + std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + packet;
+  std::string chunk;
+  appendBigEndian(chunk, static_cast<std::uint32_t>(typed.size() - 4));
+  chunk += typed;
+  appendBigEndian(chunk, crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                               static_cast<uInt>(typed.size())));
+  constexpr std::size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;
+  return png.insert(kAfterHeader, chunk);
+}
+
+void appendLittleEndian(std::string& bytes, std::uint32_t value, int count) {
+  for (int i = 0; i < count; ++i) bytes += static_cast<char>(value >> (8 * i));
+}
+
+/// A TIFF picture of one grey pixel with a make, and the packet where TIFF keeps XMP: the main
+/// directory's tag 700.
+std::string tiffWithXmp(const std::string& packet) {
+  enum Type : std::uint16_t { kByte = 1, kAscii = 2, kShort = 3, kLong = 4 };
+  const std::string make("Maker\0", 6);
+  struct Entry {
+    std::uint16_t tag;
+    Type type;
+    std::uint32_t count;
+    std::uint32_t value;
+  };
+  constexpr std::uint32_t kEntries = 11;
+  const std::uint32_t data = 8 + 2 + kEntries * 12 + 4;
+  const Entry entries[kEntries] = {
+      {256, kShort, 1, 1},
+      {257, kShort, 1, 1},
+      {258, kShort, 1, 8},
+      {259, kShort, 1, 1},
+      {262, kShort, 1, 1},
+      {271, kAscii, 6, data},
+      {273, kLong, 1, data + 6},
+      {277, kShort, 1, 1},
+      {278, kShort, 1, 1},
+      {279, kLong, 1, 1},
+      {700, kByte, static_cast<std::uint32_t>(packet.size()), data + 7}};
+  std::string tiff = "II*";
+  tiff += '\0';
+  appendLittleEndian(tiff, 8, 4);
+  appendLittleEndian(tiff, kEntries, 2);
+  for (const Entry& entry : entries) {
+    appendLittleEndian(tiff, entry.tag, 2);
+    appendLittleEndian(tiff, entry.type, 2);
+    appendLittleEndian(tiff, entry.count, 4);
+    appendLittleEndian(tiff, entry.value, 4);
+  }
+  appendLittleEndian(tiff, 0, 4);
+  return tiff + make + '\x80' + packet;
+}
+
+// The XMP parser's time grows with the square of the packet: a packet well beyond what any camera
+// writes is not parsed, and costs the photo's metadata, not minutes.
+TEST_F(Exif, LeavesAnXmpPacketTooLargeToParseUnread) {
+  constexpr double kMostSeconds = 1;
+  constexpr double kMostMegabytes = 100;
+  const std::string small = grownGimbalPacket(1000);
+  const std::string large = grownGimbalPacket(100'000);
+  ASSERT_LT(small.size(), 64 * 1024U);
+  ASSERT_GT(large.size(), 2'000'000U);
+  test::LogCapture log;
+  for (const char* extension : {".png", ".tif"}) {
+    for (const std::string* packet : {&small, &large}) {
+      SCOPED_TRACE(concat(extension, " ", packet->size()));
+      const Path file = folder_ / concat("photo", extension);
+      // Exiv2 would parse the packet as it is given one to write.
+      const std::string bytes =
+          std::string(extension) == ".png" ? pngWithXmp(file, *packet) : tiffWithXmp(*packet);
+      test::writeBytes(file, bytes);
+      log.Take();
+
+      bool opened = false;
+      const test::Cost cost = test::measure([&] { opened = reader_.Open(file); });
+      EXPECT_LT(cost.seconds, kMostSeconds);
+      EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+      if (packet == &small) {
+        ASSERT_TRUE(opened) << log.Text();
+        const auto angles = reader_.GetYawPitchRoll().value_or(Eigen::Vector3d::Zero());
+        EXPECT_LT((angles - Eigen::Vector3d(12.5, -89.9, 0.3)).norm(), 1e-5);
+      } else {
+        EXPECT_FALSE(opened);
+        EXPECT_THAT(log.Text(), testing::HasSubstr("[WARNING]"));
+        EXPECT_THAT(log.Text(), testing::HasSubstr("XMP packet larger than 131072 bytes"));
+      }
+    }
   }
 }
 

@@ -22,22 +22,6 @@ using testing::HasSubstr;
 using Code = EngineCommandType;
 using Clock = std::chrono::steady_clock;
 
-// GCC says which sanitizer it builds with by a macro, clang by a feature.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUILTMERE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QUILTMERE_SANITIZED 1
-#endif
-#endif
-
-#ifdef QUILTMERE_SANITIZED
-// A sanitizer's shadow memory and quarantine are not the client's.
-constexpr bool kMemoryIsTheClients = false;
-#else
-constexpr bool kMemoryIsTheClients = true;
-#endif
-
 std::vector<std::uint32_t> codesOf(const std::vector<ScriptedEngine::Message>& messages) {
   std::vector<std::uint32_t> codes;
   codes.reserve(messages.size());
@@ -244,7 +228,7 @@ TEST_F(Engines, TenEnginesWithTheLongestRepliesKeepTheClientSmall) {
   EXPECT_EQ(manager.GetEngines().size(), 10U) << "the longest replies are taken";
   const double peak = test::peakMegabytes();
   RecordProperty("PeakMegabytes", static_cast<int>(peak));
-  if (kMemoryIsTheClients) {
+  if (test::kMemoryIsTheTests) {
     EXPECT_LT(peak, kMostMegabytes);
   }
 }

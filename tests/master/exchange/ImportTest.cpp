@@ -210,6 +210,63 @@ TEST_F(Import, ABadFileLeavesTheProjectAsItWas) {
   EXPECT_FALSE(pathExists(folder / "project"));
 }
 
+// An id clamped into 32 bits would put the measurements of many photos on one, and a coordinate
+// that is not finite would become 0 or fail the block's divisions later without a word: the
+// document is refused, naming the element.
+TEST_F(Import, RefusesNumbersThatNoFieldHolds) {
+  const std::string tiePoint = "<TiePoints><TiePoint><Position>" + std::string(kTurin) +
+                               "</Position>" + measurementsIn({4}) + "</TiePoint></TiePoints>";
+  const struct {
+    const char* name;
+    std::string content;
+    const char* refused;
+  } cases[] = {
+      {"photo id beyond 32 bits", groupOf(posedPhoto(4) + "<Photo><Id>4294967300</Id></Photo>"),
+       "element Id:4294967300"},
+      {"photo id of 2^31", groupOf(posedPhoto(4) + "<Photo><Id>2147483648</Id></Photo>"),
+       "element Id:2147483648"},
+      {"photo id beyond 64 bits", groupOf("<Photo><Id>-99999999999999999999</Id></Photo>"),
+       "element Id:-99999999999999999999"},
+      {"measured photo",
+       groupOf(posedPhoto(4)) + "<TiePoints><TiePoint><Position>" + kTurin +
+           "</Position><Measurement><PhotoId>8589934596</PhotoId></Measurement>"
+           "</TiePoint></TiePoints>",
+       "element PhotoId:8589934596"},
+      {"nan in a pose", groupOf(posedPhoto(4, "", "<x>nan</x><y>45</y><z>100</z>")),
+       "element x:nan"},
+      {"inf in a pose", groupOf(posedPhoto(4, "", "<x>7</x><y>-inf</y><z>100</z>")),
+       "element y:-inf"},
+      {"beyond a double in a tie point",
+       groupOf(posedPhoto(4)) + "<TiePoints><TiePoint><Position><x>7</x><y>45</y><z>1e400</z>"
+                                "</Position></TiePoint></TiePoints>",
+       "element z:1e400"},
+      {"too small for a double, which is 0",
+       groupOf(posedPhoto(4, "", "<x>7</x><y>45</y><z>1e-400</z>")) + tiePoint, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startProject(c.name);
+    EXPECT_EQ(import(c.content), !c.refused);
+    const std::string lines = log.Take();
+    if (c.refused) {
+      EXPECT_THAT(lines, HasSubstr(concat("[ERROR]")));
+      EXPECT_THAT(lines, HasSubstr(concat("number out of range in the ", c.refused)));
+      EXPECT_EQ(project->GetPhotoGroups()->GetNumPhotos(), 0);
+    }
+  }
+}
+
+TEST_F(Import, ARepeatedPhotoIdGivesItsMeasurementsToTheLaterPhotoAndSaysSo) {
+  ASSERT_TRUE(import(groupOf(posedPhoto(4) + posedPhoto(4)) + "<TiePoints><TiePoint><Position>" +
+                     kTurin + "</Position>" + measurementsIn({4}) + "</TiePoint></TiePoints>"));
+  EXPECT_THAT(log.Text(), HasSubstr("[WARNING]"));
+  EXPECT_THAT(log.Text(), HasSubstr("photo id repeated, its measurements go to the later photo:4"));
+  const auto photos = group(0).GetPhotos();
+  ASSERT_EQ(photos.size(), 2U);
+  ASSERT_EQ(block().GetTracks()->size(), 1U);
+  EXPECT_EQ(block().GetTracks()->front().measurements.at(0).viewId, photos[1]->GetID());
+}
+
 // A width of -100 would wrap to 4,294,967,196 pixels, and one of 2,000,000,000 would import at once
 // and then keep a first division busy for minutes.
 TEST_F(Import, RefusesImageSizesThatNoCameraHas) {

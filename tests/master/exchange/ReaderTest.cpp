@@ -85,7 +85,7 @@ TEST_F(Reading, AHeadingOverrulesTheMatrixAlsoAfterMetadata) {
 
 TEST_F(Reading, TextInPiecesIsConvertedWhole) {
   const auto photo = parsePhoto(
-      "<ID>1<!-- -->2</ID><NearDepth> +1&#50;.5<![CDATA[e1]]> m</NearDepth><FarDepth>nan</FarDepth>"
+      "<ID>1<!-- -->2</ID><NearDepth> +1&#50;.5<![CDATA[e1]]> m</NearDepth><FarDepth>far</FarDepth>"
       "<ExifData><Make>A&amp;B</Make><ImageDimensions><Width>6</Width></ImageDimensions></"
       "ExifData>");
   EXPECT_EQ(photo.Id, 12);

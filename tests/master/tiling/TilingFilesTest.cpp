@@ -3,8 +3,12 @@
 #include "core/camera/CalibrationViews.h"
 #include "core/camera/TracksFile.h"
 #include "core/camera/ViewFiles.h"
+#include "foundation/platform/FileSystem.h"
+#include "foundation/storage/BinaryWriter.h"
 #include "foundation/storage/Container.h"
+#include "tests/support/Inflating.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/SyntheticSurvey.h"
 #include "tests/support/TempFolder.h"
 
@@ -170,6 +174,29 @@ TEST_F(TilingFilesTest, TracksHaveTheirLayoutAndSurviveEveryForm) {
   EXPECT_TRUE(layout.positionsOnly);
   EXPECT_EQ(read.at(0).position, track.position);
   EXPECT_TRUE(read[0].observations.empty());
+}
+
+// Nothing of ours writes the compressed form, but a file in it may be put in the place of the
+// tracks, and is read whatever form was asked for: a small one must not inflate to gigabytes.
+TEST_F(TilingFilesTest, CompressedTracksThatInflateFarBeyondTheirSizeAreRefused) {
+  constexpr double kMostSeconds = 3;
+  constexpr double kMostMegabytes = 200;
+  for (const std::size_t mebibytes : {1024, 3072}) {
+    SCOPED_TRACE(mebibytes);
+    const std::string gzip = test::gzipWithBlanks("ply\n", mebibytes);
+    BinaryWriter payload;
+    payload.WriteString(gzip);
+    test::writeBytes(file_, "compress" + encipher(payload.TakeBytes()).value());
+    ASSERT_LT(fileSize(file_).value(), 4U << 20);
+    log_.Take();
+
+    std::vector<TrackPoint> read;
+    const test::Cost cost =
+        test::measure([&] { EXPECT_FALSE(readTracks(read, file_, TracksFileForm::Enciphered)); });
+    EXPECT_THAT(log_.Text(), testing::HasSubstr("tracks file inflates beyond"));
+    EXPECT_LT(cost.seconds, kMostSeconds);
+    EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+  }
 }
 
 }  // namespace
