@@ -167,8 +167,10 @@ TEST_F(SharedFolderTest, RefusesAJobFileThatInflatesBeyondTheCeiling) {
       EXPECT_LT(cost.seconds, kMostSeconds);
       EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
     }
+    // The runner put the file among the failed jobs, where the next case's would not go.
+    EXPECT_TRUE(isFile(Root() / "失败" / "bomb.work"));
+    for (const Path& folder : {planned, Root() / "失败"}) removeFile(folder / "bomb.work");
   }
-  removeFile(planned / "bomb.work");
 
   Submit(L"real", makeJob({makeTask(std::string(3 * kMiB, 'x'))}));
   setenv("QUILTMERE_JOB_FILE_LIMIT_MB", "2", 1);
