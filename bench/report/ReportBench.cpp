@@ -79,7 +79,7 @@ BENCHMARK(reportOnSurvey)->Arg(4)->Arg(16)->Apply(bench::once);
 void tiePointStatistics(benchmark::State& state) {
   constexpr double kBytesPerTiePoint = 250;
   const int scale = static_cast<int>(state.range(0));
-  const auto tiePoints = static_cast<std::size_t>(100'000 * scale);
+  const std::size_t tiePoints = std::size_t{100'000} * static_cast<std::size_t>(scale);
   if (test::availableMegabytes() * 1e6 < kBytesPerTiePoint * static_cast<double>(tiePoints)) {
     state.SkipWithError("skipped: the free memory would not hold the block");
     return;
