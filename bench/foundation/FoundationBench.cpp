@@ -1,11 +1,13 @@
 #include <cstring>
 #include <random>
+#include <sstream>
 
 #include <cryptopp/aes.h>
 #include <cryptopp/modes.h>
 #include <zlib.h>
 
 #include "bench/support/Targets.h"
+#include "foundation/ply/PlyFile.h"
 #include "foundation/storage/Container.h"
 #include "foundation/storage/Gzip.h"
 #include "foundation/storage/MemoryInput.h"
@@ -17,6 +19,7 @@ namespace {
 constexpr std::size_t kPayloadBytes = 256'000'000;
 constexpr std::size_t kInflatedBytes = 100'000'000;
 constexpr int kDoubles = 1'000'000;
+constexpr std::int32_t kPlyVertices = 3'000'000;
 
 struct PreallocatedBuffer : std::streambuf {
   explicit PreallocatedBuffer(std::string& bytes) {
@@ -110,10 +113,103 @@ BENCHMARK_CAPTURE(doubles, boost, [](Tree& tree, double value) {
   return tree.get<double>("x");
 })->Apply(bench::repeat);
 
+/// A scanned point set as scanners and meshers write it: position, normal and colour.
+const std::vector<PlyProperty>& plyVertexProperties() {
+  static const std::vector<PlyProperty> properties = [] {
+    std::vector<PlyProperty> all;
+    for (const char* name : {"x", "y", "z", "nx", "ny", "nz"}) {
+      all.push_back(PlyProperty::Scalar(name, PlyType::Float32));
+    }
+    for (const char* name : {"red", "green", "blue"}) {
+      all.push_back(PlyProperty::Scalar(name, PlyType::UInt8));
+    }
+    return all;
+  }();
+  return properties;
+}
+
+const std::string& plyVertexFile() {
+  static const std::string file = [] {
+    std::ostringstream out;
+    PlyFile ply;
+    ply.OpenForWriting(&out, {"vertex"}, PlyFormat::BinaryLittleEndian);
+    ply.DescribeProperties("vertex", plyVertexProperties());
+    ply.ElementCount("vertex", kPlyVertices);
+    ply.WriteHeader();
+    std::mt19937 random;
+    std::uniform_real_distribution<float> coordinate(-500, 500);
+    for (std::int32_t i = 0; i < kPlyVertices; ++i) {
+      for (const PlyProperty& property : plyVertexProperties()) {
+        ply.PutPropertyFloat(property, property.externalType == PlyType::UInt8
+                                           ? static_cast<float>(random() % 256)
+                                           : coordinate(random));
+      }
+    }
+    return out.str();
+  }();
+  return file;
+}
+
+void checkValues(benchmark::State& state, const std::vector<double>& values) {
+  if (values.size() != plyVertexProperties().size() * kPlyVertices) {
+    state.SkipWithError("values are missing");
+  }
+}
+
+void readPlyWithOurs(benchmark::State& state) {
+  for (auto _ : state) {
+    MemoryInput in(plyVertexFile());
+    PlyFile ply;
+    if (!ply.OpenForReading(&in)) state.SkipWithError("no header");
+    const PlyElement& element = ply.GetHeader().elements.front();
+    std::vector<double> values;
+    if (!ply.ReadItems(element, element.count, values)) state.SkipWithError("cut short");
+    checkValues(state, values);
+  }
+}
+BENCHMARK(readPlyWithOurs)->Apply(bench::repeat);
+
+/// What a reader that knows the layout beforehand does: blocks of whole items, taken apart into
+/// the same values.
+void readPlyByBareBlocks(benchmark::State& state) {
+  constexpr std::size_t kItemsInBlock = 4096;
+  constexpr std::size_t kFloats = 6;
+  constexpr std::size_t kBytes = 3;
+  constexpr std::size_t kItemBytes = kFloats * sizeof(float) + kBytes;
+  for (auto _ : state) {
+    const std::string& file = plyVertexFile();
+    const std::string_view end = "end_header\n";
+    MemoryInput in(std::string_view(file).substr(file.find(end) + end.size()));
+    std::vector<double> values;
+    std::vector<char> block(kItemsInBlock * kItemBytes);
+    for (std::int32_t first = 0; first < kPlyVertices; first += kItemsInBlock) {
+      const std::size_t items = std::min<std::size_t>(kItemsInBlock, kPlyVertices - first);
+      if (!in.read(block.data(), items * kItemBytes)) state.SkipWithError("cut short");
+      for (const char* item = block.data(); item < block.data() + items * kItemBytes;
+           item += kItemBytes) {
+        for (std::size_t p = 0; p < kFloats; ++p) {
+          float value;
+          std::memcpy(&value, item + p * sizeof(float), sizeof value);
+          values.push_back(value);
+        }
+        for (std::size_t p = 0; p < kBytes; ++p) {
+          values.push_back(static_cast<std::uint8_t>(item[kFloats * sizeof(float) + p]));
+        }
+      }
+    }
+    checkValues(state, values);
+  }
+}
+BENCHMARK(readPlyByBareBlocks)->Apply(bench::repeat);
+
 const bench::Targets targets({
     {"container of 256 MB / AES and a copy", {"containerRoundTrip"}, {"bareAesRoundTrip"}, 1 / 0.5},
     {"gzipDecompress of 100 MB / zlib", {"inflateWithOurs"}, {"inflateWithZlib"}, 1 / 0.7},
     {"a million doubles / the tree's add and get", {"doubles/ours"}, {"doubles/boost"}, 0.5},
+    {"reading 3 million PLY vertices / bare blocks",
+     {"readPlyWithOurs"},
+     {"readPlyByBareBlocks"},
+     1.2},
 });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "master/project/Project.h"
 #include "master/report/ATReport.h"
 #include "master/report/CoverageGrid.h"
+#include "master/report/ReportStatistics.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/SurveyProject.h"
 #include "tests/support/TempFolder.h"
@@ -73,6 +74,28 @@ void reportOnSurvey(benchmark::State& state) {
 }
 BENCHMARK(reportOnSurvey)->Arg(4)->Arg(16)->Apply(bench::once);
 
+/// At `scale` times a block of 500 photos and 100,000 tie points, built here when the memory that
+/// is available would hold it: 100,000 photos and 20 million tie points at 200 times.
+void tiePointStatistics(benchmark::State& state) {
+  constexpr double kBytesPerTiePoint = 250;
+  const int scale = static_cast<int>(state.range(0));
+  const std::size_t tiePoints = std::size_t{100'000} * static_cast<std::size_t>(scale);
+  if (test::availableMegabytes() * 1e6 < kBytesPerTiePoint * static_cast<double>(tiePoints)) {
+    state.SkipWithError("skipped: the free memory would not hold the block");
+    return;
+  }
+  test::SyntheticSurvey survey;
+  survey.frame = test::SyntheticSurvey::Frame::Ecef;
+  const int side = static_cast<int>(std::lround(std::sqrt(scale)));
+  survey.photosPerStrip = 25 * side;
+  survey.strips = 20 * side;
+  survey.trackCount = tiePoints;
+  const RefPtr<core::Calibration> calibration = survey.Build();
+  for (auto _ : state) benchmark::DoNotOptimize(computeTiePointStatistics(*calibration));
+}
+BENCHMARK(tiePointStatistics)->Arg(64)->Apply(bench::repeat);
+BENCHMARK(tiePointStatistics)->Arg(200)->Apply(bench::once);
+
 struct Scene {
   GroundGrid grid;
   std::vector<CoverageView> views;
@@ -121,6 +144,11 @@ const bench::Targets targets({
      {"reportOnSurvey/16", "peakGrowth"},
      {"reportOnSurvey/16", "dataGrowth"},
      1},
+    // Time that grows as the data to the power 1.1 at most: 3.125 to that power.
+    {"tie-point statistics from 64 to 200 times / the growth of the data",
+     {"tiePointStatistics/200"},
+     {"tiePointStatistics/64"},
+     3.51},
     {"coverage count / every cell against every view",
      {"countUnderEachView"},
      {"countEveryCellAgainstEveryView"},

@@ -1,6 +1,7 @@
 #include "foundation/ply/PlyFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -10,6 +11,40 @@ namespace quiltmere {
 namespace {
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "only big-endian values are reversed");
+
+/// Large enough that a stream's call costs nothing beside the values it brings.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
+
+/// A value read as its own type, or as a double, is already what its caller asked for.
+bool convertsOnReading(const PlyProperty& property, PlyType internalType) {
+  return internalType != PlyType::Float64 && internalType != property.externalType;
+}
+
+/// How a property of fixed size is read by blocks.
+struct ItemColumn {
+  PlyType externalType;
+  PlyType internalType;
+  std::size_t size;
+  bool converts;
+};
+
+/// Appends the values of one item, which lies in the file's byte order.
+template <bool isBigEndian>
+void appendItem(const char* item, const std::vector<ItemColumn>& columns,
+                std::vector<double>& values) {
+  for (const ItemColumn& column : columns) {
+    double value = 0;
+    if constexpr (isBigEndian) {
+      char bytes[sizeof(double)];
+      std::reverse_copy(item, item + column.size, bytes);
+      value = loadPlyValue(bytes, column.externalType);
+    } else {
+      value = loadPlyValue(item, column.externalType);
+    }
+    values.push_back(column.converts ? convertPlyValue(value, column.internalType) : value);
+    item += column.size;
+  }
+}
 
 std::string asciiForm(double value, PlyType type) {
   constexpr int kDigits = 6;
@@ -123,6 +158,7 @@ void PlyFile::EndProperty() {
 bool PlyFile::OpenForReading(std::istream* in) {
   in_ = in;
   current_ = nullptr;
+  blockNext_ = blockEnd_ = 0;
   const auto header = readPlyHeader(*in);
   header_ = header.value_or(PlyHeader());
   return header.has_value();
@@ -157,25 +193,92 @@ bool PlyFile::ReadProperty(const PlyProperty& property, std::vector<double>& val
   }
   if (!count) return false;
 
+  const bool converts = convertsOnReading(property, property.internalType);
   // The list grows with what is really there, since the count may be damaged.
   while (values.size() < *count) {
     const auto value = ReadValue(property.externalType);
     if (!value) return false;
-    values.push_back(convertPlyValue(*value, property.internalType));
+    values.push_back(converts ? convertPlyValue(*value, property.internalType) : *value);
+  }
+  return true;
+}
+
+bool PlyFile::ReadItems(const PlyElement& element, std::size_t count, std::vector<double>& values) {
+  values.clear();
+  std::vector<ItemColumn> columns;
+  std::size_t itemBytes = 0;
+  for (const PlyProperty& property : element.properties) {
+    const std::size_t size = plyTypeSize(property.externalType);
+    if (property.kind != PlyPropertyKind::Scalar || size == 0) return false;
+    columns.push_back({property.externalType, property.internalType, size,
+                       convertsOnReading(property, property.internalType)});
+    itemBytes += size;
+  }
+  if (itemBytes == 0) return true;
+
+  const bool isBinary = header_.format == PlyFormat::BinaryLittleEndian ||
+                        header_.format == PlyFormat::BinaryBigEndian;
+  std::size_t itemsInBlock = isBinary ? kBlockBytes / itemBytes : 0;
+  std::vector<double> item;
+  for (std::size_t done = 0; done < count;) {
+    if (itemsInBlock == 0) {
+      for (const PlyProperty& property : element.properties) {
+        if (!ReadProperty(property, item)) return false;
+        values.push_back(item.front());
+      }
+      ++done;
+      continue;
+    }
+    // The values grow with the data, since the count may be damaged.
+    std::size_t items = std::min(itemsInBlock, count - done);
+    const char* bytes = TakeBytes(items * itemBytes);
+    if (!bytes) {
+      // Near the end of a file that is cut short, the whole items that are there still count.
+      itemsInBlock = items = 1;
+      bytes = TakeBytes(itemBytes);
+      if (!bytes) return false;
+    }
+    if (header_.format == PlyFormat::BinaryBigEndian) {
+      for (std::size_t i = 0; i < items; ++i)
+        appendItem<true>(bytes + i * itemBytes, columns, values);
+    } else {
+      for (std::size_t i = 0; i < items; ++i)
+        appendItem<false>(bytes + i * itemBytes, columns, values);
+    }
+    done += items;
   }
   return true;
 }
 
 std::optional<double> PlyFile::ReadValue(PlyType type) {
-  if (plyTypeSize(type) == 0 || header_.format == PlyFormat::None) return std::nullopt;
+  const std::size_t size = plyTypeSize(type);
+  if (size == 0 || header_.format == PlyFormat::None) return std::nullopt;
   if (header_.format == PlyFormat::Ascii) {
     std::string word;
     *in_ >> word;
     return parseNumber<double>(word);
   }
+  const char* const stored = TakeBytes(size);
+  if (!stored) return std::nullopt;
+  if (header_.format == PlyFormat::BinaryLittleEndian) return loadPlyValue(stored, type);
   char bytes[sizeof(double)];
-  if (!ReadBinaryItem(*in_, type, bytes)) return std::nullopt;
+  std::reverse_copy(stored, stored + size, bytes);
   return loadPlyValue(bytes, type);
+}
+
+const char* PlyFile::TakeBytes(std::size_t size) {
+  if (blockEnd_ - blockNext_ < size) {
+    if (!block_) block_ = std::make_unique<char[]>(kBlockBytes);
+    const std::size_t kept = blockEnd_ - blockNext_;
+    std::memmove(block_.get(), block_.get() + blockNext_, kept);
+    in_->read(block_.get() + kept, static_cast<std::streamsize>(kBlockBytes - kept));
+    blockNext_ = 0;
+    blockEnd_ = kept + static_cast<std::size_t>(in_->gcount());
+    if (blockEnd_ < size) return nullptr;
+  }
+  const char* const bytes = block_.get() + blockNext_;
+  blockNext_ += size;
+  return bytes;
 }
 
 bool PlyFile::ReadBinaryItem(std::istream& in, PlyType type, void* buffer) const {

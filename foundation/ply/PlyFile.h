@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,10 +61,19 @@ class PlyFile {
 
   /// Replaces `values` by the next value or list of the file, in any format, converted to the
   /// property's internal type. False when the data ends or is malformed, or the type is unknown.
+  /// The values of a binary file are taken from the stream a block at a time, so the stream stands
+  /// past the values read so far, up to a block further.
   bool ReadProperty(const PlyProperty& property, std::vector<double>& values);
 
-  /// Reads one value of a binary file into `buffer`, in the machine's byte order. False when the
-  /// data ends or the type is unknown.
+  /// Replaces `values` by the next `count` items of an element whose properties are all scalars,
+  /// each value converted to its property's internal type, item after item and within an item in
+  /// the header's order. The same values as `ReadProperty` gives, taken a block of items at a time.
+  /// False when the data ends (with the whole items read so far), when a property is a list or a
+  /// string, or a type is unknown.
+  bool ReadItems(const PlyElement& element, std::size_t count, std::vector<double>& values);
+
+  /// Reads one value of a binary file into `buffer`, in the machine's byte order, straight from
+  /// `in`. False when the data ends or the type is unknown.
   bool ReadBinaryItem(std::istream& in, PlyType type, void* buffer) const;
   /// Converts a value in memory, as `storePlyValue` does.
   static void StoreItem(void* destination, PlyType destinationType, const void* source,
@@ -73,11 +83,17 @@ class PlyFile {
   void WriteValue(double value, PlyType internalType, PlyType externalType);
   void EndProperty();
   std::optional<double> ReadValue(PlyType type);
+  /// The next `size` bytes of the binary values, in the file's byte order; null past their end.
+  const char* TakeBytes(std::size_t size);
 
   std::ostream* out_ = nullptr;
   std::istream* in_ = nullptr;
   PlyHeader header_;
   PlyElement* current_ = nullptr;
+  /// Binary values read ahead of the caller: those from `blockNext_` to `blockEnd_` are still due.
+  std::unique_ptr<char[]> block_;
+  std::size_t blockNext_ = 0;
+  std::size_t blockEnd_ = 0;
 };
 
 }  // namespace quiltmere

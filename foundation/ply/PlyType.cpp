@@ -10,13 +10,6 @@ namespace quiltmere {
 namespace {
 
 template <class Number>
-double load(const void* source) {
-  Number number;
-  std::memcpy(&number, source, sizeof number);
-  return number;
-}
-
-template <class Number>
 void store(void* destination, double value) {
   Number number;
   if constexpr (std::is_integral_v<Number>) {
@@ -31,25 +24,20 @@ struct TypeInfo {
   std::string_view name;
   std::string_view olderName;
   std::size_t size;
-  double (*load)(const void*);
   void (*store)(void*, double);
 };
 
 template <class Number>
 constexpr TypeInfo describe(std::string_view name, std::string_view olderName) {
-  return {name, olderName, sizeof(Number), load<Number>, store<Number>};
+  return {name, olderName, sizeof(Number), store<Number>};
 }
 
 /// In the order of `PlyType`.
 constexpr TypeInfo kTypes[] = {
-    {"", "", 0, [](const void*) { return 0.0; }, [](void*, double) {}},
-    describe<std::int8_t>("int8", "char"),
-    describe<std::int16_t>("int16", "short"),
-    describe<std::int32_t>("int32", "int"),
-    describe<std::uint8_t>("uint8", "uchar"),
-    describe<std::uint16_t>("uint16", "ushort"),
-    describe<std::uint32_t>("uint32", "uint"),
-    describe<float>("float32", "float"),
+    {"", "", 0, [](void*, double) {}},         describe<std::int8_t>("int8", "char"),
+    describe<std::int16_t>("int16", "short"),  describe<std::int32_t>("int32", "int"),
+    describe<std::uint8_t>("uint8", "uchar"),  describe<std::uint16_t>("uint16", "ushort"),
+    describe<std::uint32_t>("uint32", "uint"), describe<float>("float32", "float"),
     describe<double>("float64", "double"),
 };
 
@@ -70,8 +58,6 @@ PlyType plyTypeFromName(std::string_view name) {
 std::string_view plyTypeName(PlyType type) { return infoOf(type).name; }
 
 std::size_t plyTypeSize(PlyType type) { return infoOf(type).size; }
-
-double loadPlyValue(const void* source, PlyType type) { return infoOf(type).load(source); }
 
 void storePlyValue(void* destination, PlyType type, double value) {
   infoOf(type).store(destination, value);

@@ -35,10 +35,18 @@ ReportTracks tracksOf(AeroTriangulation& block, const core::Calibration& calibra
   return {calibration.TracksLeftByCleanUp(std::move(used)), false};
 }
 
+/// The box of the tracks' positions, moved by `transformation` when there is one, without a copy
+/// of them.
+quiltmereSDK::BoundingBox3D boxOfTracks(const ReportTracks& tracks,
+                                        const SRSTransformation* transformation) {
+  const auto positionAt = [&tracks](std::size_t i) { return tracks.tracks[i]->position; };
+  return boxOfFinitePoints(tracks.tracks.size(), positionAt, transformation);
+}
+
 quiltmereSDK::BoundingBox3D ComputeROI(AeroTriangulation& block, const ReportTracks& tracks) {
   if (!block.IsGeographic()) {
-    return computeTrackBoundingBox(core::positionsOf(tracks.tracks), Eigen::Vector3d::Ones(),
-                                   nullptr, nullptr, nullptr, false);
+    return completeTrackBoundingBox(boxOfTracks(tracks, nullptr), Eigen::Vector3d::Ones(), nullptr,
+                                    nullptr, false);
   }
 
   Eigen::Vector2d origin;
@@ -56,11 +64,8 @@ quiltmereSDK::BoundingBox3D ComputeROI(AeroTriangulation& block, const ReportTra
                                      enuFromUtm->GetZScale(originInUtm).value_or(1));
   boost::optional<double> finest, resolution, coarsest;
   block.GetResolutionRange(finest, resolution, coarsest);
-  // Moved into the zone here, where the box would copy them first.
-  const std::vector<Eigen::Vector3d> pointsInUtm =
-      transformInParallel(core::positionsOf(tracks.tracks), *utmFromEcef);
-  return computeTrackBoundingBox(pointsInUtm, resolution.value_or(0) / metresPerUnit, nullptr,
-                                 nullptr, nullptr, true);
+  return completeTrackBoundingBox(boxOfTracks(tracks, utmFromEcef.get()),
+                                  resolution.value_or(0) / metresPerUnit, nullptr, nullptr, true);
 }
 
 std::optional<CoverageImages> ComputeSceneCoverage(AeroTriangulation& block,

@@ -131,11 +131,19 @@ class TrackMeasurer {
     for (std::size_t place = 0; place < calibration.views.size(); ++place) {
       const core::View& view = calibration.views.elements()[place];
       const core::IntrinsicBase* model = calibration.FindIntrinsic(view);
-      if (model && view.HasValidPose()) cameras_[place] = {&view.pose->pose, model};
+      if (model && view.HasValidPose()) cameras_[place] = {view.pose->pose, model};
     }
   }
 
   std::size_t PlaceCount() const { return cameras_.size(); }
+
+  /// The place of the first photo of the calibration that shows the track; `PlaceCount` for none.
+  std::size_t FirstPlace(const core::CalibrationPoint& track) const {
+    for (const auto& seen : track.measurements) {
+      if (const auto place = places_.Find(seen.viewId)) return static_cast<std::size_t>(*place);
+    }
+    return PlaceCount();
+  }
 
   /// `withRay` also gives the ray distance; the reprojection error is the same either way.
   Residual Measure(const Vector3d& point, const core::Measurement& seen, bool withRay) const {
@@ -147,19 +155,36 @@ class TrackMeasurer {
     const Camera& camera = cameras_[static_cast<std::size_t>(*place)];
     if (!camera.model || seen.pixel.hasNaN()) return residual;
     residual.use = Use::Used;
-    residual.squared = measureResidual(*camera.pose, *camera.model, point, seen.pixel, withRay);
+    residual.squared = measureResidual(camera.pose, *camera.model, point, seen.pixel, withRay);
     return residual;
   }
 
  private:
+  /// The pose is held here, beside the model, so that a camera's data lies together.
   struct Camera {
-    const core::Pose* pose = nullptr;
+    core::Pose pose;
     const core::IntrinsicBase* model = nullptr;
   };
 
   IntegerIndex places_;
   std::vector<Camera> cameras_;
 };
+
+/// The tracks of a batch in the order of the first photo that shows them, so that tracks measured
+/// one after another mostly meet the same cameras, whose data then stays in the cache.
+void orderByFirstPhoto(const core::CalibrationPoint* const* tracks, std::size_t count,
+                       const TrackMeasurer& measurer, std::vector<std::size_t>& places,
+                       std::vector<std::uint32_t>& order) {
+  places.resize(count);
+  parallelFor(
+      count, [&](std::size_t i) { places[i] = measurer.FirstPlace(*tracks[i]); }, kTracksPerTask);
+  std::vector<std::uint32_t> starts(measurer.PlaceCount() + 2);
+  for (const std::size_t place : places) ++starts[place + 1];
+  std::partial_sum(starts.begin(), starts.end(), starts.begin());
+  order.resize(count);
+  for (std::size_t i = 0; i < count; ++i)
+    order[starts[places[i]]++] = static_cast<std::uint32_t>(i);
+}
 
 /// Measures the tracks in parallel, a batch at a time, and hands each track with its residuals
 /// to `fold` in their order: the memory is that of a batch, and the sums are added in one order.
@@ -169,6 +194,8 @@ void measureTracks(const std::vector<const core::CalibrationPoint*>& tracks,
   constexpr std::size_t kTracksPerBatch = 1 << 16;
   std::vector<std::size_t> starts;
   std::vector<Residual> residuals;
+  std::vector<std::size_t> places;
+  std::vector<std::uint32_t> order;
   for (std::size_t first = 0; first < tracks.size(); first += kTracksPerBatch) {
     const std::size_t count = std::min(kTracksPerBatch, tracks.size() - first);
     starts.assign(1, 0);
@@ -176,9 +203,11 @@ void measureTracks(const std::vector<const core::CalibrationPoint*>& tracks,
       starts.push_back(starts.back() + tracks[first + i]->measurements.size());
     }
     residuals.resize(starts.back());
+    orderByFirstPhoto(tracks.data() + first, count, measurer, places, order);
     parallelFor(
         count,
-        [&](std::size_t i) {
+        [&](std::size_t k) {
+          const std::size_t i = order[k];
           const core::CalibrationPoint& track = *tracks[first + i];
           Residual* next = residuals.data() + starts[i];
           for (const auto& seen : track.measurements) {

@@ -32,6 +32,15 @@ BoundingBox3D boxOfFinite(const std::vector<Eigen::Vector3d>& points) {
   return box;
 }
 
+/// In place. Points that cannot be converted come back not finite.
+void transformBatch(std::vector<Eigen::Vector3d>& batch,
+                    const core::SRSTransformation& transformation) {
+  // One NaN fails a whole batch.
+  if (!transformation.TransformPoints(batch)) {
+    for (Eigen::Vector3d& point : batch) point = transformation.Transform(point);
+  }
+}
+
 BoundingBox3D boxOfScans(const core::PointCloud& cloud, const core::SpatialReference* target) {
   RefPtr<core::SRSTransformation> targetFromCloud;
   if (target && !cloud.GetSRS().empty()) {
@@ -65,9 +74,16 @@ BoundingBox3D computeTrackBoundingBox(const std::vector<Eigen::Vector3d>& points
                                       const core::SpatialReference* targetReference,
                                       bool geographic) {
   logDebug("Compute track bounding box");
-  BoundingBox3D box = geographic && transformation
-                          ? boxOfFinite(transformInParallel(points, *transformation))
-                          : boxOfFinite(points);
+  const auto pointAt = [&points](std::size_t i) { return points[i]; };
+  return completeTrackBoundingBox(
+      boxOfFinitePoints(points.size(), pointAt, geographic ? transformation : nullptr), resolution,
+      pointClouds, targetReference, geographic);
+}
+
+BoundingBox3D completeTrackBoundingBox(BoundingBox3D box, const Eigen::Vector3d& resolution,
+                                       const core::PointClouds* pointClouds,
+                                       const core::SpatialReference* targetReference,
+                                       bool geographic) {
   if (pointClouds) {
     for (const auto& cloud : pointClouds->GetPointClouds()) {
       box.Extend(boxOfScans(*cloud, targetReference));
@@ -77,6 +93,27 @@ BoundingBox3D computeTrackBoundingBox(const std::vector<Eigen::Vector3d>& points
   for (int axis = 0; axis < 3; ++axis) {
     addMargin(box.min[axis], box.max[axis], resolution[axis], geographic);
   }
+  return box;
+}
+
+BoundingBox3D boxOfFinitePoints(std::size_t count,
+                                const std::function<Eigen::Vector3d(std::size_t)>& pointAt,
+                                const core::SRSTransformation* transformation) {
+  constexpr std::size_t kBatch = core::kTrackGrain;
+  std::vector<BoundingBox3D> boxes((count + kBatch - 1) / kBatch);
+  parallelFor(boxes.size(), [&](std::size_t index) {
+    std::vector<Eigen::Vector3d> batch;
+    batch.reserve(kBatch);
+    for (std::size_t i = index * kBatch; i < std::min(count, (index + 1) * kBatch); ++i) {
+      batch.push_back(pointAt(i));
+    }
+    if (transformation) transformBatch(batch, *transformation);
+    boxes[index] = boxOfFinite(batch);
+  });
+  // In the order of the points, so that of equal bounds (0 and -0) the first stays, as it would
+  // point by point.
+  BoundingBox3D box;
+  for (const BoundingBox3D& ofBatch : boxes) box.Extend(ofBatch);
   return box;
 }
 
@@ -101,10 +138,7 @@ std::vector<Eigen::Vector3d> transformInParallel(std::vector<Eigen::Vector3d> po
     Eigen::Vector3d* const first = points.data() + index * kBatch;
     Eigen::Vector3d* const last = points.data() + std::min(points.size(), (index + 1) * kBatch);
     std::vector<Eigen::Vector3d> batch(first, last);
-    // One NaN fails a whole batch.
-    if (!transformation.TransformPoints(batch)) {
-      for (Eigen::Vector3d& point : batch) point = transformation.Transform(point);
-    }
+    transformBatch(batch, transformation);
     std::copy(batch.begin(), batch.end(), first);
   });
   return points;

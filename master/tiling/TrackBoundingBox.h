@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 #include <quiltmereSDK/BoundingBox.h>
@@ -24,6 +26,19 @@ quiltmereSDK::BoundingBox3D computeTrackBoundingBox(const std::vector<Eigen::Vec
                                                     const core::PointClouds* pointClouds,
                                                     const core::SpatialReference* targetReference,
                                                     bool geographic);
+
+/// The same for a box of the tie points that has been found already.
+quiltmereSDK::BoundingBox3D completeTrackBoundingBox(quiltmereSDK::BoundingBox3D box,
+                                                     const Eigen::Vector3d& resolution,
+                                                     const core::PointClouds* pointClouds,
+                                                     const core::SpatialReference* targetReference,
+                                                     bool geographic);
+
+/// The box of the finite points among `count` that `pointAt` gives, moved by `transformation`
+/// first when there is one. Works a batch at a time on all threads, without a copy of them all.
+quiltmereSDK::BoundingBox3D boxOfFinitePoints(
+    std::size_t count, const std::function<Eigen::Vector3d(std::size_t)>& pointAt,
+    const core::SRSTransformation* transformation);
 
 /// The nearest multiple of 10 to the `power` at or below the value, and at or above it.
 double floorToPowerOfTen(double value, int power);

@@ -1,3 +1,7 @@
+#include <deque>
+#include <numeric>
+#include <random>
+
 #include <Eigen/Geometry>
 #include <gmock/gmock.h>
 
@@ -174,6 +178,92 @@ TEST(MeshNormals, DoNotDependOnTheThreads) {
   for (const VertexIndex v : vertices) {
     ASSERT_EQ(normals[v], onOneThread[v]);
     ASSERT_NEAR(normals[v].norm(), 1, 1e-6);
+  }
+}
+
+/// The halving by its definition: the centroids of each piece found anew, the median chosen among
+/// the triangles' numbers, and each half copied out of its piece.
+std::vector<MeshPart> splitByDefinition(const std::vector<MeshPart>& parts, std::size_t largest) {
+  std::vector<MeshPart> pieces;
+  std::deque<MeshPart> waiting;
+  for (const MeshPart& part : parts) {
+    for (waiting.push_back(part); !waiting.empty(); waiting.pop_front()) {
+      const MeshPart& piece = waiting.front();
+      if (piece.positions.size() <= largest) {
+        pieces.push_back(piece);
+        continue;
+      }
+      std::vector<Vector3d> centroids;
+      BoundingBox3D box;
+      for (std::size_t i = 0; i < piece.triangles.size(); i += 3) {
+        Vector3d sum = Vector3d::Zero();
+        for (std::size_t k = 0; k < 3; ++k) sum += piece.positions[piece.triangles[i + k]];
+        centroids.push_back(sum / 3);
+        box.Extend(centroids.back());
+      }
+      int axis = 0;
+      (box.max - box.min).maxCoeff(&axis);
+      std::vector<std::uint32_t> order(centroids.size());
+      std::iota(order.begin(), order.end(), 0);
+      const auto median = order.begin() + order.size() / 2;
+      std::nth_element(order.begin(), median, order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return centroids[a][axis] < centroids[b][axis];
+      });
+      for (const auto& [first, last] : {std::pair(order.begin(), median), {median, order.end()}}) {
+        MeshPart& half = waiting.emplace_back();
+        half.texture = piece.texture;
+        std::map<std::uint32_t, std::uint32_t> newIndex;
+        for (auto triangle = first; triangle != last; ++triangle) {
+          for (std::size_t k = 0; k < 3; ++k) {
+            const std::uint32_t index = piece.triangles[3 * *triangle + k];
+            const auto [found, isNew] = newIndex.emplace(index, half.positions.size());
+            if (isNew) {
+              half.meshVertices.push_back(piece.meshVertices[index]);
+              half.positions.push_back(piece.positions[index]);
+              if (!piece.texCoords.empty()) half.texCoords.push_back(piece.texCoords[index]);
+            }
+            half.triangles.push_back(found->second);
+          }
+        }
+      }
+    }
+  }
+  return pieces;
+}
+
+TEST(MeshPart, SplitsIntoTheHalvesAtEachMedianOfItsPieces) {
+  constexpr std::size_t kLargestPiece = 300;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> coordinate(-1000, 1000);
+  std::vector<MeshPart> parts(3);
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    MeshPart& part = parts[p];
+    part.texture = p == 2 ? kNoTexture : static_cast<std::int32_t>(p);
+    // The last is small enough to stay whole; a coarse grid of coordinates brings ties.
+    const std::size_t vertices = p == 2 ? kLargestPiece : 5000;
+    for (std::size_t v = 0; v < vertices; ++v) {
+      part.meshVertices.push_back(static_cast<VertexIndex>(v));
+      part.positions.emplace_back(std::round(coordinate(random) / 50), coordinate(random),
+                                  coordinate(random) / 1000);
+      if (part.texture != kNoTexture) part.texCoords.emplace_back(v % 7 / 7.0F, v % 11 / 11.0F);
+    }
+    for (std::size_t t = 0; t < 3 * vertices; ++t) {
+      part.triangles.push_back(static_cast<std::uint32_t>(random() % vertices));
+    }
+  }
+  const auto isTooLarge = [](const MeshPart& part) {
+    return part.positions.size() > kLargestPiece;
+  };
+  const std::vector<MeshPart> pieces = splitParts(parts, isTooLarge);
+  const std::vector<MeshPart> expected = splitByDefinition(parts, kLargestPiece);
+  ASSERT_EQ(pieces.size(), expected.size());
+  EXPECT_GT(pieces.size(), 40U);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    EXPECT_EQ(pieces[i].texture, expected[i].texture) << i;
+    EXPECT_EQ(pieces[i].meshVertices, expected[i].meshVertices) << i;
+    EXPECT_EQ(pieces[i].positions, expected[i].positions) << i;
+    EXPECT_EQ(pieces[i].texCoords, expected[i].texCoords) << i;
+    EXPECT_EQ(pieces[i].triangles, expected[i].triangles) << i;
   }
 }
 

@@ -10,9 +10,9 @@ namespace quiltmere::test {
 
 namespace {
 
-/// A field of /proc/self/status that is given in kibibytes, in millions of bytes.
-double statusMegabytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
+/// A field of a /proc file that is given in kibibytes, in millions of bytes.
+double statusMegabytes(const std::string& field, const char* file = "/proc/self/status") {
+  std::ifstream status(file);
   double kibibytes = 0;
   for (std::string word; status >> word;) {
     if (word == field && status >> kibibytes) return kibibytes * 1024 / 1e6;
@@ -31,5 +31,7 @@ void resetPeakMemory() {
 double peakMegabytes() { return statusMegabytes("VmHWM:"); }
 
 double residentMegabytes() { return statusMegabytes("VmRSS:"); }
+
+double availableMegabytes() { return statusMegabytes("MemAvailable:", "/proc/meminfo"); }
 
 }  // namespace quiltmere::test

@@ -30,6 +30,9 @@ double peakMegabytes();
 /// The memory resident now, in millions of bytes.
 double residentMegabytes();
 
+/// The memory that the system could give to programs without swapping, in millions of bytes.
+double availableMegabytes();
+
 /// What a piece of work cost: wall time, and how far resident memory rose above what the process
 /// held before, at its peak.
 struct Cost {

@@ -1,10 +1,16 @@
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <sstream>
 
 #include <gmock/gmock.h>
 
+#include "foundation/platform/FileSystem.h"
 #include "foundation/ply/PlyFile.h"
+#include "foundation/text/Text.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Samples.h"
+#include "tests/support/TempFolder.h"
 
 namespace quiltmere {
 namespace {
@@ -119,6 +125,152 @@ TEST(PlyFile, ConvertsItemsWithoutOverflow) {
     PlyFile::StoreItem(&stored, PlyType::UInt8, &source, PlyType::Float64);
     EXPECT_EQ(stored, expected) << source;
   }
+}
+
+/// The bits of the values of every whole item that could be read, and whether all could.
+struct ValueBits {
+  std::vector<std::uint64_t> bits;
+  bool whole = true;
+};
+
+void appendBits(const std::vector<double>& values, std::vector<std::uint64_t>& bits) {
+  for (const double value : values) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, &value, sizeof word);
+    bits.push_back(word);
+  }
+}
+
+/// The header's elements with the internal types that a caller asks for.
+using InternalTypes = PlyType (*)(PlyType externalType);
+
+/// Each value of a binary file taken with a read of the stream of its own and converted by hand.
+ValueBits readValueByValue(const std::string& file, InternalTypes internalTypes) {
+  std::istringstream in(file);
+  PlyFile ply;
+  if (!ply.OpenForReading(&in)) return {{}, false};
+  const auto take = [&](PlyType type) -> std::optional<double> {
+    char bytes[sizeof(double)];
+    if (!ply.ReadBinaryItem(in, type, bytes)) return std::nullopt;
+    return loadPlyValue(bytes, type);
+  };
+  ValueBits result;
+  for (const PlyElement& element : ply.GetHeader().elements) {
+    for (std::int32_t item = 0; item < element.count && !element.properties.empty(); ++item) {
+      std::vector<double> values;
+      for (const PlyProperty& property : element.properties) {
+        std::optional<double> count = 1;
+        if (property.kind != PlyPropertyKind::Scalar) count = take(property.countExternalType);
+        for (double i = 0; count && i < *count; ++i) {
+          const auto value = take(property.externalType);
+          if (!value) return result.whole = false, result;
+          values.push_back(convertPlyValue(*value, internalTypes(property.externalType)));
+        }
+        if (!count) return result.whole = false, result;
+      }
+      appendBits(values, result.bits);
+    }
+  }
+  return result;
+}
+
+/// The same through the reader: by blocks for elements of scalars, value by value for the others.
+ValueBits readByBlocks(const std::string& file, InternalTypes internalTypes) {
+  std::istringstream in(file);
+  PlyFile ply;
+  if (!ply.OpenForReading(&in)) return {{}, false};
+  ValueBits result;
+  for (PlyElement element : ply.GetHeader().elements) {
+    bool scalarsOnly = true;
+    for (PlyProperty& property : element.properties) {
+      property.internalType = internalTypes(property.externalType);
+      scalarsOnly = scalarsOnly && property.kind == PlyPropertyKind::Scalar;
+    }
+    std::vector<double> values;
+    if (scalarsOnly) {
+      result.whole = ply.ReadItems(element, element.count, values);
+      appendBits(values, result.bits);
+      if (!result.whole) return result;
+      continue;
+    }
+    for (std::int32_t item = 0; item < element.count; ++item) {
+      std::vector<double> itemValues;
+      for (const PlyProperty& property : element.properties) {
+        if (!ply.ReadProperty(property, values)) return result.whole = false, result;
+        itemValues.insert(itemValues.end(), values.begin(), values.end());
+      }
+      appendBits(itemValues, result.bits);
+    }
+  }
+  return result;
+}
+
+PlyType asInFile(PlyType externalType) { return externalType; }
+PlyType asDouble(PlyType) { return PlyType::Float64; }
+/// Each type read as another, so that values are cut, wrapped and rounded.
+PlyType asAnother(PlyType externalType) {
+  return static_cast<PlyType>(static_cast<int>(externalType) % 8 + 1);
+}
+
+/// Random bytes under a header with a property of each type, followed by a list element.
+std::string randomPly(PlyFormat format, std::int32_t vertices) {
+  std::vector<PlyProperty> properties;
+  for (int type = 1; type <= 8; ++type) {
+    const auto plyType = static_cast<PlyType>(type);
+    properties.push_back(PlyProperty::Scalar(concat("p", type), plyType));
+  }
+  PlyHeader header;
+  header.format = format;
+  header.elements.push_back({"vertex", vertices, properties, {}});
+  header.elements.push_back({"face", 3, {kIndices}, {}});
+  std::ostringstream out;
+  writePlyHeader(out, header);
+  std::mt19937 random(vertices);
+  std::string body(static_cast<std::size_t>(vertices) * 26, '\0');
+  for (char& byte : body) byte = static_cast<char>(random());
+  return out.str() + body + "\2\0\1\0\2\1\0\0\2\3\0\4\0"s;
+}
+
+TEST(PlyFile, ReadsByBlocksTheValuesOfReadingValueByValue) {
+  // Far more than one block of items, so that items straddle the blocks' ends.
+  constexpr std::int32_t kVertices = 20'000;
+  for (const PlyFormat format : {PlyFormat::BinaryLittleEndian, PlyFormat::BinaryBigEndian}) {
+    for (const InternalTypes internalTypes : {asInFile, asDouble, asAnother}) {
+      const std::string file = randomPly(format, kVertices);
+      const ValueBits expected = readValueByValue(file, internalTypes);
+      ASSERT_TRUE(expected.whole);
+      ASSERT_EQ(expected.bits.size(), kVertices * 8U + 5U);
+      EXPECT_TRUE(readByBlocks(file, internalTypes).bits == expected.bits);
+
+      // Cut inside the vertices, then inside the faces.
+      for (const std::size_t cut : {file.size() / 2, file.size() - 4}) {
+        const ValueBits cutExpected = readValueByValue(file.substr(0, cut), internalTypes);
+        const ValueBits cutRead = readByBlocks(file.substr(0, cut), internalTypes);
+        EXPECT_FALSE(cutRead.whole);
+        EXPECT_TRUE(cutRead.bits == cutExpected.bits) << cut;
+        EXPECT_LT(cutRead.bits.size(), expected.bits.size());
+      }
+    }
+  }
+}
+
+TEST(PlyFile, ReadsTheBinarySamplesByBlocksAsValueByValue) {
+  SKIP_WITHOUT_SAMPLES();
+  int binaryFiles = 0;
+  for (const Path& file : listFolder(test::samplesFolder() / "ply").value_or(std::vector<Path>())) {
+    const std::string bytes = test::readBytes(file);
+    std::istringstream in(bytes);
+    PlyFile ply;
+    if (!ply.OpenForReading(&in) || ply.GetHeader().format == PlyFormat::Ascii) continue;
+    ++binaryFiles;
+    for (const InternalTypes internalTypes : {asInFile, asDouble}) {
+      const ValueBits expected = readValueByValue(bytes, internalTypes);
+      const ValueBits read = readByBlocks(bytes, internalTypes);
+      EXPECT_EQ(read.whole, expected.whole) << file;
+      EXPECT_TRUE(read.bits == expected.bits) << file;
+    }
+  }
+  EXPECT_GE(binaryFiles, 5);
 }
 
 }  // namespace

@@ -61,42 +61,78 @@ class PartBuilder {
 MeshPart extractTriangles(const MeshPart& whole, const TriangleNumbers& triangles) {
   MeshPart piece;
   piece.texture = whole.texture;
-  piece.triangles.reserve(3 * triangles.size());
+  // The vertices are numbered first, so that their values are copied once into lists of the size
+  // they need.
   std::vector<std::uint32_t> newIndex(whole.positions.size(), kNoElement);
+  std::vector<std::uint32_t> used;
+  piece.triangles.reserve(3 * triangles.size());
   for (const std::size_t triangle : triangles) {
     for (int corner = 0; corner < 3; ++corner) {
       const std::uint32_t index = whole.triangles[3 * triangle + corner];
       if (newIndex[index] == kNoElement) {
-        newIndex[index] = piece.positions.size();
-        piece.meshVertices.push_back(whole.meshVertices[index]);
-        piece.positions.push_back(whole.positions[index]);
-        if (!whole.texCoords.empty()) piece.texCoords.push_back(whole.texCoords[index]);
+        newIndex[index] = static_cast<std::uint32_t>(used.size());
+        used.push_back(index);
       }
       piece.triangles.push_back(newIndex[index]);
     }
   }
+  piece.meshVertices.reserve(used.size());
+  piece.positions.reserve(used.size());
+  for (const std::uint32_t index : used) {
+    piece.meshVertices.push_back(whole.meshVertices[index]);
+    piece.positions.push_back(whole.positions[index]);
+  }
+  if (!whole.texCoords.empty()) {
+    piece.texCoords.reserve(used.size());
+    for (const std::uint32_t index : used) piece.texCoords.push_back(whole.texCoords[index]);
+  }
   return piece;
 }
 
-std::array<TriangleNumbers, 2> halveAtMedian(const MeshPart& part) {
+/// A part on its way to be split, with the centroids of its triangles, which do not change as it
+/// is halved.
+struct SplitPiece {
+  MeshPart part;
+  std::vector<Eigen::Vector3d> centroids;
+};
+
+SplitPiece withCentroids(MeshPart part) {
   std::vector<Eigen::Vector3d> centroids(part.triangles.size() / 3);
-  BoundingBox3D box;
   for (std::size_t i = 0; i < centroids.size(); ++i) {
     const std::uint32_t* corner = &part.triangles[3 * i];
     centroids[i] =
         (part.positions[corner[0]] + part.positions[corner[1]] + part.positions[corner[2]]) / 3;
-    box.Extend(centroids[i]);
   }
+  return {std::move(part), std::move(centroids)};
+}
+
+SplitPiece extractPiece(const SplitPiece& whole, const TriangleNumbers& triangles) {
+  SplitPiece piece{extractTriangles(whole.part, triangles), {}};
+  piece.centroids.reserve(triangles.size());
+  for (const std::uint32_t triangle : triangles)
+    piece.centroids.push_back(whole.centroids[triangle]);
+  return piece;
+}
+
+/// Along the longest side of the centroids' box. The coordinates to compare lie beside their
+/// triangles' numbers, so that the selection reads memory in order.
+std::array<TriangleNumbers, 2> halveAtMedian(const std::vector<Eigen::Vector3d>& centroids) {
+  BoundingBox3D box;
+  for (const Eigen::Vector3d& centroid : centroids) box.Extend(centroid);
   int axis = 0;
   (box.max - box.min).maxCoeff(&axis);
 
-  TriangleNumbers order(centroids.size());
-  std::iota(order.begin(), order.end(), 0);
-  const auto median = order.begin() + order.size() / 2;
-  std::nth_element(order.begin(), median, order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return centroids[a][axis] < centroids[b][axis];
-  });
-  return {TriangleNumbers(order.begin(), median), TriangleNumbers(median, order.end())};
+  std::vector<std::pair<double, std::uint32_t>> order(centroids.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = {centroids[i][axis], i};
+  const auto median = order.begin() + static_cast<std::ptrdiff_t>(order.size() / 2);
+  std::nth_element(order.begin(), median, order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::array<TriangleNumbers, 2> halves;
+  halves[0].reserve(order.size() / 2);
+  halves[1].reserve(order.size() - order.size() / 2);
+  for (auto i = order.begin(); i != order.end(); ++i)
+    halves[i < median ? 0 : 1].push_back(i->second);
+  return halves;
 }
 
 }  // namespace
@@ -137,16 +173,20 @@ std::vector<MeshPart> buildMeshParts(const MVSMesh& mesh) {
 std::vector<MeshPart> splitParts(std::vector<MeshPart> parts,
                                  const std::function<bool(const MeshPart&)>& needsSplit) {
   std::vector<MeshPart> pieces;
-  std::deque<MeshPart> waiting;
+  std::deque<SplitPiece> waiting;
   for (MeshPart& part : parts) {
-    for (waiting.push_back(std::move(part)); !waiting.empty(); waiting.pop_front()) {
-      MeshPart& piece = waiting.front();
-      if (!needsSplit(piece)) {
-        pieces.push_back(std::move(piece));
+    if (!needsSplit(part)) {
+      pieces.push_back(std::move(part));
+      continue;
+    }
+    for (waiting.push_back(withCentroids(std::move(part))); !waiting.empty(); waiting.pop_front()) {
+      SplitPiece& piece = waiting.front();
+      if (!needsSplit(piece.part)) {
+        pieces.push_back(std::move(piece.part));
         continue;
       }
-      for (const TriangleNumbers& half : halveAtMedian(piece)) {
-        waiting.push_back(extractTriangles(piece, half));
+      for (const TriangleNumbers& half : halveAtMedian(piece.centroids)) {
+        waiting.push_back(extractPiece(piece, half));
       }
     }
   }
