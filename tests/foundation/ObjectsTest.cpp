@@ -135,6 +135,7 @@ TEST(Parallel, ServesManyLoopsOfSeveralThreadsAtOnce) {
   constexpr int kLoops = 400;
   constexpr std::size_t kCalls = 40;
   std::vector<std::thread> clients;
+  clients.reserve(kClients);
   std::atomic<std::size_t> calls{0};
   for (int client = 0; client < kClients; ++client) {
     clients.emplace_back([&] {

@@ -254,7 +254,7 @@ TEST(PlyFile, ReadsByBlocksTheValuesOfReadingValueByValue) {
   }
 }
 
-TEST(PlyFile, ReadsTheBinarySamplesByBlocksAsValueByValue) {
+TEST(SamplePlyFiles, ReadByBlocksAsValueByValue) {
   SKIP_WITHOUT_SAMPLES();
   int binaryFiles = 0;
   for (const Path& file : listFolder(test::samplesFolder() / "ply").value_or(std::vector<Path>())) {
