@@ -2,7 +2,6 @@
 #include <cstring>
 #include <set>
 
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -363,9 +362,7 @@ std::chrono::microseconds processorTime() {
 /// `from`, paced so that the kernel drops none.
 void floodFrom(const char* from, std::uint16_t discoveryPort, int count) {
   constexpr int kBurst = 20;
-  const int sender = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in source{AF_INET, 0, {inet_addr(from)}, {}};
-  bind(sender, reinterpret_cast<const sockaddr*>(&source), sizeof source);
+  const int sender = ScriptedEngine::DatagramSocket(from);
   const sockaddr_in target{AF_INET, htons(discoveryPort), {htonl(INADDR_LOOPBACK)}, {}};
   for (int i = 0; i < count; ++i) {
     const std::string datagram =
@@ -483,8 +480,8 @@ TEST(EngineManager, TenSilentEnginesNeitherHideARealOneNorHoldUpTheShutdown) {
 TEST(EngineManager, ShutdownAbandonsTheRefreshesOfSlowEngines) {
   constexpr EngineDeadlines kDeadlines{5s, 5s};
   constexpr auto kShutdownWithin = 1s;
-  std::vector<std::unique_ptr<ScriptedEngine>> slow;
-  for (int i = 0; i < 10; ++i) slow.push_back(std::make_unique<ScriptedEngine>());
+  std::vector<std::unique_ptr<ScriptedEngine>> slow(10);
+  for (auto& engine : slow) engine = std::make_unique<ScriptedEngine>();
   auto manager =
       std::make_unique<EngineManager>(EngineManager::Settings{0, systemTicks, 50ms, kDeadlines});
   const auto listed = [&] {

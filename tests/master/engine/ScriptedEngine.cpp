@@ -67,11 +67,19 @@ std::string ScriptedEngine::Announcement(std::uint16_t kind) const {
   return std::string(reinterpret_cast<const char*>(fields), sizeof fields) + std::string(33, 'e');
 }
 
-void ScriptedEngine::SendDatagram(const std::string& datagram, const char* address,
-                                  std::uint16_t port, const char* from) {
+int ScriptedEngine::DatagramSocket(const char* from) {
   const int sender = socket(AF_INET, SOCK_DGRAM, 0);
   const sockaddr_in source = addressOf(from, 0);
-  bind(sender, reinterpret_cast<const sockaddr*>(&source), sizeof source);
+  if (bind(sender, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0) {
+    close(sender);
+    throw std::runtime_error(std::string("cannot send from ") + from);
+  }
+  return sender;
+}
+
+void ScriptedEngine::SendDatagram(const std::string& datagram, const char* address,
+                                  std::uint16_t port, const char* from) {
+  const int sender = DatagramSocket(from);
   const sockaddr_in target = addressOf(address, port);
   sendto(sender, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&target),
          sizeof target);

@@ -36,6 +36,8 @@ class ScriptedEngine {
   const std::string& Address() const { return address_; }
   std::string Identify() const { return address_ + ":" + std::to_string(port_); }
   std::string Announcement(std::uint16_t kind = 2) const;
+  /// A UDP socket bound to an address on loopback, to be closed by the caller.
+  static int DatagramSocket(const char* from);
   /// Sends from an address on loopback.
   static void SendDatagram(const std::string& datagram, const char* address, std::uint16_t port,
                            const char* from = "127.0.0.1");
