@@ -25,6 +25,9 @@ constexpr std::size_t kTotalLengthOffset = 14;
 
 using Clock = std::chrono::steady_clock;
 
+/// How soon a connection notices that it has been abandoned.
+constexpr std::chrono::milliseconds kAbandonCheck{20};
+
 /// The two fields of a reply's header that matter.
 struct ReplyHeader {
   std::int32_t totalLength;
@@ -76,7 +79,10 @@ struct EngineConnection::Socket {
     std::size_t bytes;
   };
 
-  /// Runs one asynchronous operation to its end or until the deadline, when it closes the socket.
+  explicit Socket(const std::atomic<bool>* abandoned) : abandoned(abandoned) {}
+
+  /// Runs one asynchronous operation to its end, or until the deadline or the connection is
+  /// abandoned, when it closes the socket.
   template <class Start>
   Result RunUntil(Clock::time_point deadline, const Start& start) {
     Result result{asio::error::would_block, 0};
@@ -84,7 +90,11 @@ struct EngineConnection::Socket {
     start([&result](boost::system::error_code error, std::size_t bytes) {
       result = {error, bytes};
     });
-    context.run_until(deadline);
+    while (result.error == asio::error::would_block && !IsAbandoned()) {
+      const Clock::time_point now = Clock::now();
+      if (now >= deadline) break;
+      context.run_until(abandoned ? std::min(deadline, now + kAbandonCheck) : deadline);
+    }
     if (result.error == asio::error::would_block) {
       Close();
       // Lets the aborted operation finish, so that nothing of it outlives this call.
@@ -93,6 +103,8 @@ struct EngineConnection::Socket {
     }
     return result;
   }
+
+  bool IsAbandoned() const { return abandoned && abandoned->load(); }
 
   void Close() {
     boost::system::error_code ignored;
@@ -107,12 +119,14 @@ struct EngineConnection::Socket {
     return localError || remoteError || local == remote;
   }
 
+  const std::atomic<bool>* abandoned;
   asio::io_context context;
   tcp::socket stream{context};
 };
 
-EngineConnection::EngineConnection(const EngineDeadlines& deadlines)
-    : deadlines_(deadlines), socket_(std::make_unique<Socket>()) {}
+EngineConnection::EngineConnection(const EngineDeadlines& deadlines,
+                                   const std::atomic<bool>* abandoned)
+    : deadlines_(deadlines), socket_(std::make_unique<Socket>(abandoned)) {}
 
 EngineConnection::~EngineConnection() = default;
 
@@ -134,6 +148,7 @@ EngineConnection::Outcome EngineConnection::Open(const std::string& address, std
     socket_->Close();
     return Outcome::Refused;
   }
+  exchangeEnds_ = Clock::now() + deadlines_.exchange;
   return Outcome::Connected;
 }
 
@@ -141,13 +156,12 @@ bool EngineConnection::Send(std::string_view message) {
   const auto write = [&](auto done) {
     asio::async_write(socket_->stream, asio::buffer(message), done);
   };
-  return !socket_->RunUntil(Clock::now() + deadlines_.exchange, write).error;
+  return !socket_->RunUntil(exchangeEnds_, write).error;
 }
 
 std::optional<EngineReply> EngineConnection::ReceiveReply() {
-  const Clock::time_point deadline = Clock::now() + deadlines_.exchange;
   const auto readInto = [&](char* bytes, std::size_t count) {
-    return socket_->RunUntil(deadline, [&](auto done) {
+    return socket_->RunUntil(exchangeEnds_, [&](auto done) {
       asio::async_read(socket_->stream, asio::buffer(bytes, count), done);
     });
   };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -49,15 +50,16 @@ MessageHeader ParseMessageHeader(std::string_view header);
 std::string BuildReply(EngineCommandType code, std::string_view payload, bool handled);
 
 /// How long an engine may take. Anybody can announce an engine, and one that accepts a connection
-/// and never answers must cost a worker thread no more than these.
+/// and then answers slowly or never must cost a worker thread no more than these.
 struct EngineDeadlines {
   std::chrono::milliseconds connect = std::chrono::seconds(3);
-  /// For writing one message, and for reading the whole of its reply.
+  /// For everything said on a connection once it is made: every message and the whole of its
+  /// reply. An engine answers its few small documents in milliseconds.
   std::chrono::milliseconds exchange = std::chrono::seconds(3);
 };
 
 /// A TCP connection to an engine, which answers each message before it gets the next. A step that
-/// misses its deadline fails and ends the connection, since a late reply would be taken for the
+/// misses the deadline fails and ends the connection, since a late reply would be taken for the
 /// answer to the next message.
 class EngineConnection {
  public:
@@ -67,7 +69,10 @@ class EngineConnection {
   /// engines send are small documents of a few fields; parsed, each byte takes some hundred.
   static constexpr std::int32_t kMaxReplyBytes = 64 * 1024;
 
-  explicit EngineConnection(const EngineDeadlines& deadlines = {});
+  /// Once `abandoned` is set, the step under way and every later one fail within a few tens of
+  /// milliseconds.
+  explicit EngineConnection(const EngineDeadlines& deadlines = {},
+                            const std::atomic<bool>* abandoned = nullptr);
   ~EngineConnection();
 
   /// A connection that reaches back to its own socket, which an address on this computer can give
@@ -81,6 +86,7 @@ class EngineConnection {
  private:
   struct Socket;
   EngineDeadlines deadlines_;
+  std::chrono::steady_clock::time_point exchangeEnds_;
   std::unique_ptr<Socket> socket_;
 };
 

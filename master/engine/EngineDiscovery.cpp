@@ -1,5 +1,6 @@
 #include "master/engine/EngineDiscovery.h"
 
+#include <algorithm>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -126,6 +127,11 @@ bool EngineDiscovery::ConfirmAnnounced(const std::string& address, std::uint16_t
   return fresh;
 }
 
+std::size_t EngineDiscovery::CountFrom(const std::string& sender) const {
+  return std::count_if(announcements_.begin(), announcements_.end(),
+                       [&](const auto& entry) { return entry.second.address == sender; });
+}
+
 std::string EngineDiscovery::Announcement(std::uint16_t port, std::string_view text) {
   BinaryWriter datagram;
   datagram.Write(port);
@@ -147,7 +153,7 @@ void EngineDiscovery::HandleDatagram(std::string_view datagram, const std::strin
   const Ticks now = clock_();
   if (const auto known = announcements_.find(key); known != announcements_.end()) {
     known->second.lastSeen = now;
-  } else if (announcements_.size() < kMaxEngines) {
+  } else if (announcements_.size() < kMaxEngines && CountFrom(sender) < kMaxEnginesPerComputer) {
     announcements_.emplace(key, EngineAnnouncement{sender, port, kind, now});
   }
   eraseIf(announcements_,

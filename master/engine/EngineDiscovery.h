@@ -14,6 +14,10 @@ namespace quiltmere::master {
 
 /// Anybody on the network can announce engines, so no table grows past this many.
 constexpr std::size_t kMaxEngines = 4096;
+/// A computer runs an engine or a few. More announcements from one address are ignored, so that a
+/// flood of made-up engines from one computer cannot crowd out those of the others, nor have the
+/// client knock at thousands of doors.
+constexpr std::size_t kMaxEnginesPerComputer = 16;
 
 struct EngineAnnouncement {
   /// The sender of the first datagram.
@@ -54,6 +58,8 @@ class EngineDiscovery {
   class Listener;
 
   void HandleDatagram(std::string_view datagram, const std::string& sender);
+  /// Needs the mutex held.
+  std::size_t CountFrom(const std::string& sender) const;
 
   EngineClock clock_;
   mutable std::mutex mutex_;

@@ -52,6 +52,8 @@ struct EngineInfo {
   bool lastRefreshFailed = false;
   /// When the last successful refresh ended.
   Ticks lastRefresh{0};
+  /// Where the last refresh of this engine stood among all refreshes, 0 before the first.
+  std::uint64_t lastTurn = 0;
 };
 
 }  // namespace quiltmere::master

@@ -5,8 +5,6 @@
 
 namespace quiltmere::master {
 
-using Urgency = EngineRequestClient::Urgency;
-
 EngineManager* EngineManager::Instance() {
   static EngineManager* const instance = new EngineManager(Settings());
   return instance;
@@ -47,10 +45,7 @@ void EngineManager::UpdateEngines() {
   // Takes over exactly those records whose engine has none there yet.
   refreshing_.merge(backlog_);
   AddAnnouncedEngines();
-  for (auto& [identify, record] : refreshing_) {
-    const bool listed = published_.count(identify) != 0;
-    requestClient_.ScheduleRefresh(record, listed ? Urgency::Soon : Urgency::Later);
-  }
+  for (auto& [identify, record] : refreshing_) requestClient_.ScheduleRefresh(record);
 }
 
 void EngineManager::UnpublishLostEngines() {
@@ -71,8 +66,11 @@ void EngineManager::DropDeadRecords() {
 void EngineManager::AddAnnouncedEngines() {
   for (const EngineAnnouncement& announcement : discovery_.GetAnnouncements()) {
     if (refreshing_.size() >= kMaxEngines) return;
-    const EngineInfo record(announcement.address, announcement.port, announcement.kind);
-    refreshing_.try_emplace(record.identify, record);
+    EngineInfo record(announcement.address, announcement.port, announcement.kind);
+    if (const auto listed = published_.find(record.identify); listed != published_.end()) {
+      record.lastTurn = listed->second.lastTurn;
+    }
+    refreshing_.try_emplace(record.identify, std::move(record));
   }
 }
 
@@ -104,8 +102,7 @@ void EngineManager::SendCommand(const std::string& identify, EngineCommandType c
   waiting->second.AddCommand(code, std::move(payload), std::move(callback));
 
   if (refreshing_.count(identify) == 0 && !requestClient_.IsRefreshing(identify)) {
-    requestClient_.ScheduleRefresh(refreshing_.insert(backlog_.extract(waiting)).position->second,
-                                   Urgency::Soon);
+    requestClient_.ScheduleRefresh(refreshing_.insert(backlog_.extract(waiting)).position->second);
   }
 }
 

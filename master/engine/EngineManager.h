@@ -32,7 +32,8 @@ class EngineManager {
   static EngineManager* Instance();
 
   explicit EngineManager(const Settings& settings);
-  /// Waits for the refreshes that are running, which their deadlines keep short.
+  /// Abandons the refreshes that are running, and waits the few tens of milliseconds that they
+  /// take to notice. Their commands learn that they failed.
   ~EngineManager();
 
   std::uint16_t GetDiscoveryPort() const { return discovery_.GetPort(); }

@@ -47,8 +47,9 @@ bool connect(EngineConnection& connection, const EngineInfo& engine, Trouble& tr
 /// lost on the way, so it counts as failed. Engines expect this connection before the one for
 /// requests, even when nothing travels on it.
 std::set<Code> SendPendingCommands(const EngineInfo& engine, const Commands& commands,
-                                   const EngineDeadlines& deadlines, Trouble& trouble) {
-  EngineConnection connection(deadlines);
+                                   const EngineDeadlines& deadlines,
+                                   const std::atomic<bool>& stopping, Trouble& trouble) {
+  EngineConnection connection(deadlines, &stopping);
   if (!connect(connection, engine, trouble)) return {};
   std::set<Code> delivered;
   for (const auto& [code, notWritten, refused] : kCommandLines) {
@@ -65,22 +66,30 @@ std::set<Code> SendPendingCommands(const EngineInfo& engine, const Commands& com
   return delivered;
 }
 
-/// Only a request that cannot be written fails; a reply that is of no use leaves its block alone.
-/// A reply that misses its deadline ends the connection, and with it the refresh.
-bool requestInformation(EngineInfo& engine, const EngineDeadlines& deadlines, Trouble& trouble) {
-  EngineConnection connection(deadlines);
+/// An engine shows itself as one by answering in time, and with at least one "CommandData"
+/// document. A request it refuses leaves its block alone, as does an empty answer; an answer that
+/// is no such document, or that does not arrive, fails the refresh, since whatever sent it is no
+/// engine, or not one that can be used.
+bool requestInformation(EngineInfo& engine, const EngineDeadlines& deadlines,
+                        const std::atomic<bool>& stopping, Trouble& trouble) {
+  EngineConnection connection(deadlines, &stopping);
   if (!connect(connection, engine, trouble)) {
     engine.responding = false;
     return false;
   }
-  const auto request = [&](Code code, auto read, auto& block, const char* notWritten) {
-    if (!connection.Send(BuildRequest(engine.kind, code, {}))) {
-      trouble.Note(notWritten);
-      return false;
-    }
-    const auto reply = connection.ReceiveReply();
-    if (reply && reply->handled) read(reply->payload, block);
-    return true;
+  int documents = 0;
+  const auto request = [&](Code code, auto read, auto& block, const char* failed) {
+    const bool answered = [&] {
+      if (!connection.Send(BuildRequest(engine.kind, code, {}))) return false;
+      const auto reply = connection.ReceiveReply();
+      if (!reply) return false;
+      if (!reply->handled || reply->payload.empty()) return true;
+      if (!read(reply->payload, block)) return false;
+      ++documents;
+      return true;
+    }();
+    if (!answered) trouble.Note(failed);
+    return answered;
   };
   return request(Code::ComputerInfo, ReadComputerInfoReply, engine.computer,
                  "Request ComputerInfo failed") &&
@@ -89,7 +98,8 @@ bool requestInformation(EngineInfo& engine, const EngineDeadlines& deadlines, Tr
                  "Request EngineStatusInfo failed") &&
          (!engine.Supports(Code::CacheDiskInfo) ||
           request(Code::CacheDiskInfo, ReadCacheDiskReply, engine.cacheFolder,
-                  "Request CacheDiskInfo failed"));
+                  "Request CacheDiskInfo failed")) &&
+         documents > 0;
 }
 
 }  // namespace
@@ -98,16 +108,22 @@ EngineRequestClient::EngineRequestClient(EngineClock clock, RefreshHandler onRef
                                          const EngineDeadlines& deadlines)
     : clock_(std::move(clock)), onRefreshed_(std::move(onRefreshed)), deadlines_(deadlines) {}
 
+EngineRequestClient::~EngineRequestClient() { stopping_ = true; }
+
 bool EngineRequestClient::IsRefreshing(const std::string& identify) const {
   const std::lock_guard lock(mutex_);
   return running_.count(identify) != 0;
 }
 
-void EngineRequestClient::ScheduleRefresh(EngineInfo& record, Urgency urgency) {
+void EngineRequestClient::ScheduleRefresh(EngineInfo& record) {
   {
     const std::lock_guard lock(mutex_);
     if (!running_.insert(record.identify).second) return;
-    (urgency == Urgency::Soon ? soon_ : later_).push_back(record);
+    if (record.pendingCommands.empty()) {
+      waiting_.emplace(record.lastTurn, record);
+    } else {
+      commanded_.push_back(record);
+    }
   }
   record.pendingCommands.clear();
   pool_.Post([this] { RefreshNext(); });
@@ -115,9 +131,13 @@ void EngineRequestClient::ScheduleRefresh(EngineInfo& record, Urgency urgency) {
 
 void EngineRequestClient::RefreshNext() {
   std::unique_lock lock(mutex_);
-  std::deque<EngineInfo>& queue = soon_.empty() ? later_ : soon_;
-  EngineInfo record = std::move(queue.front());
-  queue.pop_front();
+  EngineInfo record = [this] {
+    if (commanded_.empty()) return std::move(waiting_.extract(waiting_.begin()).mapped());
+    EngineInfo first = std::move(commanded_.front());
+    commanded_.pop_front();
+    return first;
+  }();
+  record.lastTurn = ++lastTurn_;
   lock.unlock();
 
   const std::string identify = record.identify;
@@ -129,9 +149,10 @@ void EngineRequestClient::RefreshNext() {
 void EngineRequestClient::RefreshEngine(EngineInfo record) const {
   const Commands commands = std::exchange(record.pendingCommands, {});
   Trouble trouble;
-  const auto delivered =
-      guarded([&] { return SendPendingCommands(record, commands, deadlines_, trouble); });
-  const bool refreshed = guarded([&] { return requestInformation(record, deadlines_, trouble); });
+  const auto delivered = guarded(
+      [&] { return SendPendingCommands(record, commands, deadlines_, stopping_, trouble); });
+  const bool refreshed =
+      guarded([&] { return requestInformation(record, deadlines_, stopping_, trouble); });
   Report(record.identify, trouble.line);
 
   record.lastRefreshFailed = !refreshed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -13,31 +14,34 @@
 namespace quiltmere::master {
 
 /// Brings engine records up to date, ten at a time. A refresh first delivers the record's commands
-/// and then asks for its information. Each step has a deadline, so an engine that keeps silent
-/// holds a worker thread for a few seconds only.
+/// and then asks for its information. Each connection has a deadline, so an engine that keeps
+/// silent or answers slowly holds a worker thread for a few seconds only.
+///
+/// Refreshes that carry commands go first. The others go to the engines whose last refresh began
+/// longest ago, a new engine first, so that whatever the engines before it do, a new one waits for
+/// no more than one refresh to end.
 class EngineRequestClient {
  public:
   /// Gets the record as a refresh left it, on a worker thread, before its commands' callbacks run.
   using RefreshHandler = std::function<void(EngineInfo)>;
 
-  /// Refreshes that carry commands, or keep a listed engine listed, go before those of engines that
-  /// have not answered yet, which may never answer.
-  enum class Urgency { Later, Soon };
-
   EngineRequestClient(EngineClock clock, RefreshHandler onRefreshed,
                       const EngineDeadlines& deadlines = {});
+  /// Abandons the refreshes that are running, which then fail within a few tens of milliseconds,
+  /// and drops those that wait.
+  ~EngineRequestClient();
 
   /// Whether a refresh of this engine is waiting or running.
   bool IsRefreshing(const std::string& identify) const;
 
   /// Refreshes a copy of `record`, which takes the pending commands with it. Does nothing while the
   /// engine is being refreshed.
-  void ScheduleRefresh(EngineInfo& record, Urgency urgency = Urgency::Later);
+  void ScheduleRefresh(EngineInfo& record);
 
  private:
   static constexpr std::size_t kThreadCount = 10;
 
-  /// Takes the most urgent of the waiting records and refreshes it.
+  /// Takes the first of the waiting records and refreshes it.
   void RefreshNext();
   void RefreshEngine(EngineInfo record) const;
   /// Writes the line that tells why a refresh of this engine failed, unless one about the engine
@@ -50,8 +54,11 @@ class EngineRequestClient {
   EngineDeadlines deadlines_;
   mutable std::mutex mutex_;
   std::set<std::string> running_;
-  std::deque<EngineInfo> soon_;
-  std::deque<EngineInfo> later_;
+  std::deque<EngineInfo> commanded_;
+  /// By the turn of their last refresh; a new engine's is 0.
+  std::multimap<std::uint64_t, EngineInfo> waiting_;
+  std::uint64_t lastTurn_ = 0;
+  std::atomic<bool> stopping_{false};
   mutable std::mutex reportsMutex_;
   /// When the last line about each engine was written.
   mutable std::map<std::string, Ticks> reported_;

@@ -1,8 +1,10 @@
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include <gmock/gmock.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,8 +34,8 @@ std::vector<std::uint32_t> codesOf(const std::vector<ScriptedEngine::Message>& m
 /// A manager whose clock stands still, and whose passes the test makes.
 class Engines : public testing::Test {
  protected:
-  void announce(const std::string& datagram) {
-    ScriptedEngine::SendDatagram(datagram, "127.0.0.1", manager.GetDiscoveryPort());
+  void announce(const std::string& datagram, const char* from = "127.0.0.1") {
+    ScriptedEngine::SendDatagram(datagram, "127.0.0.1", manager.GetDiscoveryPort(), from);
   }
 
   std::unique_ptr<EngineInfo> find(const ScriptedEngine& wanted) {
@@ -97,7 +99,7 @@ TEST_F(Engines, ARefreshAsksForWhatTheEngineSupports) {
 }
 
 TEST_F(Engines, BadDatagramsAndBadEnginesDoNotHoldUpAGoodOne) {
-  ScriptedEngine unannounced, silent, greedy, garbled;
+  ScriptedEngine unannounced, silent, greedy;
   announce("");
   announce(unannounced.Announcement(1));
   announce(unannounced.Announcement().substr(0, 36));
@@ -105,17 +107,11 @@ TEST_F(Engines, BadDatagramsAndBadEnginesDoNotHoldUpAGoodOne) {
   announce(silent.Announcement());
   greedy.Answer(4, ScriptedEngine::Reply("").replace(14, 4, "\xFF\xFF\xFF\x7F"));
   announce(greedy.Announcement() + std::string(2000, 'x'));
-  std::string deep;
-  while (deep.size() + 30 < EngineConnection::kMaxReplyBytes - 3) deep += "<a>";
-  garbled.Answer(4, ScriptedEngine::Reply(deep));
-  garbled.Answer(1, ScriptedEngine::Reply("<CommandData><JobDir>"));
-  garbled.Answer(8, ScriptedEngine::CommandData("<EngineStatus>2</EngineStatus>"));
 
-  ASSERT_TRUE(discover(garbled) && discover(engine));
-  EXPECT_EQ(find(garbled)->status.EngineStatus, quiltmereSDK::EngineStatus::Idle);
-  EXPECT_TRUE(
-      eventually([&] { return log.Text().find("Request JobDir failed") != std::string::npos; }));
-  EXPECT_EQ(manager.GetEngines().size(), 2U);
+  ASSERT_TRUE(discover(engine));
+  EXPECT_TRUE(eventually(
+      [&] { return log.Text().find("Request ComputerInfo failed") != std::string::npos; }));
+  EXPECT_EQ(manager.GetEngines().size(), 1U);
   EXPECT_THAT(unannounced.TakeMessages(), testing::IsEmpty());
 
   // Its reply claims 2 GB, which ends the connection, so the greedy engine is asked again and
@@ -125,6 +121,55 @@ TEST_F(Engines, BadDatagramsAndBadEnginesDoNotHoldUpAGoodOne) {
     for (const auto& message : greedy.TakeMessages()) greedyConnections += message.code == 0;
     return greedyConnections > 2;
   }));
+  EXPECT_EQ(manager.GetEngines().size(), 1U);
+}
+
+TEST_F(Engines, OnlyWhatAnswersWithDocumentsIsListed) {
+  std::string deep;
+  while (deep.size() + 30 < EngineConnection::kMaxReplyBytes - 3) deep += "<a>";
+  const struct {
+    const char* name;
+    std::uint32_t code;
+    std::string reply;
+    bool listed;
+  } cases[] = {
+      {"a sparse document", 4, ScriptedEngine::Reply("<CommandData/>"), true},
+      {"a refused request beside documents", 1, ScriptedEngine::Reply("?", 1), true},
+      {"bytes that are no reply", 4, std::string(100, '\x5A'), false},
+      {"text that is no document", 4, ScriptedEngine::Reply("HTTP/1.1 400 Bad Request"), false},
+      {"a document of another kind", 8, ScriptedEngine::Reply("<html><body/></html>"), false},
+      {"a document cut short", 1, ScriptedEngine::Reply("<CommandData><JobDir>"), false},
+      {"a document too deep to read", 4, ScriptedEngine::Reply(deep), false},
+      {"a hang-up for the last request", 8, ScriptedEngine::kClose, false},
+  };
+  std::vector<std::unique_ptr<ScriptedEngine>> engines;
+  for (const auto& c : cases) {
+    engines.push_back(std::make_unique<ScriptedEngine>());
+    engines.back()->Answer(c.code, c.reply);
+  }
+  ScriptedEngine mute;
+  for (const std::uint32_t code : {4, 1, 8, 64}) mute.Answer(code, ScriptedEngine::Reply(""));
+  engines.push_back(std::make_unique<ScriptedEngine>());
+  for (const std::uint32_t code : {4, 1, 8, 64})
+    engines.back()->Answer(code, ScriptedEngine::Reply("", 1));
+
+  // Each is asked a few times: one refresh could be taken for luck.
+  std::map<const ScriptedEngine*, int> asked;
+  ASSERT_TRUE(passUntil([&] {
+    for (const auto& engine : engines) {
+      announce(engine->Announcement());
+      for (const auto& message : engine->TakeMessages()) asked[engine.get()] += message.code == 4;
+    }
+    announce(mute.Announcement());
+    for (const auto& message : mute.TakeMessages()) asked[&mute] += message.code == 4;
+    return std::all_of(asked.begin(), asked.end(), [](const auto& e) { return e.second >= 3; }) &&
+           asked.size() == engines.size() + 1;
+  }));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(find(*engines[i]) != nullptr, cases[i].listed) << cases[i].name;
+  }
+  EXPECT_FALSE(find(*engines.back())) << "an engine that refuses every request";
+  EXPECT_FALSE(find(mute)) << "an engine that answers without a word";
 }
 
 TEST_F(Engines, AnEngineThatFallsSilentIsListedFor61Seconds) {
@@ -256,11 +301,15 @@ std::vector<std::uint16_t> closedPorts(std::size_t count) {
 
 TEST_F(Engines, AFloodOfAnnouncementsForNothingWritesALineAMinuteForEach) {
   const std::vector<std::uint16_t> ports = closedPorts(500);
+  // From enough computers that each keeps all its announcements.
+  std::vector<std::string> senders;
+  for (std::size_t i = 0; i * kMaxEnginesPerComputer < ports.size(); ++i)
+    senders.push_back("127.0.1." + std::to_string(i + 1));
   const auto flood = [&] {
-    for (const std::uint16_t port : ports) {
+    for (std::size_t i = 0; i < ports.size(); ++i) {
       std::string datagram = engine.Announcement();
-      datagram.replace(0, 2, reinterpret_cast<const char*>(&port), 2);
-      announce(datagram);
+      datagram.replace(0, 2, reinterpret_cast<const char*>(&ports[i]), 2);
+      announce(datagram, senders[i % senders.size()].c_str());
     }
   };
   const auto linesPerPort = [&] {
@@ -291,6 +340,63 @@ TEST_F(Engines, AFloodOfAnnouncementsForNothingWritesALineAMinuteForEach) {
   }));
   for (const auto& [line, count] : lines) EXPECT_EQ(count, 2) << line;
   EXPECT_TRUE(manager.GetEngines().empty());
+}
+
+int errorLines(const std::string& text) {
+  int lines = 0;
+  for (std::size_t at = 0; (at = text.find("[ERROR]", at)) != std::string::npos; ++at) ++lines;
+  return lines;
+}
+
+/// CPU time of the whole process so far.
+std::chrono::microseconds processorTime() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+/// Sends a flood of distinct announcements for ports with nothing behind them, from one socket on
+/// `from`, paced so that the kernel drops none.
+void floodFrom(const char* from, std::uint16_t discoveryPort, int count) {
+  constexpr int kBurst = 20;
+  const int sender = ScriptedEngine::DatagramSocket(from);
+  const sockaddr_in target{AF_INET, htons(discoveryPort), {htonl(INADDR_LOOPBACK)}, {}};
+  for (int i = 0; i < count; ++i) {
+    const std::string datagram =
+        EngineDiscovery::Announcement(static_cast<std::uint16_t>(1 + i), "flood");
+    sendto(sender, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&target),
+           sizeof target);
+    if (i % kBurst == 0) std::this_thread::sleep_for(1ms);
+  }
+  close(sender);
+}
+
+TEST_F(Engines, AFloodOfMadeUpEnginesFromOneComputerLeavesRoomForTheRest) {
+  constexpr int kFlood = 4200;
+  // The flood's own sending included.
+  constexpr double kMostShareOfACore = 0.5;
+  const auto cpuBefore = processorTime();
+  const Clock::time_point start = Clock::now();
+  floodFrom("127.0.0.2", manager.GetDiscoveryPort(), kFlood);
+  ASSERT_TRUE(discover(engine));
+  for (int pass = 0; pass < 20; ++pass) {
+    manager.UpdateEngines();
+    std::this_thread::sleep_for(10ms);
+  }
+  const double share = std::chrono::duration<double>(processorTime() - cpuBefore) /
+                       std::chrono::duration<double>(Clock::now() - start);
+  RecordProperty("ShareOfACore", std::to_string(share));
+  if (test::kMemoryIsTheTests) {
+    EXPECT_LT(share, kMostShareOfACore);
+  }
+
+  const int lines = errorLines(log.Text());
+  EXPECT_LE(lines, static_cast<int>(kMaxEnginesPerComputer));
+  EXPECT_GT(lines, 0) << "the flood was taken in up to its share";
+  EXPECT_EQ(manager.GetEngines().size(), 1U);
 }
 
 TEST(EngineConnection, NeverTakesItselfForAnEngine) {
@@ -369,6 +475,132 @@ TEST(EngineManager, TenSilentEnginesNeitherHideARealOneNorHoldUpTheShutdown) {
   const Clock::time_point stopping = Clock::now();
   manager.reset();
   EXPECT_LT(Clock::now() - stopping, kTimeOut);
+}
+
+TEST(EngineManager, ShutdownAbandonsTheRefreshesOfSlowEngines) {
+  constexpr EngineDeadlines kDeadlines{5s, 5s};
+  constexpr auto kShutdownWithin = 1s;
+  std::vector<std::unique_ptr<ScriptedEngine>> slow(10);
+  for (auto& engine : slow) engine = std::make_unique<ScriptedEngine>();
+  auto manager =
+      std::make_unique<EngineManager>(EngineManager::Settings{0, systemTicks, 50ms, kDeadlines});
+  const auto listed = [&] {
+    for (const auto& engine : slow)
+      ScriptedEngine::SendDatagram(engine->Announcement(), "127.0.0.1",
+                                   manager->GetDiscoveryPort());
+    return manager->GetEngines().size() == slow.size();
+  };
+  ASSERT_TRUE(eventually(listed));
+
+  // Each engine takes its command and holds the reply back.
+  std::vector<std::future<bool>> outcomes;
+  std::map<const ScriptedEngine*, bool> gotCommand;
+  for (const auto& engine : slow) {
+    const auto outcome = std::make_shared<std::promise<bool>>();
+    outcomes.push_back(outcome->get_future());
+    manager->SendCommand(engine->Identify(), Code::SetEnginePause, {},
+                         [outcome](bool ok) { outcome->set_value(ok); });
+    engine->SetSilent(true);
+  }
+  ASSERT_TRUE(eventually([&] {
+    for (const auto& engine : slow) {
+      for (const auto& message : engine->TakeMessages())
+        gotCommand[engine.get()] |= message.code == 512;
+    }
+    return std::all_of(slow.begin(), slow.end(), [&](const auto& engine) {
+      return gotCommand[engine.get()] && engine->IsHoldingAReply();
+    });
+  }));
+
+  const Clock::time_point stopping = Clock::now();
+  manager.reset();
+  EXPECT_LT(Clock::now() - stopping, kShutdownWithin);
+  for (auto& outcome : outcomes) {
+    ASSERT_EQ(outcome.wait_for(0s), std::future_status::ready);
+    EXPECT_FALSE(outcome.get());
+  }
+}
+
+TEST(EngineManager, FiftyBadPeersNeitherHideARealEngineNorHoldUpTheShutdown) {
+  constexpr EngineDeadlines kDeadlines{1s, 1s};
+  // A pass, a refresh of a bad peer to end, and the real engine's own.
+  constexpr auto kListedWithin = 5s;
+  constexpr int kSilent = 15, kSlow = 20, kGarbled = 10, kFlooding = 5;
+  constexpr int kMostLines = 500;
+  std::vector<std::unique_ptr<ScriptedEngine>> peers;
+  for (int i = 0; i < kSilent + kSlow + kGarbled; ++i) {
+    // Ten to a computer.
+    peers.push_back(std::make_unique<ScriptedEngine>("127.0.0." + std::to_string(10 + i / 10)));
+    if (i < kSilent) {
+      peers.back()->SetSilent(true);
+    } else if (i < kSilent + kSlow) {
+      peers.back()->SetDelay(kDeadlines.exchange * 9 / 10);
+    } else {
+      peers.back()->Answer(4, ScriptedEngine::Reply("HTTP/1.1 400 Bad Request"));
+    }
+  }
+  ScriptedEngine real;
+  test::LogCapture log;
+  auto manager =
+      std::make_unique<EngineManager>(EngineManager::Settings{0, systemTicks, 1s, kDeadlines});
+
+  std::atomic<bool> announcing{true};
+  std::atomic<bool> realIsOn{false};
+  std::vector<std::thread> senders;
+  senders.emplace_back([&, port = manager->GetDiscoveryPort()] {
+    while (announcing) {
+      for (const auto& peer : peers)
+        ScriptedEngine::SendDatagram(peer->Announcement(), "127.0.0.1", port,
+                                     peer->Address().c_str());
+      if (realIsOn) ScriptedEngine::SendDatagram(real.Announcement(), "127.0.0.1", port);
+      std::this_thread::sleep_for(200ms);
+    }
+  });
+  for (int i = 0; i < kFlooding; ++i) {
+    senders.emplace_back([&, port = manager->GetDiscoveryPort(), i] {
+      const std::string from = "127.0.1." + std::to_string(100 + i);
+      while (announcing) {
+        floodFrom(from.c_str(), port, 4200);
+        std::this_thread::sleep_for(500ms);
+      }
+    });
+  }
+  // The real engine comes once every silent and slow peer has been asked.
+  std::set<const ScriptedEngine*> asked;
+  EXPECT_TRUE(eventually([&] {
+    for (int i = 0; i < kSilent + kSlow; ++i) {
+      if (!peers[i]->TakeMessages().empty()) asked.insert(peers[i].get());
+    }
+    return asked.size() == static_cast<std::size_t>(kSilent + kSlow);
+  }));
+  realIsOn = true;
+  const Clock::time_point announced = Clock::now();
+  const auto isListed = [&] {
+    const auto engines = manager->GetEngines();
+    return std::any_of(engines.begin(), engines.end(),
+                       [&](const auto& record) { return record->identify == real.Identify(); });
+  };
+  EXPECT_TRUE(eventually(isListed));
+  const auto listedAfter = Clock::now() - announced;
+  RecordProperty("ListedAfterMs", static_cast<int>(listedAfter / 1ms));
+  EXPECT_LT(listedAfter, kListedWithin);
+  EXPECT_TRUE(manager->PauseSync(real.Identify()));
+  for (const auto& record : manager->GetEngines()) {
+    const bool garbled = std::any_of(peers.end() - kGarbled, peers.end(), [&](const auto& peer) {
+      return peer->Identify() == record->identify;
+    });
+    EXPECT_FALSE(garbled) << record->identify;
+  }
+  announcing = false;
+  for (auto& sender : senders) sender.join();
+
+  const Clock::time_point stopping = Clock::now();
+  manager.reset();
+  RecordProperty("ShutdownMs", static_cast<int>((Clock::now() - stopping) / 1ms));
+  EXPECT_LT(Clock::now() - stopping, kDeadlines.connect);
+  const int lines = errorLines(log.Text());
+  RecordProperty("ErrorLines", lines);
+  EXPECT_LT(lines, kMostLines);
 }
 
 TEST_F(Engines, ACallGivesUpAfterTheTimeOut) {

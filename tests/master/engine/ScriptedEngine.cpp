@@ -44,15 +44,16 @@ std::string ScriptedEngine::CommandData(const std::string& fields) {
   return Reply("<CommandData>" + fields + "</CommandData>");
 }
 
-ScriptedEngine::ScriptedEngine() : listener_(socket(AF_INET, SOCK_STREAM, 0)) {
-  sockaddr_in address = addressOf("127.0.0.1", 0);
-  socklen_t size = sizeof address;
-  auto* generic = reinterpret_cast<sockaddr*>(&address);
+ScriptedEngine::ScriptedEngine(std::string address)
+    : address_(std::move(address)), listener_(socket(AF_INET, SOCK_STREAM, 0)) {
+  sockaddr_in local = addressOf(address_.c_str(), 0);
+  socklen_t size = sizeof local;
+  auto* generic = reinterpret_cast<sockaddr*>(&local);
   if (bind(listener_, generic, size) || listen(listener_, 8) ||
       getsockname(listener_, generic, &size)) {
     throw std::runtime_error("cannot listen on loopback");
   }
-  port_ = ntohs(address.sin_port);
+  port_ = ntohs(local.sin_port);
   thread_ = std::thread([this] {
     for (int connection = 0; (connection = accept(listener_, nullptr, nullptr)) >= 0;) {
       Serve(connection);
@@ -66,9 +67,19 @@ std::string ScriptedEngine::Announcement(std::uint16_t kind) const {
   return std::string(reinterpret_cast<const char*>(fields), sizeof fields) + std::string(33, 'e');
 }
 
-void ScriptedEngine::SendDatagram(const std::string& datagram, const char* address,
-                                  std::uint16_t port) {
+int ScriptedEngine::DatagramSocket(const char* from) {
   const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+  const sockaddr_in source = addressOf(from, 0);
+  if (bind(sender, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0) {
+    close(sender);
+    throw std::runtime_error(std::string("cannot send from ") + from);
+  }
+  return sender;
+}
+
+void ScriptedEngine::SendDatagram(const std::string& datagram, const char* address,
+                                  std::uint16_t port, const char* from) {
+  const int sender = DatagramSocket(from);
   const sockaddr_in target = addressOf(address, port);
   sendto(sender, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&target),
          sizeof target);
@@ -84,6 +95,11 @@ void ScriptedEngine::SetSilent(bool silent) {
   const std::lock_guard lock(mutex_);
   silent_ = silent;
   changed_.notify_all();
+}
+
+void ScriptedEngine::SetDelay(std::chrono::milliseconds delay) {
+  const std::lock_guard lock(mutex_);
+  delay_ = delay;
 }
 
 void ScriptedEngine::Die() {
@@ -119,7 +135,12 @@ void ScriptedEngine::Serve(int connection) {
     holding_ = true;
     changed_.wait(lock, [this] { return !silent_; });
     holding_ = false;
-    const std::string reply = replies_.count(code) ? replies_[code] : Reply("");
+    if (delay_.count() > 0) {
+      lock.unlock();
+      std::this_thread::sleep_for(delay_);
+      lock.lock();
+    }
+    const std::string reply = replies_.count(code) ? replies_[code] : CommandData("");
     if (reply == kClose) return;
     if (reply == kHangUp) {
       const linger reset{1, 0};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -28,17 +29,25 @@ class ScriptedEngine {
   /// The reply that makes the engine close the connection without a word.
   static constexpr char kClose[] = "close";
 
-  ScriptedEngine();
+  /// Listens on `address`, which is on loopback; announcements should come from there too.
+  explicit ScriptedEngine(std::string address = "127.0.0.1");
   ~ScriptedEngine() { Die(); }
 
-  std::string Identify() const { return "127.0.0.1:" + std::to_string(port_); }
+  const std::string& Address() const { return address_; }
+  std::string Identify() const { return address_ + ":" + std::to_string(port_); }
   std::string Announcement(std::uint16_t kind = 2) const;
-  static void SendDatagram(const std::string& datagram, const char* address, std::uint16_t port);
+  /// A UDP socket bound to an address on loopback, to be closed by the caller.
+  static int DatagramSocket(const char* from);
+  /// Sends from an address on loopback.
+  static void SendDatagram(const std::string& datagram, const char* address, std::uint16_t port,
+                           const char* from = "127.0.0.1");
 
-  /// Sets the reply to a code. Others get an empty reply.
+  /// Sets the reply to a code. Others get an empty "CommandData" document.
   void Answer(std::uint32_t code, const std::string& reply);
   /// While silent, the engine takes messages and holds its replies back.
   void SetSilent(bool silent);
+  /// Holds each reply back for this long.
+  void SetDelay(std::chrono::milliseconds delay);
   void Die();
 
   /// The messages so far, which are then forgotten. An accepted connection counts as one of code 0.
@@ -48,6 +57,7 @@ class ScriptedEngine {
  private:
   void Serve(int connection);
 
+  std::string address_;
   int listener_;
   std::uint16_t port_ = 0;
   mutable std::mutex mutex_;
@@ -55,6 +65,7 @@ class ScriptedEngine {
   std::map<std::uint32_t, std::string> replies_;
   std::vector<Message> messages_;
   bool silent_ = false;
+  std::chrono::milliseconds delay_{0};
   bool holding_ = false;
   std::thread thread_;
 };
