@@ -565,14 +565,18 @@ TEST(EngineManager, FiftyBadPeersNeitherHideARealEngineNorHoldUpTheShutdown) {
       }
     });
   }
-  // The real engine comes once every silent and slow peer has been asked.
+  // The real engine comes once every silent and slow peer has been asked. That takes a few seconds
+  // and bounds nothing, so a computer busy with other work may take longer.
   std::set<const ScriptedEngine*> asked;
-  EXPECT_TRUE(eventually([&] {
-    for (int i = 0; i < kSilent + kSlow; ++i) {
-      if (!peers[i]->TakeMessages().empty()) asked.insert(peers[i].get());
-    }
-    return asked.size() == static_cast<std::size_t>(kSilent + kSlow);
-  }));
+  EXPECT_TRUE(eventually(
+      [&] {
+        for (int i = 0; i < kSilent + kSlow; ++i) {
+          if (!peers[i]->TakeMessages().empty()) asked.insert(peers[i].get());
+        }
+        return asked.size() == static_cast<std::size_t>(kSilent + kSlow);
+      },
+      60s))
+      << asked.size() << " of " << kSilent + kSlow << " peers were asked";
   realIsOn = true;
   const Clock::time_point announced = Clock::now();
   const auto isListed = [&] {

@@ -151,9 +151,9 @@ void ScriptedEngine::Serve(int connection) {
   }
 }
 
-bool eventually(const std::function<bool()>& condition) {
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds patience) {
   using namespace std::chrono;
-  const auto deadline = steady_clock::now() + seconds(20);
+  const auto deadline = steady_clock::now() + patience;
   while (!condition()) {
     if (steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(milliseconds(2));

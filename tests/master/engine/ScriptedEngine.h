@@ -70,7 +70,8 @@ class ScriptedEngine {
   std::thread thread_;
 };
 
-/// Polls until `condition` holds; false when it has not after twenty seconds.
-bool eventually(const std::function<bool()>& condition);
+/// Polls until `condition` holds; false when it has not within `patience`.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds patience = std::chrono::seconds(20));
 
 }  // namespace quiltmere::test
