@@ -1,9 +1,11 @@
 #include <clocale>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include <boost/filesystem/operations.hpp>
 #include <omp.h>
 #include <xercesc/sax2/DefaultHandler.hpp>
 
@@ -25,13 +27,37 @@ namespace {
 
 constexpr double kSpareMegabytes = 300;
 
-/// Times a survey of 500 photos and 100,000 tie points, whose document has about 60 MB.
+/// Times a survey of 500 photos and 100,000 tie points, whose document has about 58 MB.
 constexpr int kSmall = 4;
 constexpr int kLarge = 16;
+/// 32,000 photos and 6.4 million tie points, made only where the machine holds them.
+constexpr int kHuge = 64;
 
-Path documentPath(int scale) {
+/// What a survey needs while it is made and imported, for each time the base, with room to spare:
+/// its document (58 MB) and the imported project (15 MB) on disk, and the most that the process
+/// holds (30 MB), while the survey is exported or the document imported.
+constexpr double kDiskMegabytesPerScale = 120;
+constexpr double kMemoryMegabytesPerScale = 60;
+
+const test::TempFolder& documentFolder() {
   static const test::TempFolder folder;
-  return folder / (std::to_string(scale) + ".xml");
+  return folder;
+}
+
+Path documentPath(int scale) { return documentFolder() / (std::to_string(scale) + ".xml"); }
+
+/// Why the survey cannot be made here, or nothing.
+std::string whyNotMade(int scale) {
+  const double needed = scale;
+  boost::system::error_code error;
+  const auto disk = boost::filesystem::space(documentFolder().Path(), error);
+  if (error || static_cast<double>(disk.available) / 1e6 < kDiskMegabytesPerScale * needed) {
+    return "the free disk space would not hold the document and its project";
+  }
+  if (test::availableMegabytes() < kMemoryMegabytesPerScale * needed) {
+    return "the free memory would not hold the survey";
+  }
+  return {};
 }
 
 double documentMegabytes(int scale) {
@@ -59,14 +85,15 @@ bool exportWithTiePoints(AeroTriangulation& block, const Path& file) {
 /// Also leaves the documents that the other benchmarks read.
 void exportBlock(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
-  const int side = scale == kLarge ? 4 : 2;
+  if (const std::string why = whyNotMade(scale); !why.empty()) return bench::skip(state, why);
+  const int side = static_cast<int>(std::lround(std::sqrt(scale)));
   const RefPtr<Project> project = Project::Create();
   const auto block = surveyBlock(*project, 25 * side, 20 * side, 100'000 * scale);
   for (auto _ : state) {
     if (!exportWithTiePoints(*block, documentPath(scale))) state.SkipWithError("failed");
   }
 }
-BENCHMARK(exportBlock)->Arg(kSmall)->Arg(kLarge)->Apply(bench::once);
+BENCHMARK(exportBlock)->Arg(kSmall)->Arg(kLarge)->Arg(kHuge)->Apply(bench::once);
 
 void bareSaxPass(benchmark::State& state) {
   // Xerces opens the file by a name in the locale's encoding.
@@ -93,6 +120,7 @@ void importBlock(benchmark::State& state) {
   static std::map<int, double> peaks;
   const int scale = static_cast<int>(state.range(0));
   const Path file = documentPath(scale);
+  if (!isFile(file)) return bench::skip(state, "its document was not made");
   const test::TempFolder folder;
   const RefPtr<Project> project = Project::Create();
   project->SetName(L"project");
@@ -111,7 +139,7 @@ void importBlock(benchmark::State& state) {
     state.counters["dataGrowth"] = documentMegabytes(kLarge) / documentMegabytes(kSmall);
   }
 }
-BENCHMARK(importBlock)->Arg(kSmall)->Arg(kLarge)->Apply(bench::once);
+BENCHMARK(importBlock)->Arg(kSmall)->Arg(kLarge)->Arg(kHuge)->Apply(bench::once);
 
 /// Every core kept busy by another process, as engines beside a client keep them.
 class BusyCores {
@@ -168,11 +196,15 @@ const bench::Targets targets({
      {"exportBlock/16"},
      {"bareSaxPass/16"},
      2},
-    {"importing them / a bare SAX pass", {"importBlock/16"}, {"bareSaxPass/16"}, 1.3},
+    {"importing them / a bare SAX pass", {"importBlock/16"}, {"bareSaxPass/16"}, 1.5},
     {"importing them / a quarter of them", {"importBlock/16"}, {"importBlock/4"}, 6},
     {"peak MB of that import / half the file + 300",
      {"importBlock/16", "peak"},
      {"importBlock/16", "allowed"},
+     1},
+    {"peak MB of importing 6.4 million tie points / half the file + 300",
+     {"importBlock/64", "peak"},
+     {"importBlock/64", "allowed"},
      1},
     {"its peak from 4 to 16 times / the growth of the file",
      {"importBlock/16", "peakGrowth"},

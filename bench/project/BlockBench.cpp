@@ -1,9 +1,11 @@
 #include <map>
 
+#include <boost/filesystem/operations.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 
 #include "bench/support/Targets.h"
 #include "core/geodesy/SpatialReferenceManager.h"
+#include "foundation/platform/FileSystem.h"
 #include "master/photo/PhotoGroups.h"
 #include "master/project/AeroTriangulation.h"
 #include "master/project/Project.h"
@@ -28,7 +30,7 @@ RefPtr<Project> makeProject(const Path& folder) {
   const RefPtr<core::Calibration> flight = survey.Build();
   const core::SpatialReference* wgs84 = core::SpatialReferenceManager::Instance()->GetWGS84();
 
-  const RefPtr<Project> project = Project::Create();
+  RefPtr<Project> project = Project::Create();
   project->SetName(L"site");
   project->SetProjectDir(folder);
   PhotoGroups* groups = project->CreateAT(L"A")->GetPhotoGroups();
@@ -119,7 +121,35 @@ void saveImportedProject(const Path& folder, int photos) {
 constexpr int kSmallProject = 2'000;
 constexpr int kLargeProject = 8'000;
 constexpr int kSurveyProject = 50'000;
+/// 64 times a base block of 500 photos.
+constexpr int kProjectOf64Blocks = 32'000;
 constexpr double kResidentBudget = 500;
+/// What a photo took at the peak of opening before block documents were read as they are parsed,
+/// and what its two documents take on disk at most: the room that a case must find before it runs.
+constexpr double kPeakBytesPerPhoto = 46e3;
+constexpr double kDiskBytesPerPhoto = 4e3;
+
+/// The documents that opening reads: the project's own and those of the blocks it loads.
+double documentMegabytes(const Path& projectFile, const Project& project) {
+  std::uint64_t bytes = fileSize(projectFile).value_or(0);
+  for (const auto& block : project.GetATs()) {
+    if (block->IsLoaded()) bytes += fileSize(block->GetATFilePath()).value_or(0);
+  }
+  return static_cast<double>(bytes) / 1e6;
+}
+
+/// Why a project of that many photos cannot be made and opened here, or nothing.
+std::string whyTooLarge(const Path& folder, int photos) {
+  boost::system::error_code error;
+  const auto disk = boost::filesystem::space(folder, error);
+  if (error || static_cast<double>(disk.available) < kDiskBytesPerPhoto * photos) {
+    return "skipped: the disk would not hold the project";
+  }
+  if (test::availableMegabytes() * 1e6 < kPeakBytesPerPhoto * photos) {
+    return "skipped: the free memory would not hold the opening of the project";
+  }
+  return {};
+}
 
 /// What opening a project leaves resident: its own photo groups are read, its blocks are not.
 void openProject(benchmark::State& state) {
@@ -127,8 +157,13 @@ void openProject(benchmark::State& state) {
   const int photos = static_cast<int>(state.range(0));
   const test::LogCapture quiet;
   const test::TempFolder folder;
+  if (const std::string why = whyTooLarge(folder.Path(), photos); !why.empty()) {
+    bench::skip(state, why);
+    return;
+  }
   saveImportedProject(folder.Path(), photos);
   test::resetPeakMemory();
+  const double before = test::residentMegabytes();
   const RefPtr<Project> project = Project::Create();
   for ([[maybe_unused]] auto _ : state) {
     std::wstring message;
@@ -138,6 +173,8 @@ void openProject(benchmark::State& state) {
   state.counters["budget"] = kResidentBudget;
   peaks[photos] = test::peakMegabytes();
   state.counters["peak"] = peaks[photos];
+  state.counters["openingPeak"] = peaks[photos] - before;
+  state.counters["documentsTimesThree"] = 3 * documentMegabytes(folder / "site.prj", *project);
   if (photos == kLargeProject && peaks.count(kSmallProject)) {
     state.counters["peakGrowth"] = peaks[kLargeProject] / peaks[kSmallProject];
     state.counters["photoGrowth"] = static_cast<double>(kLargeProject) / kSmallProject;
@@ -146,6 +183,7 @@ void openProject(benchmark::State& state) {
 BENCHMARK(openProject)
     ->Arg(kSmallProject)
     ->Arg(kLargeProject)
+    ->Arg(kProjectOf64Blocks)
     ->Arg(kSurveyProject)
     ->Apply(bench::once);
 
@@ -157,6 +195,10 @@ const bench::Targets targets({
     {"resident MB after opening 50,000 photos / 500",
      {"openProject/50000", "resident"},
      {"openProject/50000", "budget"},
+     1},
+    {"the peak of opening a project / three times its documents",
+     {"openProject/32000", "openingPeak"},
+     {"openProject/32000", "documentsTimesThree"},
      1},
     {"the peak of opening, 2,000 to 8,000 photos / their growth",
      {"openProject/8000", "peakGrowth"},

@@ -1,11 +1,11 @@
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
+#include <numeric>
 
 #include "core/camera/Calibration.h"
 #include "core/camera/SphereTree.h"
+#include "foundation/IntegerIndex.h"
 #include "foundation/Parallel.h"
 #include "foundation/Statistics.h"
 
@@ -70,40 +70,59 @@ class FieldOfView {
 using Tracks = std::vector<const CalibrationPoint*>;
 using Points = std::vector<Eigen::Vector3d>;
 
-/// Finds the tracks that have a measurement in a view.
+/// Finds the tracks that have a measurement in one of some views: each view's tracks lie in one
+/// run of a list, which costs four bytes for each view that measures a track.
 class TracksByView {
  public:
-  explicit TracksByView(const Tracks& tracks) : tracks_(tracks) {
-    parallelFor(shares_.size(), [this](std::size_t share) { IndexShare(share); });
+  TracksByView(const Tracks& tracks, const std::vector<View*>& views) : tracks_(tracks) {
+    std::vector<std::pair<std::int64_t, int>> places;
+    places.reserve(views.size());
+    for (std::size_t place = 0; place < views.size(); ++place) {
+      places.emplace_back(views[place]->id, static_cast<int>(place));
+    }
+    const IntegerIndex index(places);
+
+    starts_.assign(views.size() + 1, 0);
+    ForEachMeasuredTrack(index, [&](std::size_t place, std::uint32_t) { ++starts_[place + 1]; });
+    std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
+    tracksOfViews_.resize(starts_.back());
+    std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
+    ForEachMeasuredTrack(index, [&](std::size_t place, std::uint32_t track) {
+      tracksOfViews_[next[place]++] = track;
+    });
   }
 
-  /// Each track counts once, however often the view measures it.
-  Points PositionsIn(const View& view) const {
+  /// Of the view at `place` in the list that was given.
+  Points PositionsIn(std::size_t place) const {
     Points positions;
-    for (const auto& share : shares_) {
-      const auto entry = share.find(view.id);
-      if (entry == share.end()) continue;
-      for (const std::uint32_t track : entry->second) positions.push_back(tracks_[track]->position);
+    positions.reserve(starts_[place + 1] - starts_[place]);
+    for (std::size_t i = starts_[place]; i < starts_[place + 1]; ++i) {
+      positions.push_back(tracks_[tracksOfViews_[i]]->position);
     }
     return positions;
   }
 
  private:
-  /// The tracks are indexed in this many runs, which threads can take at the same time.
-  static constexpr std::size_t kShareCount = 16;
-
-  void IndexShare(std::size_t share) {
-    const std::size_t last = tracks_.size() * (share + 1) / kShareCount;
-    for (std::size_t track = tracks_.size() * share / kShareCount; track < last; ++track) {
-      for (const Measurement& measurement : tracks_[track]->measurements) {
-        std::vector<std::uint32_t>& list = shares_[share][measurement.viewId];
-        if (list.empty() || list.back() != track) list.push_back(static_cast<std::uint32_t>(track));
+  /// Calls `visit(place, track)` once for each track and each view that measures it, however often
+  /// the view does, in the order of the tracks.
+  template <class Visit>
+  void ForEachMeasuredTrack(const IntegerIndex& index, const Visit& visit) const {
+    constexpr auto kNone = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> lastTrack(starts_.size() - 1, kNone);
+    for (std::size_t i = 0; i < tracks_.size(); ++i) {
+      const auto track = static_cast<std::uint32_t>(i);
+      for (const Measurement& measurement : tracks_[i]->measurements) {
+        const auto place = index.Find(measurement.viewId);
+        if (!place || lastTrack[*place] == track) continue;
+        lastTrack[*place] = track;
+        visit(static_cast<std::size_t>(*place), track);
       }
     }
   }
 
   const Tracks& tracks_;
-  std::array<std::unordered_map<std::int32_t, std::vector<std::uint32_t>>, kShareCount> shares_;
+  std::vector<std::size_t> starts_;
+  std::vector<std::uint32_t> tracksOfViews_;
 };
 
 Points finitePositions(const Tracks& tracks) {
@@ -154,12 +173,12 @@ void Calibration::ComputeViewDepthRanges(const std::vector<const CalibrationPoin
   }
   if (pending.empty()) return;
 
-  const TracksByView ownTracks(tracks);
+  const TracksByView ownTracks(tracks, pending);
   const SphereTree allTracks(finitePositions(tracks));
   parallelFor(pending.size(), [&](std::size_t i) {
     View& view = *pending[i];
     setDepthRange(view, FieldOfView(*FindIntrinsic(view), view.pose->pose),
-                  ownTracks.PositionsIn(view), allTracks);
+                  ownTracks.PositionsIn(i), allTracks);
   });
 }
 

@@ -64,6 +64,8 @@ bool savePng(const Path& file, const ImageView& image, int quality);
 
 std::optional<DecodedImage> loadJpeg(const Path& file);
 bool readJpegHeader(const Path& file, ImageHeader& out);
+/// Before the orientation in the file's EXIF record turns it upright.
+bool readJpegStoredHeader(const Path& file, ImageHeader& out);
 bool saveJpeg(const Path& file, const ImageView& image, int quality);
 /// Decodes a stream in memory, which must be undamaged and of exactly the expected size.
 std::optional<DecodedImage> decodeJpeg(std::string_view stream, const ImageHeader& expected);

@@ -54,6 +54,12 @@ bool readImageHeader(const Path& file, ImageHeader* out) {
   return codec && guarded([&] { return codec->readHeader(file, *out); });
 }
 
+bool readStoredImageHeader(const Path& file, StoredImageHeader* out) {
+  out->turnedByOrientation = imageTypeFromExtension(file) == ImageType::Jpeg;
+  if (!out->turnedByOrientation) return readImageHeader(file, out);
+  return guarded([&] { return readJpegStoredHeader(file, *out); });
+}
+
 bool saveImage(const Path& file, const std::uint8_t* pixels, int width, int height, int channels,
                int quality) {
   const Codec* const codec = findCodec(file);

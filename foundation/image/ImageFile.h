@@ -49,6 +49,13 @@ std::optional<DecodedImage> loadImage(const Path& file);
 /// Reads the size of the upright picture without decoding it. Only a container sets `channels`.
 bool readImageHeader(const Path& file, ImageHeader* out);
 
+/// The size of the picture as it is stored, for a caller that reads the file's metadata anyway:
+/// the orientation in the metadata turns it upright only where `turnedByOrientation` says so.
+struct StoredImageHeader : ImageHeader {
+  bool turnedByOrientation = false;
+};
+bool readStoredImageHeader(const Path& file, StoredImageHeader* out);
+
 /// True when the whole file was written and closed. `quality`, from 0 to 100, is that of JPEG files
 /// and containers.
 bool saveImage(const Path& file, const std::uint8_t* pixels, int width, int height, int channels,

@@ -109,7 +109,7 @@ std::optional<DecodedImage> loadJpeg(const Path& file) {
   return image;
 }
 
-bool readJpegHeader(const Path& file, ImageHeader& out) {
+bool readJpegStoredHeader(const Path& file, ImageHeader& out) {
   const StdioFile in = openForReading(file);
   if (!in) return fail(couldNotOpen(file));
   JpegDecoder decoder;
@@ -117,6 +117,11 @@ bool readJpegHeader(const Path& file, ImageHeader& out) {
 
   out.width = decoder.GetSize().width;
   out.height = decoder.GetSize().height;
+  return true;
+}
+
+bool readJpegHeader(const Path& file, ImageHeader& out) {
+  if (!readJpegStoredHeader(file, out)) return false;
   if (swapsAxes(readOrientation(file))) std::swap(out.width, out.height);
   return true;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <locale>
+#include <ostream>
 #include <vector>
 
 #include "foundation/Identity.h"
@@ -26,6 +28,40 @@ std::error_code forEachChunk(File& file, const Consumer& consume) {
     if (const std::error_code error = consume({chunk.data(), count})) return error;
   }
 }
+
+/// A stream's bytes into an open file, a buffer at a time; the first error stops it and is kept.
+class FileBuffer final : public std::streambuf {
+ public:
+  explicit FileBuffer(File& file) : file_(file), buffer_(kChunkBytes) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+  }
+
+  std::error_code GetError() const { return error_; }
+
+ protected:
+  int_type overflow(int_type character) override {
+    if (!Drain()) return traits_type::eof();
+    if (traits_type::eq_int_type(character, traits_type::eof())) return traits_type::not_eof(0);
+    *pptr() = traits_type::to_char_type(character);
+    pbump(1);
+    return character;
+  }
+
+  int sync() override { return Drain() ? 0 : -1; }
+
+ private:
+  bool Drain() {
+    if (!error_ && pptr() > pbase()) {
+      error_ = file_.Write({pbase(), static_cast<std::size_t>(pptr() - pbase())});
+    }
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    return !error_;
+  }
+
+  File& file_;
+  std::vector<char> buffer_;
+  std::error_code error_;
+};
 
 std::error_code renameDurably(const Path& source, const Path& target) {
   if (const auto error = syncPath(source)) return error;
@@ -147,6 +183,22 @@ bool saveFile(const Path& path, std::string_view content) {
     return fail("create  file failed:", path, ",error:", error.value());
   }
   std::error_code error = file.Write(content);
+  if (!error) error = file.Sync();
+  if (!error) error = file.Close();
+  return !error || fail("Save File Failed", path, ",error:", error.value());
+}
+
+bool saveFile(const Path& path, const std::function<bool(std::ostream&)>& write) {
+  File file;
+  if (const auto error = file.Open(path, File::Access::Replace)) {
+    return fail("create  file failed:", path, ",error:", error.value());
+  }
+  FileBuffer buffer(file);
+  std::ostream stream(&buffer);
+  stream.imbue(std::locale::classic());
+  const bool written = write(stream) && stream.flush();
+  std::error_code error = buffer.GetError();
+  if (!written && !error) return fail("Save File Failed", path);
   if (!error) error = file.Sync();
   if (!error) error = file.Close();
   return !error || fail("Save File Failed", path, ",error:", error.value());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +41,10 @@ bool copyDirectory(const Path& source, const Path& target, IfExists ifExists, Ti
 /// Writes a file in place, so a failure can leave it cut short. To replace a file that matters, see
 /// PartFile.h.
 bool saveFile(const Path& path, std::string_view content);
+
+/// As above, with the content written by `write` into a stream on the file as it is made; false
+/// from `write`, or a byte that does not reach the disk, fails the whole.
+bool saveFile(const Path& path, const std::function<bool(std::ostream&)>& write);
 
 /// The file's content, or none, without a log line, when it cannot be read to its end.
 std::optional<std::string> readFile(const Path& path);

@@ -1,5 +1,7 @@
 #include "foundation/storage/TreeFile.h"
 
+#include <fstream>
+
 #include "foundation/storage/Container.h"
 #include "foundation/storage/FileUtilities.h"
 #include "foundation/storage/OFStream.h"
@@ -26,6 +28,21 @@ bool loadPropertyTree(const Path& file, Tree& tree, Storage storage,
   return true;
 }
 
+bool loadPropertyTree(const Path& file, Tree& tree, Storage storage, XmlRecordReader& reader) {
+  std::ifstream source(file.string(), std::ios::binary);
+  if (!source) return fail("open file failed:", file);
+  std::optional<Filtering_IStream> deciphered;
+  if (storage == Storage::Enciphered) {
+    deciphered.emplace(source);
+    if (!deciphered->IsValid()) return fail("encrypt file is bad:", file);
+  }
+  auto document = reader.Read(deciphered ? static_cast<std::istream&>(*deciphered) : source);
+  if (source.bad()) return fail("read file failed:", file);
+  if (!document) return fail("Load Property Tree Failed,Parse XML Failed:", file);
+  tree.swap(*document);
+  return true;
+}
+
 bool loadPropertyTreeAtomic(const Path& file, LockType lockType, Tree& tree, Storage storage,
                             Timeout timeout, const DocumentCeilings& ceilings) {
   SemaphoreFile lock(file, lockType);
@@ -43,6 +60,23 @@ bool savePropertyTree(const Path& file, const Tree& tree, Storage storage) {
   }
   const auto container = encipher(text);
   return container ? saveFile(file, *container) : fail("filtering stream write failed");
+}
+
+bool saveXmlDocument(const Path& file, const DocumentWriter& write, Storage storage) {
+  const auto writeText = [&](std::ostream& stream) {
+    XmlWriter xml(stream);
+    write(xml);
+    return xml.Finish();
+  };
+  if (storage == Storage::Plain) return saveFile(file, writeText);
+  if (storage == Storage::PlainNetworkSafe) {
+    OFStream stream(file);
+    return writeText(stream) && stream.Close();
+  }
+  return saveFile(file, [&](std::ostream& stream) {
+    Filtering_OStream container(stream);
+    return writeText(container) && container.flush();
+  });
 }
 
 bool savePropertyTreeByPartFile(const Tree& tree, const Path& file, Storage storage) {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 
 #include "foundation/storage/SemaphoreFile.h"
 #include "foundation/text/TreeText.h"
 #include "foundation/text/TreeValues.h"
+#include "foundation/text/XmlRecordReader.h"
+#include "foundation/text/XmlStream.h"
 
 // Property trees as XML files. A function that fails has logged why.
 
@@ -35,12 +38,24 @@ inline DocumentCeilings ownDocument() { return {kAnySize, kAnySize}; }
 bool loadPropertyTree(const Path& file, Tree& tree, Storage storage,
                       const DocumentCeilings& ceilings = {});
 
+/// As `loadPropertyTree`, parsed as it is read: each record that `reader` is told of goes to its
+/// handler, and only the rest of the document to `tree`. The reader's own limit bounds the nodes.
+/// A failure may come after some records were handed over.
+bool loadPropertyTree(const Path& file, Tree& tree, Storage storage, XmlRecordReader& reader);
+
 /// As `loadPropertyTree`, under the file's shared lock.
 bool loadPropertyTreeAtomic(const Path& file, LockType lockType, Tree& tree, Storage storage,
                             Timeout timeout, const DocumentCeilings& ceilings = {});
 
 /// Writes the file in place, so a failure can leave it cut short.
 bool savePropertyTree(const Path& file, const Tree& tree, Storage storage);
+
+/// Gives the elements of a document to a sink, in order.
+using DocumentWriter = std::function<void(XmlSink&)>;
+
+/// Writes the file in place as `savePropertyTree` does, with the text made as `write` gives the
+/// elements, so that the document never stands whole in memory.
+bool saveXmlDocument(const Path& file, const DocumentWriter& write, Storage storage);
 
 /// Replaces the file whole; a failure leaves the previous document untouched.
 bool savePropertyTreeByPartFile(const Tree& tree, const Path& file, Storage storage);

@@ -15,7 +15,6 @@ namespace {
 
 namespace pt = boost::property_tree;
 
-constexpr int kMaxDepth = 256;
 constexpr wchar_t kNodeLimitVariable[] = L"QUILTMERE_DOCUMENT_NODE_LIMIT";
 // A node of a tree with short texts costs some 500 bytes, so this keeps a document under about 1
 // GB.
@@ -35,7 +34,7 @@ class XmlScanner {
 
   Shape Scan() {
     int depth = 0;
-    while (depth <= kMaxDepth && shape_.nodes <= nodeLimit_ && SkipPast("<")) {
+    while (depth <= kMaxXmlDepth && shape_.nodes <= nodeLimit_ && SkipPast("<")) {
       if (Take("!--")) {
         ++shape_.nodes;
         SkipPast("-->");
@@ -53,7 +52,7 @@ class XmlScanner {
         if (SkipStartTag()) ++depth;
       }
     }
-    shape_.tooDeep = depth > kMaxDepth;
+    shape_.tooDeep = depth > kMaxXmlDepth;
     return shape_;
   }
 
@@ -113,7 +112,8 @@ Shape scanJson(std::string_view text, std::size_t nodeLimit) {
   Shape shape;
   int depth = 0;
   bool inString = false;
-  for (std::size_t i = 0; i < text.size() && depth <= kMaxDepth && shape.nodes <= nodeLimit; ++i) {
+  for (std::size_t i = 0; i < text.size() && depth <= kMaxXmlDepth && shape.nodes <= nodeLimit;
+       ++i) {
     const char c = text[i];
     if (c == '"') {
       inString = !inString;
@@ -128,7 +128,7 @@ Shape scanJson(std::string_view text, std::size_t nodeLimit) {
       ++shape.nodes;
     }
   }
-  shape.tooDeep = depth > kMaxDepth;
+  shape.tooDeep = depth > kMaxXmlDepth;
   return shape;
 }
 

@@ -12,6 +12,9 @@
 
 namespace quiltmere {
 
+/// The deepest nesting of elements that a document may have.
+inline constexpr int kMaxXmlDepth = 256;
+
 /// The ceiling on the nodes of a document from outside: the setting QUILTMERE_DOCUMENT_NODE_LIMIT,
 /// or two million, which keeps its tree under about 1 GB.
 std::size_t documentNodeLimit();

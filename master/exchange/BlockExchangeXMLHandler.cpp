@@ -38,12 +38,11 @@ void fillMissingAccuracies(BlocksExchange::ControlPoint& point) {
 void BlockExchangeXMLHandler::startElement(const XMLCh*, const XMLCh* localName, const XMLCh*,
                                            const xercesc::Attributes& attributes) {
   DeliverText();
-  if (names_.size() == depth_) names_.emplace_back();
-  names_[depth_] = localName;
+  const Element element = BlocksExchange::elementNamed(localName);
   const std::size_t statesBefore = states_.size();
-  OpenChild(names_[depth_], attributes);
-  collectingText_ = states_.size() == statesBefore && depth_ > 0;
-  ++depth_;
+  OpenChild(element, attributes);
+  collectingText_ = states_.size() == statesBefore && !elements_.empty();
+  elements_.push_back(element);
 }
 
 void BlockExchangeXMLHandler::characters(const XMLCh* text, XMLSize_t length) {
@@ -52,8 +51,8 @@ void BlockExchangeXMLHandler::characters(const XMLCh* text, XMLSize_t length) {
 
 void BlockExchangeXMLHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
   DeliverText();
-  --depth_;
-  if (states_.size() > 1 && states_.back().depth == depth_) {
+  elements_.pop_back();
+  if (states_.size() > 1 && states_.back().depth == elements_.size()) {
     Commit(states_.back().state);
     states_.pop_back();
   }
@@ -65,40 +64,41 @@ void BlockExchangeXMLHandler::fatalError(const xercesc::SAXParseException& error
            ",Error:", core::xmlToUtf8(error.getMessage()));
 }
 
-void BlockExchangeXMLHandler::OpenChild(std::u16string_view name,
-                                        const xercesc::Attributes& attributes) {
+void BlockExchangeXMLHandler::OpenChild(Element name, const xercesc::Attributes& attributes) {
   using State = ReaderState;
+  using E = Element;
   switch (states_.back().state) {
     case State::Idle:
-      if (Opens(name, "BlocksExchange", State::InBlocksExchange)) ReadVersion(attributes);
+      if (Opens(name, E::BlocksExchange, State::InBlocksExchange)) ReadVersion(attributes);
       break;
     case State::InBlocksExchange:
-      Opens(name, "SpatialReferenceSystems", State::InSpatialReferenceSystems);
-      if (Opens(name, "Block", State::InBlock)) document_.Blocks.emplace_back();
+      Opens(name, E::SpatialReferenceSystems, State::InSpatialReferenceSystems);
+      if (Opens(name, E::Block, State::InBlock)) document_.Blocks.emplace_back();
       break;
     case State::InSpatialReferenceSystems:
-      if (Opens(name, "SRS", State::InSRS)) currentSRS_ = {};
+      if (Opens(name, E::SRS, State::InSRS)) currentSRS_ = {};
       break;
     case State::InBlock:
-      Opens(name, "Photogroups", State::InPhotogroups);
-      Opens(name, "ControlPoints", State::InControlPoints);
-      Opens(name, "TiePoints", State::InTiePoints);
+      Opens(name, E::Photogroups, State::InPhotogroups);
+      Opens(name, E::ControlPoints, State::InControlPoints);
+      Opens(name, E::TiePoints, State::InTiePoints);
       break;
     case State::InPhotogroups:
-      if (Opens(name, "Photogroup", State::InPhotogroup)) CurrentBlock().Photogroups.emplace_back();
+      if (Opens(name, E::Photogroup, State::InPhotogroup))
+        CurrentBlock().Photogroups.emplace_back();
       break;
     case State::InPhotogroup:
-      if (Opens(name, "Photo", State::InPhoto)) slots_ = {};
+      if (Opens(name, E::Photo, State::InPhoto)) slots_ = {};
       break;
     case State::InPhoto:
       OpenChildOfPhoto(name);
       break;
     case State::InPose:
-      Opens(name, "Metadata", State::InMetadata);
+      Opens(name, E::Metadata, State::InMetadata);
       break;
     case State::InControlPoints: {
       auto& points = engaged(CurrentBlock().ControlPoints).Points;
-      if (Opens(name, "ControlPoint", State::InControlPoint)) points.emplace_back();
+      if (Opens(name, E::ControlPoint, State::InControlPoint)) points.emplace_back();
       break;
     }
     case State::InControlPoint:
@@ -106,12 +106,12 @@ void BlockExchangeXMLHandler::OpenChild(std::u16string_view name,
       break;
     case State::InTiePoints: {
       engaged(CurrentBlock().TiePoints);
-      if (Opens(name, "TiePoint", State::InTiePoint)) OpenTiePoint();
+      if (Opens(name, E::TiePoint, State::InTiePoint)) OpenTiePoint();
       break;
     }
     case State::InTiePoint:
       OpenChildOfPoint(name, CurrentTiePoint());
-      if (Opens(name, "Color", State::InColor)) {
+      if (Opens(name, E::Color, State::InColor)) {
         vectorTarget_ = &(CurrentTiePoint().Color = Eigen::Vector3d(0, 0, 0)).get();
       }
       break;
@@ -120,10 +120,9 @@ void BlockExchangeXMLHandler::OpenChild(std::u16string_view name,
   }
 }
 
-bool BlockExchangeXMLHandler::Opens(std::u16string_view name, std::string_view element,
-                                    ReaderState state) {
-  if (!isElement(name, element)) return false;
-  states_.push_back({state, depth_});
+bool BlockExchangeXMLHandler::Opens(Element element, Element wanted, ReaderState state) {
+  if (element != wanted) return false;
+  states_.push_back({state, elements_.size()});
   return true;
 }
 
@@ -135,30 +134,31 @@ void BlockExchangeXMLHandler::ReadVersion(const xercesc::Attributes& attributes)
   logDebug("Block Exchange Version:", version_);
 }
 
-void BlockExchangeXMLHandler::OpenChildOfPhoto(std::u16string_view name) {
-  Opens(name, "ExifData", ReaderState::InExifData);
-  if (Opens(name, "Pose", ReaderState::InPose)) poseTarget_ = &slots_.pose;
-  if (Opens(name, "AT", ReaderState::InPose)) poseTarget_ = &slots_.at;
-  if (Opens(name, "Navigation", ReaderState::InPose)) poseTarget_ = &slots_.navigation;
+void BlockExchangeXMLHandler::OpenChildOfPhoto(Element name) {
+  Opens(name, Element::ExifData, ReaderState::InExifData);
+  if (Opens(name, Element::Pose, ReaderState::InPose)) poseTarget_ = &slots_.pose;
+  if (Opens(name, Element::AT, ReaderState::InPose)) poseTarget_ = &slots_.at;
+  if (Opens(name, Element::Navigation, ReaderState::InPose)) poseTarget_ = &slots_.navigation;
 }
 
 template <class Point>
-void BlockExchangeXMLHandler::OpenChildOfPoint(std::u16string_view name, Point& point) {
-  if (Opens(name, "Measurement", ReaderState::InMeasurement)) {
+void BlockExchangeXMLHandler::OpenChildOfPoint(Element name, Point& point) {
+  if (Opens(name, Element::Measurement, ReaderState::InMeasurement)) {
     currentMeasurement_ = &point.Measurements.emplace_back();
-  } else if (Opens(name, "Position", ReaderState::InPosition)) {
+  } else if (Opens(name, Element::Position, ReaderState::InPosition)) {
     vectorTarget_ = &(point.Position = Eigen::Vector3d(0, 0, 0)).get();
   }
 }
 
 void BlockExchangeXMLHandler::DeliverText() {
   bool refused = false;
-  if (!text_.empty()) ReadField({names_[depth_ - 1], names_[depth_ - 2], text_, refused});
+  if (!text_.empty())
+    ReadField({elements_.back(), elements_[elements_.size() - 2], text_, refused});
   if (refused) {
     // The document fails as a whole, but every such number is named.
     failed_ = true;
     constexpr std::size_t kShownUnits = 64;
-    logError("number out of range in the element ", fromUtf16(names_[depth_ - 1]), ":",
+    logError("number out of range in the element ", BlocksExchange::nameOf(elements_.back()), ":",
              fromUtf16(std::u16string_view(text_).substr(0, kShownUnits)));
   }
   text_.clear();
@@ -167,6 +167,7 @@ void BlockExchangeXMLHandler::DeliverText() {
 
 void BlockExchangeXMLHandler::ReadField(const ElementText& text) {
   using State = ReaderState;
+  using E = Element;
   switch (states_.back().state) {
     case State::InBlocksExchange:
       return readField(text, document_);
@@ -185,17 +186,17 @@ void BlockExchangeXMLHandler::ReadField(const ElementText& text) {
     case State::InExifData:
       return readField(text, slots_.photo.ExifData);
     case State::InControlPoints:
-      return text.Take("SRSId", CurrentBlock().ControlPoints->SRSId);
+      return text.Take(E::SRSId, CurrentBlock().ControlPoints->SRSId);
     case State::InControlPoint:
       return readField(text, CurrentControlPoint());
     case State::InTiePoints:
-      return text.Take("SRSId", CurrentBlock().TiePoints->SRSId);
+      return text.Take(E::SRSId, CurrentBlock().TiePoints->SRSId);
     case State::InTiePoint:
       return readField(text, CurrentTiePoint());
     case State::InPosition:
-      return text.TakeCoefficient({"x", "y", "z"}, *vectorTarget_);
+      return text.TakeCoefficient({E::x, E::y, E::z}, *vectorTarget_);
     case State::InColor:
-      return text.TakeCoefficient({"Red", "Green", "Blue"}, *vectorTarget_);
+      return text.TakeCoefficient({E::Red, E::Green, E::Blue}, *vectorTarget_);
     case State::InMeasurement:
       return readField(text, *currentMeasurement_);
     default:

@@ -70,12 +70,14 @@ class BlockExchangeXMLHandler : public xercesc::DefaultHandler {
 
   static constexpr double kCurrentVersion = 3.2;
 
-  void OpenChild(std::u16string_view name, const xercesc::Attributes& attributes);
-  bool Opens(std::u16string_view name, std::string_view element, ReaderState state);
+  using Element = BlocksExchange::Element;
+
+  void OpenChild(Element element, const xercesc::Attributes& attributes);
+  bool Opens(Element element, Element wanted, ReaderState state);
   void ReadVersion(const xercesc::Attributes& attributes);
-  void OpenChildOfPhoto(std::u16string_view name);
+  void OpenChildOfPhoto(Element element);
   template <class Point>
-  void OpenChildOfPoint(std::u16string_view name, Point& point);
+  void OpenChildOfPoint(Element element, Point& point);
   void DeliverText();
   void ReadField(const ElementText& text);
   void Commit(ReaderState state);
@@ -93,9 +95,8 @@ class BlockExchangeXMLHandler : public xercesc::DefaultHandler {
   bool failed_ = false;
 
   std::vector<OpenState> states_ = {{ReaderState::Idle, 0}};
-  /// The first `depth_` are the names of the open elements; the rest only lend their memory.
-  std::vector<std::u16string> names_;
-  std::size_t depth_ = 0;
+  /// The open elements, the innermost last.
+  std::vector<Element> elements_;
   /// The text of the innermost element, which the parser hands over in pieces. It ends with the
   /// element's first child.
   std::u16string text_;

@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "master/exchange/ElementNames.h"
 #include "master/exchange/Records.h"
 
 namespace quiltmere::master {
 
-/// Whether an element's name is `wanted`, in any case of its letters.
+/// Whether a name is `wanted`, in any case of its letters.
 inline bool isElement(std::u16string_view name, std::string_view wanted) {
   const auto lower = [](int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
   return std::equal(name.begin(), name.end(), wanted.begin(), wanted.end(),
@@ -41,26 +42,27 @@ T& engaged(boost::optional<T>& value) {
 /// 0 would change the block without a word.
 class ElementText {
  public:
-  ElementText(std::u16string_view name, std::u16string_view parent, std::u16string_view text,
-              bool& refused)
+  using Element = BlocksExchange::Element;
+
+  ElementText(Element name, Element parent, std::u16string_view text, bool& refused)
       : name_(name), parent_(parent), text_(text), refused_(refused) {}
 
-  bool Is(std::string_view name) const { return isElement(name_, name); }
-  bool IsIn(std::string_view parent) const { return isElement(parent_, parent); }
+  bool Is(Element name) const { return name_ == name; }
+  bool IsIn(Element parent) const { return parent_ == parent; }
   bool IsBlank() const { return text_.find_first_not_of(u" \t\r\n") == text_.npos; }
 
   /// Stores the text in `field` if the element is called `name`. Names, descriptions and paths grow
   /// by it; every other field is replaced.
   template <class T>
-  void Take(std::string_view name, T& field) const {
+  void Take(Element name, T& field) const {
     if (Is(name)) StoreIn(field);
   }
 
   /// As `Take`, for a vector or matrix whose coefficients, row by row, are called `names`.
   template <class T>
-  void TakeCoefficient(std::initializer_list<std::string_view> names, T& field) const {
+  void TakeCoefficient(std::initializer_list<Element> names, T& field) const {
     int index = 0;
-    for (const std::string_view name : names) {
+    for (const Element name : names) {
       if (Is(name)) return StoreIn(Coefficient(field, index));
       ++index;
     }
@@ -96,8 +98,8 @@ class ElementText {
     }
   }
 
-  std::u16string_view name_;
-  std::u16string_view parent_;
+  Element name_;
+  Element parent_;
   std::u16string_view text_;
   bool& refused_;
 };

@@ -206,12 +206,10 @@ AeroTriangulation* PendingImport::Commit(const std::wstring& newBlockName) {
 
 void PendingImport::CommitTracks(AeroTriangulation& block) {
   if (tracks_.empty()) return;
-  if (const auto& earlier = block.GetTracks(); earlier && !earlier->empty()) {
-    tracks_.insert(tracks_.begin(), earlier->begin(), earlier->end());
-  } else {
+  if (const auto& earlier = block.GetTracks(); !earlier || earlier->empty()) {
     block.SetMatchPairs(AeroTriangulation::MatchPairs());
   }
-  block.SetTracks(std::move(tracks_));
+  block.AppendTracks(std::move(tracks_));
 }
 
 }  // namespace quiltmere::master

@@ -68,10 +68,12 @@ void readGpsPosition(const ExifReader& reader, const Path& image, ExifInfo& exif
 }  // namespace
 
 ExifInfo ExifInfo::FromFile(const Path& image) {
-  ExifInfo exif;
   ExifReader reader;
-  if (!reader.Open(image)) return exif;
+  return reader.Open(image) ? FromReader(reader, image) : ExifInfo();
+}
 
+ExifInfo ExifInfo::FromReader(const ExifReader& reader, const Path& image) {
+  ExifInfo exif;
   exif.cameraMaker = reader.GetMake();
   exif.cameraModel = reader.GetModel();
   const int orientation = reader.GetOrientation();

@@ -7,12 +7,18 @@
 
 #include "foundation/text/TreeValues.h"
 
+namespace quiltmere {
+class ExifReader;
+}  // namespace quiltmere
+
 namespace quiltmere::master {
 
 /// What the EXIF and XMP data of a photo say about its camera and pose.
 struct ExifInfo {
   /// Everything is absent when the file holds no readable EXIF data.
   static ExifInfo FromFile(const Path& image);
+  /// From the metadata of `image`, which `reader` has opened.
+  static ExifInfo FromReader(const ExifReader& reader, const Path& image);
 
   /// Whether both records describe one camera at one focal length. Blanks around the maker and the
   /// model do not count, since documents drop them.

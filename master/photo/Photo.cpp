@@ -1,6 +1,7 @@
 #include "master/photo/Photo.h"
 
 #include "core/geodesy/SpatialReferenceManager.h"
+#include "foundation/image/ExifReader.h"
 #include "foundation/image/ImageFile.h"
 #include "foundation/platform/FileSystem.h"
 #include "foundation/text/TreeVectors.h"
@@ -29,10 +30,17 @@ Photo* Photo::Clone() const {
 
 bool Photo::ReadImageMetadata() {
   const Path file = toPath(imageFile_);
-  ImageHeader header;
-  if (!isFile(file) || !readImageHeader(file, &header)) return false;
+  StoredImageHeader header;
+  if (!isFile(file) || !readStoredImageHeader(file, &header)) return false;
+  // The metadata is read once, for the orientation as for the record: it is most of the time that
+  // adding a photo takes.
+  ExifReader metadata;
+  const bool hasExif = metadata.Open(file);
+  if (header.turnedByOrientation && hasExif && swapsAxes(metadata.GetOrientation())) {
+    std::swap(header.width, header.height);
+  }
   SetImageSize(header.width, header.height);
-  exif_ = ExifInfo::FromFile(file);
+  exif_ = hasExif ? ExifInfo::FromReader(metadata, file) : ExifInfo();
   if (exif_.latitude && exif_.longitude && exif_.altitude) SetPoseMetaFromGPS();
   return true;
 }

@@ -26,10 +26,22 @@ void readPhotoBlock(const Tree& node, PhotoBlock& block) {
   PhotoBlock::ListFields(fields, block);
 }
 
-void writePhotoBlock(Tree& node, const PhotoBlock& block) {
-  writePhotoGroupList(node, block.groups_);
+void appendGroupsRead(PhotoBlock& block, std::vector<RefPtr<PhotoGroup>> groups) {
+  block.groups_.insert(block.groups_.end(), std::make_move_iterator(groups.begin()),
+                       std::make_move_iterator(groups.end()));
+}
+
+void emitPhotoBlock(XmlSink& sink, const PhotoBlock& block) {
+  emitPhotoGroupList(sink, block.groups_);
+  Tree node;
   FieldWriter fields(node);
   PhotoBlock::ListFields(fields, block);
+  writeChildren(sink, node);
+}
+
+void writePhotoBlock(Tree& node, const PhotoBlock& block) {
+  TreeBuilder builder(node);
+  emitPhotoBlock(builder, block);
 }
 
 void readPhotoGroupList(const Tree& node, PhotoGroups* owner,
@@ -40,8 +52,17 @@ void readPhotoGroupList(const Tree& node, PhotoGroups* owner,
   }
 }
 
+void emitPhotoGroupList(XmlSink& sink, const std::vector<RefPtr<PhotoGroup>>& groups) {
+  for (const auto& group : groups) {
+    sink.Open("PhotoGroup");
+    emitPhotoGroup(sink, *group);
+    sink.Close();
+  }
+}
+
 void writePhotoGroupList(Tree& node, const std::vector<RefPtr<PhotoGroup>>& groups) {
-  for (const auto& group : groups) writePhotoGroup(addChild(node, "PhotoGroup"), *group);
+  TreeBuilder builder(node);
+  emitPhotoGroupList(builder, groups);
 }
 
 }  // namespace quiltmere::master

@@ -25,7 +25,8 @@ class PhotoBlock : public KernelBaseRef {
 
  private:
   friend void readPhotoBlock(const Tree& node, PhotoBlock& block);
-  friend void writePhotoBlock(Tree& node, const PhotoBlock& block);
+  friend void emitPhotoBlock(XmlSink& sink, const PhotoBlock& block);
+  friend void appendGroupsRead(PhotoBlock& block, std::vector<RefPtr<PhotoGroup>> groups);
 
   static constexpr Color kYellow = {255, 255, 0, 255};
 
@@ -38,11 +39,15 @@ class PhotoBlock : public KernelBaseRef {
 };
 
 void readPhotoBlock(const Tree& node, PhotoBlock& block);
+/// Appends groups read from the photo block's document, as `readPhotoBlock` appends its own.
+void appendGroupsRead(PhotoBlock& block, std::vector<RefPtr<PhotoGroup>> groups);
 void writePhotoBlock(Tree& node, const PhotoBlock& block);
+void emitPhotoBlock(XmlSink& sink, const PhotoBlock& block);
 
 /// The "PhotoGroup" children of a photo block or a collection. Reading appends to `groups`.
 void readPhotoGroupList(const Tree& node, PhotoGroups* owner,
                         std::vector<RefPtr<PhotoGroup>>& groups);
 void writePhotoGroupList(Tree& node, const std::vector<RefPtr<PhotoGroup>>& groups);
+void emitPhotoGroupList(XmlSink& sink, const std::vector<RefPtr<PhotoGroup>>& groups);
 
 }  // namespace quiltmere::master

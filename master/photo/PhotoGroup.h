@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "General/Common/RefPtr.h"
+#include "foundation/text/XmlStream.h"
 #include "master/KernelBase.h"
 #include "master/OwnerPtr.h"
 #include "master/photo/CameraModel.h"
@@ -106,7 +107,8 @@ class PhotoGroup : public KernelBaseRef, public Owner {
  private:
   friend class PhotoGroups;
   friend void readPhotoGroup(const Tree& node, PhotoGroup& group);
-  friend void writePhotoGroup(Tree& node, const PhotoGroup& group);
+  friend void emitPhotoGroup(XmlSink& sink, const PhotoGroup& group);
+  friend void appendPhotosRead(PhotoGroup& group, std::vector<RefPtr<Photo>> photos);
 
   static constexpr double kFilmWidth = 36;
 
@@ -143,5 +145,7 @@ class PhotoGroup : public KernelBaseRef, public Owner {
 /// Appends the node's photos, with their stored IDs. The GUID is not written.
 void readPhotoGroup(const Tree& node, PhotoGroup& group);
 void writePhotoGroup(Tree& node, const PhotoGroup& group);
+/// The content of a "PhotoGroup" element, a photo at a time.
+void emitPhotoGroup(XmlSink& sink, const PhotoGroup& group);
 
 }  // namespace quiltmere::master

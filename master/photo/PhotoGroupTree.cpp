@@ -44,7 +44,15 @@ void readPhotoGroup(const Tree& node, PhotoGroup& group) {
   }
 }
 
-void writePhotoGroup(Tree& node, const PhotoGroup& group) {
+void appendPhotosRead(PhotoGroup& group, std::vector<RefPtr<Photo>> photos) {
+  for (RefPtr<Photo>& photo : photos) {
+    photo->SetPhotoGroup(&group);
+    group.photos_.push_back(std::move(photo));
+  }
+}
+
+void emitPhotoGroup(XmlSink& sink, const PhotoGroup& group) {
+  Tree node;
   writePtreeValue(node, "ID", group.id_);
   writePtreeValue(node, "Name", group.name_);
   writePtreeValue(node, "Alias", group.alias_);
@@ -64,7 +72,15 @@ void writePhotoGroup(Tree& node, const PhotoGroup& group) {
   writeFisheyeDistortion(node, "Fisheye_Distortion", group.fisheyeDistortion_);
   writePtreeValue(node, "Aspect", group.aspect_);
   writePtreeValue(node, "Skew", group.skew_);
-  for (const auto& photo : group.photos_) writePhoto(addChild(node, "Photo"), *photo);
+  writeChildren(sink, node);
+  for (const auto& photo : group.photos_) {
+    writeRecord(sink, "Photo", [&](Tree& record) { writePhoto(record, *photo); });
+  }
+}
+
+void writePhotoGroup(Tree& node, const PhotoGroup& group) {
+  TreeBuilder builder(node);
+  emitPhotoGroup(builder, group);
 }
 
 }  // namespace quiltmere::master

@@ -108,11 +108,18 @@ bool readPhotoGroups(const Tree& node, PhotoGroups& groups) {
   return true;
 }
 
-void writePhotoGroups(Tree& node, const PhotoGroups& groups) {
-  writePhotoGroupList(node, groups.GetGroups());
+void emitPhotoGroups(XmlSink& sink, const PhotoGroups& groups) {
+  emitPhotoGroupList(sink, groups.GetGroups());
   for (const auto& block : groups.GetBlocks()) {
-    writePhotoBlock(addChild(node, "PhotoBlock"), *block);
+    sink.Open("PhotoBlock");
+    emitPhotoBlock(sink, *block);
+    sink.Close();
   }
+}
+
+void writePhotoGroups(Tree& node, const PhotoGroups& groups) {
+  TreeBuilder builder(node);
+  emitPhotoGroups(builder, groups);
 }
 
 }  // namespace quiltmere::master

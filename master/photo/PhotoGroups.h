@@ -86,6 +86,8 @@ class PhotoGroups : public Referenced, public Owner {
 /// Appends the node's groups and photo blocks, and marks nothing. Always true.
 bool readPhotoGroups(const Tree& node, PhotoGroups& groups);
 void writePhotoGroups(Tree& node, const PhotoGroups& groups);
+/// The content of a "PhotoGroups" element, a photo at a time.
+void emitPhotoGroups(XmlSink& sink, const PhotoGroups& groups);
 
 }  // namespace master
 

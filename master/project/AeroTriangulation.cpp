@@ -34,7 +34,7 @@ AeroTriangulation::AeroTriangulation(const std::wstring& name, Project* project,
   controlPoints_ = new ControlPoints(this);
   tiePoints_ = new TiePoints;
   options_ = ATOptions::Create(this);
-  fingerprint_ = Fingerprint(MakeDocument());
+  fingerprint_ = Stamps().fingerprint;
 }
 
 AeroTriangulation::~AeroTriangulation() = default;
@@ -61,7 +61,7 @@ AeroTriangulation* AeroTriangulation::Create(const Entry& entry, Project* projec
   block->jobId_ = entry.jobId;
   block->completed_ = entry.completed;
   block->needLoad_ = entry.needLoad;
-  block->fingerprint_ = Fingerprint(block->MakeDocument());
+  block->fingerprint_ = block->Stamps().fingerprint;
   // Such a block is not empty: its content is out of reach.
   if (!isValidBlockName(folder)) block->state_ = State::Unloaded;
   return block.release();

@@ -16,6 +16,7 @@
 #include "foundation/ResultInfo.h"
 #include "foundation/storage/PartFile.h"
 #include "foundation/text/TreeTime.h"
+#include "foundation/text/XmlStream.h"
 #include "master/KernelBase.h"
 #include "master/OwnerPtr.h"
 #include "master/project/ATConfig.h"
@@ -35,6 +36,7 @@ class PointClouds;
 class Project;
 class Reconstruction;
 class TiePoints;
+struct BlockRecords;
 
 using quiltmereSDK::PositioningType;
 
@@ -188,7 +190,7 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   /// Empties the list, and touches no folder.
   void ClearReconstructions();
   /// A figure that changes with the block's result, its place, and whatever its document holds
-  /// besides the reconstructions. It takes as long as making that document.
+  /// besides the reconstructions. It takes as long as writing that document.
   std::uint64_t GetSurveyStamp() const;
   /// The stamp of the block as it was last read or written.
   std::uint64_t GetSavedSurveyStamp() const { return Loaded().savedSurveyStamp_; }
@@ -226,6 +228,8 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   const boost::optional<Tracks>& GetTracks();
   void SetMatchPairs(boost::optional<MatchPairs> pairs);
   void SetTracks(boost::optional<Tracks> tracks);
+  /// Adds tracks after those that the block has, which are moved rather than copied.
+  void AppendTracks(Tracks tracks);
   /// Once for each completed job: takes over the adjusted cameras, poses and control points, and
   /// saves the block. False when the result cannot be read or the block cannot be saved.
   bool UpdateCamerasFromResult();
@@ -233,7 +237,8 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
  private:
   friend class Project;
   friend bool readTree(const Tree& node, AeroTriangulation& block);
-  friend void writeTree(Tree& node, const AeroTriangulation& block);
+  friend void emitBlock(XmlSink& sink, const AeroTriangulation& block);
+  friend void readTree(const Tree& node, AeroTriangulation& block, BlockRecords records);
 
   enum class State { Unloaded, Reading, Loaded };
 
@@ -260,11 +265,9 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
 
   void FindDocument();
   ResultInfo ReadDocument(const Path& file);
-  Tree MakeDocument() const;
-  static std::uint64_t Fingerprint(const Tree& document);
+  /// Gives the sink the whole document, element by element.
+  void EmitDocument(XmlSink& sink) const;
   bool HasChanged() const;
-  /// Writes the document beside its file, for `Save` to put in place.
-  ResultInfo WriteDocument(const Tree& document, std::optional<PartFile>& part);
   /// Puts the written files in place: the document, with the previous one kept as its backup, and
   /// then the tie points. When the tie points cannot follow, the previous document is put back.
   ResultInfo CommitDocument(std::optional<PartFile>& document, std::optional<PartFile>& result);
@@ -273,7 +276,11 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
     std::uint64_t fingerprint;
     std::uint64_t survey;
   };
-  DocumentStamps StampsOf(const Tree& document) const;
+  /// Of the document as it would be written now; takes as long as writing it, and little memory.
+  DocumentStamps Stamps() const;
+  /// Writes the document beside its file, for `Save` to put in place, and takes its stamps on the
+  /// way.
+  ResultInfo WriteDocument(std::optional<PartFile>& part, DocumentStamps& stamps);
   void NoteStored(const DocumentStamps& stamps);
   /// Expires the tiling data that do not go with this survey stamp, and gives the folders of the
   /// rest.
@@ -338,8 +345,10 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   std::uint64_t savedSurveyStamp_ = 0;
 };
 
-/// The content of the "AeroTriangulation" element. Neither loads the block.
+/// The content of the "AeroTriangulation" element. None of these loads the block.
 bool readTree(const Tree& node, AeroTriangulation& block);
 void writeTree(Tree& node, const AeroTriangulation& block);
+/// As `writeTree`, a photo and a point at a time.
+void emitBlock(XmlSink& sink, const AeroTriangulation& block);
 
 }  // namespace quiltmere::master

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "core/camera/Calibration.h"
@@ -151,6 +152,15 @@ void AeroTriangulation::SetTracks(boost::optional<Tracks> tracks) {
   MarkModified();
   ++revision_;
   tracks_ = std::move(tracks);
+  tracksChanged_ = true;
+}
+
+void AeroTriangulation::AppendTracks(Tracks tracks) {
+  if (!LoadResultCalibration() || !tracks_ || tracks_->empty()) return SetTracks(std::move(tracks));
+  MarkModified();
+  ++revision_;
+  tracks_->insert(tracks_->end(), std::make_move_iterator(tracks.begin()),
+                  std::make_move_iterator(tracks.end()));
   tracksChanged_ = true;
 }
 

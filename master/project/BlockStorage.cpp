@@ -1,4 +1,5 @@
 #include <functional>
+#include <optional>
 
 #include "foundation/platform/FileSystem.h"
 #include "foundation/platform/Host.h"
@@ -7,6 +8,7 @@
 #include "master/photo/PhotoGroups.h"
 #include "master/project/AeroTriangulation.h"
 #include "master/project/Backup.h"
+#include "master/project/BlockDocument.h"
 #include "master/project/Project.h"
 #include "master/reconstruction/Reconstruction.h"
 
@@ -23,14 +25,7 @@ ResultInfo failure(ResultInfo::Code code, const std::wstring& message) {
   return {code, message};
 }
 
-/// Whether a child of `parent` can come to differ although nobody has edited the block: the origin
-/// is worked out on demand, and an empty alias takes the name when it is first asked for.
-bool isIncidental(const Tree& parent, std::string_view key, const Tree& child) {
-  if (key == kModifiedTimeKey || key == "ENUOrigin") return true;
-  if (key != "Alias") return false;
-  const Tree* name = findChild(parent, "Name");
-  return child.data().empty() || (name && name->data() == child.data());
-}
+std::uint64_t hashText(std::string_view text) { return std::hash<std::string_view>()(text); }
 
 void mixInto(std::uint64_t& hash, std::uint64_t value) {
   constexpr std::uint64_t kOddMultiplier = 0x9e3779b97f4a7c15;
@@ -38,56 +33,99 @@ void mixInto(std::uint64_t& hash, std::uint64_t value) {
   hash ^= hash >> 32;
 }
 
-}  // namespace
+/// Whether an element can come to differ although nobody has edited the block: the origin is
+/// worked out on demand, and an empty alias takes the name when it is first asked for. `name` is
+/// the text of the element's "Name" sibling, when it has one.
+bool isIncidental(std::string_view key, std::string_view text, const std::string* name) {
+  if (key == kModifiedTimeKey || key == "ENUOrigin") return true;
+  return key == "Alias" && (text.empty() || (name && *name == text));
+}
 
-std::uint64_t AeroTriangulation::Fingerprint(const Tree& document) {
-  const std::hash<std::string> hashText;
-  std::uint64_t hash = hashText(document.data());
-  for (const auto& [key, child] : document) {
-    if (isIncidental(document, key, child)) continue;
+std::uint64_t fingerprintOf(const Tree& node) {
+  std::uint64_t hash = hashText(node.data());
+  for (const auto& [key, child] : node) {
+    // Most elements have no alias, and looking for a name in each would cost more than the rest.
+    const Tree* name = key == "Alias" ? findChild(node, "Name") : nullptr;
+    if (isIncidental(key, child.data(), name ? &name->data() : nullptr)) continue;
     mixInto(hash, hashText(key));
-    mixInto(hash, Fingerprint(child));
+    mixInto(hash, fingerprintOf(child));
   }
   return hash;
 }
 
-AeroTriangulation::DocumentStamps AeroTriangulation::StampsOf(const Tree& document) const {
-  // One walk gives both figures: the document is as large as the block, and this runs on every
-  // load and save. The fingerprint comes out as `Fingerprint` gives it.
-  const std::hash<std::string> hashText;
-  const Tree& root = *findChild(document, kRootKey);
-  std::uint64_t rootPrint = hashText(root.data());
-  std::uint64_t survey = revision_;
-  for (const auto& [key, child] : root) {
-    if (isIncidental(root, key, child)) continue;
-    const std::uint64_t childPrint = Fingerprint(child);
-    mixInto(rootPrint, hashText(key));
-    mixInto(rootPrint, childPrint);
-    if (key != Reconstruction::kElementName) mixInto(survey, childPrint);
+/// Digests a block's document as its elements come, leaving out what is incidental. The survey
+/// stamp leaves out the reconstructions too, and starts from the changes that the document does not
+/// show.
+class DocumentDigest final : public ElementSink {
+ public:
+  explicit DocumentDigest(std::uint64_t revision) : survey_(revision) { frames_.emplace_back(); }
+
+  void Open(std::string_view key) override { frames_.emplace_back().key = key; }
+
+  void Close() override {
+    if (frames_.size() < 2) return;
+    const Frame closed = std::move(frames_.back());
+    frames_.pop_back();
+    Add(closed.key, "", closed.hash);
   }
-  std::uint64_t print = hashText(document.data());
-  mixInto(print, hashText(kRootKey));
-  mixInto(print, rootPrint);
-  return {print, survey};
+
+  void Element(std::string_view key, const Tree& node) override {
+    Add(key, node.data(), fingerprintOf(node));
+  }
+
+  void Text(std::string_view key, std::string_view text) override {
+    Add(key, text, hashText(text));
+  }
+
+  std::uint64_t GetFingerprint() const { return frames_.front().hash; }
+  std::uint64_t GetSurvey() const { return survey_; }
+
+ private:
+  struct Frame {
+    std::string key;
+    std::uint64_t hash = hashText("");
+    std::optional<std::string> name;
+  };
+  static constexpr std::size_t kBlockDepth = 2;
+
+  void Add(std::string_view key, std::string_view text, std::uint64_t print) {
+    Frame& parent = frames_.back();
+    if (key == "Name" && !parent.name) parent.name.emplace(text);
+    if (isIncidental(key, text, parent.name ? &*parent.name : nullptr)) return;
+    mixInto(parent.hash, hashText(key));
+    mixInto(parent.hash, print);
+    if (frames_.size() == kBlockDepth && key != Reconstruction::kElementName) {
+      mixInto(survey_, print);
+    }
+  }
+
+  std::vector<Frame> frames_;
+  std::uint64_t survey_;
+};
+
+}  // namespace
+
+void AeroTriangulation::EmitDocument(XmlSink& sink) const {
+  sink.Open(kRootKey);
+  emitBlock(sink, *this);
+  sink.Close();
 }
 
-std::uint64_t AeroTriangulation::GetSurveyStamp() const {
-  return StampsOf(Loaded().MakeDocument()).survey;
+AeroTriangulation::DocumentStamps AeroTriangulation::Stamps() const {
+  DocumentDigest digest(revision_);
+  EmitDocument(digest);
+  return {digest.GetFingerprint(), digest.GetSurvey()};
 }
+
+std::uint64_t AeroTriangulation::GetSurveyStamp() const { return Loaded().Stamps().survey; }
 
 void AeroTriangulation::NoteStored(const DocumentStamps& stamps) {
   fingerprint_ = stamps.fingerprint;
   savedSurveyStamp_ = stamps.survey;
 }
 
-Tree AeroTriangulation::MakeDocument() const {
-  Tree document;
-  addTreeValue(document, kRootKey, *this);
-  return document;
-}
-
 bool AeroTriangulation::HasChanged() const {
-  return modified_ || Fingerprint(MakeDocument()) != fingerprint_;
+  return modified_ || Stamps().fingerprint != fingerprint_;
 }
 
 void AeroTriangulation::FindDocument() {
@@ -120,32 +158,32 @@ ResultInfo AeroTriangulation::Load() {
   // The name decides where the block is written, so the document's own must not replace it.
   name_ = name;
   ownsDocument_ = true;
-  NoteStored(StampsOf(MakeDocument()));
-  // Both trees, the one read and the one made, were as large as the block.
+  NoteStored(Stamps());
+  // The tree read was as large as the block.
   returnFreedMemory();
   return result;
 }
 
 ResultInfo AeroTriangulation::LoadFromFile(const Path& file) {
   ResultInfo result = ReadDocument(file);
-  if (result.Succeeded()) NoteStored(StampsOf(MakeDocument()));
+  if (result.Succeeded()) NoteStored(Stamps());
   return result;
 }
 
 ResultInfo AeroTriangulation::ReadDocument(const Path& file) {
   logDebug("begin load AT");
   if (!pathExists(file)) return {ResultInfo::kFileMissing, L" AT File Not Exists"};
-  Tree document;
-  const bool damaged = !loadPropertyTree(file, document, Storage::Enciphered, ownDocument());
-  if (damaged && !loadPropertyTree(backupOf(file), document, Storage::Enciphered, ownDocument())) {
-    return {ResultInfo::kLoadFailed, kLoadFailedText};
-  }
+  // Read apart from the block, so that a document found damaged half way leaves nothing in it.
+  std::optional<StreamedBlockDocument> document = streamBlockDocument(file, *this);
+  const bool damaged = !document;
+  if (damaged) document = streamBlockDocument(backupOf(file), *this);
+  if (!document) return {ResultInfo::kLoadFailed, kLoadFailedText};
   logDebug(" load from property");
-  const Tree* root = findChild(document, kRootKey);
+  const Tree* root = findChild(document->rest, kRootKey);
   if (!root) return {ResultInfo::kLoadFailed, L"Load AT File Failed, maybe disk is full"};
 
   state_ = State::Reading;
-  readTree(*root, *this);
+  readTree(*root, *this, std::move(document->records));
   CollectUnusedPhotos();
   if (project_) project_->ReservePhotoIds(*photoGroups_);
   documentDamaged_ = damaged;
@@ -160,24 +198,22 @@ ResultInfo AeroTriangulation::Save() {
   }
   // The document must hold the tiles that go with its settings, so stale ones are divided first.
   const bool tileDataSaved = UpdateTileData();
-  Tree document = MakeDocument();
-  const DocumentStamps stamps = StampsOf(document);
-  if (!modified_ && stamps.fingerprint != fingerprint_) {
-    MarkModified();
-    findChild(*findChild(document, kRootKey), kModifiedTimeKey)->data() =
-        formatIsoTime(lastModifiedTime_);
+  DocumentStamps stamps{};
+  if (!modified_) {
+    stamps = Stamps();
+    if (stamps.fingerprint != fingerprint_) MarkModified();
   }
 
-  const std::vector<Path> currentCaches = ExpireTilingCaches(stamps.survey);
   // The document and the tie points are both written before either takes its place, so that a
   // failure leaves the two as they were, and neither goes with the other of another save.
   std::optional<PartFile> documentPart;
   std::optional<PartFile> resultPart;
   if (modified_) {
-    if (ResultInfo result = WriteDocument(document, documentPart); !result.Succeeded()) {
+    if (ResultInfo result = WriteDocument(documentPart, stamps); !result.Succeeded()) {
       return result;
     }
   }
+  const std::vector<Path> currentCaches = ExpireTilingCaches(stamps.survey);
   if (!SaveResultCalibration(resultPart))
     return failure(ResultInfo::kWriteFailed, kWriteFailedText);
   if (ResultInfo result = CommitDocument(documentPart, resultPart); !result.Succeeded()) {
@@ -191,15 +227,21 @@ ResultInfo AeroTriangulation::Save() {
   return {};
 }
 
-ResultInfo AeroTriangulation::WriteDocument(const Tree& document, std::optional<PartFile>& part) {
+ResultInfo AeroTriangulation::WriteDocument(std::optional<PartFile>& part, DocumentStamps& stamps) {
   const Path file = GetATFilePath();
   if (file.empty() || !createDirectories(GetATDir())) {
     return failure(ResultInfo::kCreateFolderFailed, L"Create AT Dir Failed");
   }
   part.emplace(file);
-  if (!savePropertyTree(part->GetTempPath(), document, Storage::Enciphered)) {
+  DocumentDigest digest(revision_);
+  const auto write = [&](XmlSink& text) {
+    XmlTee both(text, digest);
+    EmitDocument(both);
+  };
+  if (!saveXmlDocument(part->GetTempPath(), write, Storage::Enciphered)) {
     return failure(ResultInfo::kWriteFailed, kWriteFailedText);
   }
+  stamps = {digest.GetFingerprint(), digest.GetSurvey()};
   return {};
 }
 

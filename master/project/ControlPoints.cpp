@@ -36,10 +36,15 @@ bool readControlPoints(const Tree& node, ControlPoints& points) {
   return true;
 }
 
-void writeControlPoints(Tree& node, const ControlPoints& points) {
+void emitControlPoints(XmlSink& sink, const ControlPoints& points) {
   for (const auto& point : points.GetPoints()) {
-    writeControlPoint(addChild(node, "ControlPoint"), *point);
+    writeRecord(sink, "ControlPoint", [&](Tree& record) { writeControlPoint(record, *point); });
   }
+}
+
+void writeControlPoints(Tree& node, const ControlPoints& points) {
+  TreeBuilder builder(node);
+  emitControlPoints(builder, points);
 }
 
 }  // namespace quiltmere::master

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "General/Common/RefPtr.h"
+#include "foundation/text/XmlStream.h"
 #include "master/NamedLists.h"
 #include "master/OwnerPtr.h"
 #include "master/project/ControlPoint.h"
@@ -44,6 +45,8 @@ class ControlPoints : public Referenced {
 /// Appends the node's points with their stored IDs and names, unchecked. Always true.
 bool readControlPoints(const Tree& node, ControlPoints& points);
 void writeControlPoints(Tree& node, const ControlPoints& points);
+/// The content of a "ControlPoints" element, a point at a time.
+void emitControlPoints(XmlSink& sink, const ControlPoints& points);
 
 }  // namespace master
 

@@ -359,8 +359,11 @@ std::optional<Path> Project::FindOtherProject() const {
       continue;
     }
     // Another name of this project, when it was renamed or copied, shares its data.
+    // Only its GUID is wanted, so its list of blocks is passed over as it is read.
+    XmlRecordReader reader;
+    reader.OnRecord({kRootKey, "AeroTriangulation"}, [](Tree&) {});
     Tree document;
-    const bool read = loadPropertyTree(entry, document, Storage::Enciphered);
+    const bool read = loadPropertyTree(entry, document, Storage::Enciphered, reader);
     const Tree* guid = read ? findChild(document, "Project.GUID") : nullptr;
     if (!guid || utf8ToWide(guid->data()) != guid_) return entry.filename();
   }

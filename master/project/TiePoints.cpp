@@ -23,8 +23,15 @@ bool readTiePoints(const Tree& node, TiePoints& points) {
   return true;
 }
 
+void emitTiePoints(XmlSink& sink, const TiePoints& points) {
+  for (const auto& point : points.GetPoints()) {
+    writeRecord(sink, "TiePoint", [&](Tree& record) { writeTiePoint(record, *point); });
+  }
+}
+
 void writeTiePoints(Tree& node, const TiePoints& points) {
-  for (const auto& point : points.GetPoints()) writeTiePoint(addChild(node, "TiePoint"), *point);
+  TreeBuilder builder(node);
+  emitTiePoints(builder, points);
 }
 
 }  // namespace quiltmere::master

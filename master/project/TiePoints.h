@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "General/Common/RefPtr.h"
+#include "foundation/text/XmlStream.h"
 #include "master/project/TiePoint.h"
 
 namespace quiltmere {
@@ -29,6 +30,8 @@ class TiePoints : public Referenced {
 /// Appends the node's points. Always true.
 bool readTiePoints(const Tree& node, TiePoints& points);
 void writeTiePoints(Tree& node, const TiePoints& points);
+/// The content of a "TiePoints" element, a point at a time.
+void emitTiePoints(XmlSink& sink, const TiePoints& points);
 
 }  // namespace master
 

@@ -90,6 +90,26 @@ void estimateHeights(GroundGrid& grid, const core::Calibration& calibration,
   });
 }
 
+/// The grid with the heights that the tie points give. Their positions are let go before the holes
+/// are filled, whose triangulation is the largest thing that a report holds.
+std::optional<GroundGrid> measureHeights(const core::Calibration& calibration,
+                                         const ReportTracks& tracks,
+                                         const core::SRSTransformation* levelFromBlock) {
+  const std::vector<Vector3d> positions = levelPositions(tracks, levelFromBlock);
+  BoundingBox3D scene;
+  for (const Vector3d& position : positions) {
+    if (position.allFinite()) scene.Extend(position);
+  }
+  const Eigen::Array2d extent = (scene.max - scene.min).head<2>();
+  const double cellsPerUnit = kLongestSide / extent.maxCoeff();
+  if (extent.minCoeff() <= 0 || !std::isnormal(cellsPerUnit)) return std::nullopt;
+
+  const Eigen::Array2i size = (extent * cellsPerUnit).ceil().max(1).min(kLongestSide).cast<int>();
+  GroundGrid grid{scene.min.head<2>(), cellsPerUnit, {size.x(), size.y()}};
+  estimateHeights(grid, calibration, tracks, positions);
+  return grid;
+}
+
 /// Cells from `first` up to but not including `last`, as (column, row).
 struct CellRange {
   Eigen::Array2i first;
@@ -124,20 +144,10 @@ std::optional<GroundGrid> makeGroundGrid(const core::Calibration& calibration,
 std::optional<GroundGrid> makeGroundGrid(const core::Calibration& calibration,
                                          const ReportTracks& tracks,
                                          const core::SRSTransformation* levelFromBlock) {
-  const std::vector<Vector3d> positions = levelPositions(tracks, levelFromBlock);
-  BoundingBox3D scene;
-  for (const Vector3d& position : positions) {
-    if (position.allFinite()) scene.Extend(position);
-  }
-  const Eigen::Array2d extent = (scene.max - scene.min).head<2>();
-  const double cellsPerUnit = kLongestSide / extent.maxCoeff();
-  if (extent.minCoeff() <= 0 || !std::isnormal(cellsPerUnit)) return std::nullopt;
-
-  const Eigen::Array2i size = (extent * cellsPerUnit).ceil().max(1).min(kLongestSide).cast<int>();
-  GroundGrid grid{scene.min.head<2>(), cellsPerUnit, {size.x(), size.y()}};
-  estimateHeights(grid, calibration, tracks, positions);
+  auto grid = measureHeights(calibration, tracks, levelFromBlock);
+  if (!grid) return std::nullopt;
   logDebug("Compute DLU");
-  FillHeightHoles(grid.heights);
+  FillHeightHoles(grid->heights);
   logDebug("Compute DLU End");
   return grid;
 }

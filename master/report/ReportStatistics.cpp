@@ -1,6 +1,5 @@
 #include "master/report/ReportStatistics.h"
 
-#include <cstring>
 #include <limits>
 #include <numeric>
 #include <unordered_map>
@@ -219,50 +218,19 @@ void measureTracks(const std::vector<const core::CalibrationPoint*>& tracks,
   }
 }
 
-/// The median of the single reprojection errors, without holding them all: a first pass counts
-/// them by the leading bits of their value, which order them since none is negative, and a second
-/// keeps those of the bucket where the middle one lies.
-class ErrorMedian {
- public:
-  void Add(double error) {
-    ++counts_[Bucket(error)];
-    ++total_;
-  }
-
-  double Find(const std::vector<const core::CalibrationPoint*>& tracks,
-              const TrackMeasurer& measurer) const {
-    if (total_ == 0) return 0;
-    std::uint64_t below = 0;
-    std::size_t bucket = 0;
-    while (below + counts_[bucket] <= total_ / 2) below += counts_[bucket++];
-    std::vector<double> middle;
-    middle.reserve(counts_[bucket]);
+/// Goes through the single reprojection errors of the tracks again.
+auto reprojectionErrorsOf(const std::vector<const core::CalibrationPoint*>& tracks,
+                          const TrackMeasurer& measurer) {
+  return [&tracks, &measurer](const auto& visit) {
     measureTracks(tracks, measurer, false,
                   [&](const core::CalibrationPoint& track, const Residual* residual) {
                     for (std::size_t i = 0; i < track.measurements.size(); ++i, ++residual) {
-                      if (residual->use != Use::Used || std::isnan(residual->squared.reprojection))
-                        continue;
-                      const double error = std::sqrt(residual->squared.reprojection);
-                      if (Bucket(error) == bucket) middle.push_back(error);
+                      if (residual->use == Use::Used && !std::isnan(residual->squared.reprojection))
+                        visit(std::sqrt(residual->squared.reprojection));
                     }
                   });
-    const auto nth = middle.begin() + static_cast<std::ptrdiff_t>(total_ / 2 - below);
-    std::nth_element(middle.begin(), nth, middle.end());
-    return *nth;
-  }
-
- private:
-  static constexpr int kBucketBits = 20;
-
-  static std::size_t Bucket(double error) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &error, sizeof bits);
-    return static_cast<std::size_t>(bits >> (64 - kBucketBits));
-  }
-
-  std::vector<std::uint64_t> counts_ = std::vector<std::uint64_t>(std::size_t{1} << kBucketBits);
-  std::uint64_t total_ = 0;
-};
+  };
+}
 
 /// The middle of values given by how often each occurs.
 std::int32_t medianOfCounts(const std::vector<std::uint64_t>& occurrences) {
@@ -356,7 +324,7 @@ ReportStatistics computeTiePointStatistics(const core::Calibration& calibration,
   std::vector<PhotoStatistics> byPlace(measurer.PlaceCount());
   // One observation for each tie point: its mean.
   PhotoStatistics ofAllPoints;
-  ErrorMedian errors;
+  StreamedMedian errors;
   std::vector<std::uint64_t> pointsByPhotoCount;
   measureTracks(tracks.tracks, measurer, true,
                 [&](const core::CalibrationPoint& track, const Residual* residual) {
@@ -394,7 +362,7 @@ ReportStatistics computeTiePointStatistics(const core::Calibration& calibration,
   statistics.tiePointCount = static_cast<std::int64_t>(tracks.tracks.size());
   statistics.medianTiePointsPerPhoto = medianOrZero(std::move(pointsPerPhoto));
   statistics.medianPhotosPerTiePoint = medianOfCounts(pointsByPhotoCount);
-  statistics.medianReprojectionError = errors.Find(tracks.tracks, measurer);
+  statistics.medianReprojectionError = errors.Find(reprojectionErrorsOf(tracks.tracks, measurer));
   statistics.rmsReprojectionError = ofAllPoints.RmsReprojectionError();
   statistics.rmsRayDistance = ofAllPoints.RmsRayDistance();
   return statistics;

@@ -1,6 +1,8 @@
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -174,6 +176,46 @@ TEST(Statistics, MedianIsTheUpperMiddleAndQuantileRoundsDown) {
   EXPECT_EQ(quantile(values.begin(), values.end(), 0.5), 2);
   EXPECT_EQ(quantile(values.begin(), values.end(), 1), 4);
   EXPECT_THROW(median(values.end(), values.end()), std::exception);
+}
+
+TEST(Statistics, AStreamedMedianIsThatOfAllValuesWhateverSharesTheirLeadingBits) {
+  constexpr std::uint64_t kMostKept = 16;
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> spread(0, 10);
+  const auto valuesOf = [&](std::size_t count, const auto& make) {
+    std::vector<double> values(count);
+    for (std::size_t i = 0; i < count; ++i) values[i] = make(i);
+    return values;
+  };
+  const struct {
+    const char* name;
+    std::vector<double> values;
+  } cases[] = {
+      {"none", {}},
+      {"one", {2.5}},
+      {"spread", valuesOf(1001, [&](std::size_t) { return spread(random); })},
+      // An exact survey: every error is 0.
+      {"all zero", valuesOf(1000, [](std::size_t) { return 0.0; })},
+      {"mostly zero", valuesOf(999, [](std::size_t i) { return i % 10 == 0 ? 1.0 : 0.0; })},
+      // All share far more than the leading bits that are counted first.
+      {"one ulp apart",
+       valuesOf(500, [](std::size_t i) { return 1 + static_cast<double>(i % 37) * 0x1p-52; })},
+      {"two values apart in the last bit",
+       valuesOf(400, [](std::size_t i) { return i % 3 ? 1.0 : std::nextafter(1.0, 2.0); })},
+  };
+  for (const auto& c : cases) {
+    StreamedMedian streamed(kMostKept);
+    for (const double value : c.values) streamed.Add(value);
+    int passes = 0;
+    const double found = streamed.Find([&](const auto& visit) {
+      ++passes;
+      for (auto i = c.values.rbegin(); i != c.values.rend(); ++i) visit(*i);
+    });
+    std::vector<double> sorted = c.values;
+    const double expected = sorted.empty() ? 0 : median(sorted.begin(), sorted.end());
+    EXPECT_EQ(found, expected) << c.name;
+    EXPECT_LE(passes, 4) << c.name;
+  }
 }
 
 }  // namespace

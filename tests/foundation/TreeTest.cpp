@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <fstream>
 #include <sstream>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
@@ -10,8 +12,10 @@
 #include "foundation/text/TreeText.h"
 #include "foundation/text/TreeTime.h"
 #include "foundation/text/TreeVectors.h"
+#include "foundation/text/XmlStream.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PeakMemory.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TempFolder.h"
 
 namespace quiltmere {
@@ -190,6 +194,149 @@ TEST(TreeText, TheCeilingIsASettingAndCountsEveryNode) {
   EXPECT_TRUE(parseJson("[" + repeated("0,", 999) + "0]"));
   EXPECT_FALSE(parseJson("[" + repeated("0,", 1000) + "0]"));
   EXPECT_THAT(log.Text(), testing::HasSubstr("builds more than 1000 nodes"));
+}
+
+/// Gives the sink every element of `node` that holds only elements opened and closed, so that it
+/// has to find out by itself which of them stay empty, and the others whole.
+void streamChildren(XmlSink& sink, const Tree& node) {
+  for (const auto& [key, child] : node) {
+    const bool onlyElements =
+        child.data().empty() && std::none_of(child.begin(), child.end(), [](const auto& item) {
+          return !item.first.empty() && item.first.front() == '<';
+        });
+    if (onlyElements) {
+      sink.Open(key);
+      streamChildren(sink, child);
+      sink.Close();
+    } else if (child.empty()) {
+      sink.Text(key, child.data());
+    } else {
+      const Tree& element = child;
+      writeRecord(sink, key, [&](Tree& record) { record = element; });
+    }
+  }
+}
+
+std::string streamedXml(const Tree& document, bool whole) {
+  std::ostringstream text;
+  XmlWriter writer(text);
+  if (whole) {
+    writeChildren(writer, document);
+  } else {
+    streamChildren(writer, document);
+  }
+  EXPECT_TRUE(writer.Finish());
+  return text.str();
+}
+
+/// The text that the tree's own formatter gives, and that the streamed document must match.
+void expectStreamsAsFormatted(const Tree& document) {
+  const std::string formatted = formatXml(document);
+  EXPECT_EQ(streamedXml(document, true), formatted);
+  EXPECT_EQ(streamedXml(document, false), formatted);
+  Tree built;
+  TreeBuilder builder(built);
+  streamChildren(builder, document);
+  EXPECT_EQ(built, document);
+}
+
+Tree treeOf(std::initializer_list<std::pair<const char*, const char*>> leaves) {
+  Tree tree;
+  for (const auto& [key, text] : leaves) tree.add_child(key, Tree(text));
+  return tree;
+}
+
+TEST(XmlWriter, WritesWhatTheTreesFormatterWrites) {
+  Tree deep;
+  Tree* inner = &deep;
+  for (int depth = 0; depth < 40; ++depth) inner = &inner->add_child("d", Tree());
+  inner->data() = "bottom";
+  Tree mixed("text before");
+  mixed.add_child("child", Tree("1"));
+  mixed.add_child("<xmltext>", Tree("loose & text"));
+  mixed.add_child("<xmlcomment>", Tree(" a <comment> "));
+  Tree attributes;
+  attributes.add_child("<xmlattr>", treeOf({{"a", "1 < 2"}, {"b", "  "}, {"c", ""}}));
+  Tree attributesAndText = attributes;
+  attributesAndText.data() = "t";
+  Tree attributesAndChild = attributes;
+  attributesAndChild.add_child("x", Tree());
+  attributesAndChild.add_child("<xmlattr>", treeOf({{"ignored", "2"}}));
+  Tree textPieces;
+  textPieces.add_child("<xmltext>", Tree("one"));
+  textPieces.add_child("<xmltext>", Tree(" "));
+
+  const struct {
+    const char* name;
+    Tree element;
+  } cases[] = {
+      {"empty", Tree()},
+      {"one blank", Tree(" ")},
+      {"blanks", Tree("   ")},
+      {"blanks around text", Tree("  a  ")},
+      {"tabs and lines", Tree("\t\n")},
+      {"entities", Tree("<a href=\"x\">&amp;'</a>")},
+      {"UTF-8", Tree("Zürich 北京 \xF0\x9F\x93\xB7")},
+      {"nested empty elements", treeOf({{"a", ""}, {"b", ""}})},
+      {"deep", deep},
+      {"text with elements", mixed},
+      {"attributes only", attributes},
+      {"attributes and text", attributesAndText},
+      {"attributes and an element", attributesAndChild},
+      {"text pieces", textPieces},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree document;
+    document.add_child("Root", Tree()).add_child("e", c.element);
+    document.get_child("Root").add_child("after", Tree("x"));
+    expectStreamsAsFormatted(document);
+  }
+  expectStreamsAsFormatted(Tree());
+  expectStreamsAsFormatted(treeOf({{"first", ""}, {"second", "2"}}));
+}
+
+/// Takes the first bytes and refuses the rest, as a full disk does.
+class FillingBuffer : public std::streambuf {
+ public:
+  std::string taken;
+
+ protected:
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    const auto room = static_cast<std::streamsize>(kRoom - taken.size());
+    taken.append(bytes, static_cast<std::size_t>(std::min(room, count)));
+    return std::min(room, count);
+  }
+  int_type overflow(int_type byte) override {
+    const char character = traits_type::to_char_type(byte);
+    return xsputn(&character, 1) == 1 ? byte : traits_type::eof();
+  }
+
+ private:
+  static constexpr std::size_t kRoom = 100;
+};
+
+TEST(XmlWriter, TellsWhenTheStreamFailed) {
+  for (const std::size_t elements : {1, 100}) {
+    FillingBuffer buffer;
+    std::ostream stream(&buffer);
+    XmlWriter writer(stream);
+    writer.Open("Root");
+    for (std::size_t i = 0; i < elements; ++i) writer.Text("Element", "text");
+    EXPECT_EQ(writer.Finish(), elements == 1) << elements;
+    EXPECT_EQ(stream.good(), elements == 1);
+  }
+}
+
+using SampleXmlWriter = testing::Test;
+
+TEST_F(SampleXmlWriter, WritesADocumentOfAnotherProgramAsTheTreesFormatterDoes) {
+  SKIP_WITHOUT_SAMPLE("blocks/crane_mast.xml");
+  std::ifstream file((test::samplesFolder() / "blocks/crane_mast.xml").string());
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const auto document = parseXml(text);
+  ASSERT_TRUE(document);
+  expectStreamsAsFormatted(*document);
 }
 
 TEST(JsonWriter, TypesAndEscapesLeaves) {

@@ -254,16 +254,22 @@ TEST(MeshPart, SplitsIntoTheHalvesAtEachMedianOfItsPieces) {
   const auto isTooLarge = [](const MeshPart& part) {
     return part.positions.size() > kLargestPiece;
   };
-  const std::vector<MeshPart> pieces = splitParts(parts, isTooLarge);
   const std::vector<MeshPart> expected = splitByDefinition(parts, kLargestPiece);
-  ASSERT_EQ(pieces.size(), expected.size());
-  EXPECT_GT(pieces.size(), 40U);
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    EXPECT_EQ(pieces[i].texture, expected[i].texture) << i;
-    EXPECT_EQ(pieces[i].meshVertices, expected[i].meshVertices) << i;
-    EXPECT_EQ(pieces[i].positions, expected[i].positions) << i;
-    EXPECT_EQ(pieces[i].texCoords, expected[i].texCoords) << i;
-    EXPECT_EQ(pieces[i].triangles, expected[i].triangles) << i;
+  EXPECT_GT(expected.size(), 40U);
+  const struct {
+    const char* judge;
+    std::vector<MeshPart> pieces;
+  } cases[] = {{"a test of each piece", splitParts(parts, isTooLarge)},
+               {"a largest number of vertices", splitParts(parts, kLargestPiece)}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.pieces.size(), expected.size()) << c.judge;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(c.pieces[i].texture, expected[i].texture) << c.judge << i;
+      EXPECT_EQ(c.pieces[i].meshVertices, expected[i].meshVertices) << c.judge << i;
+      EXPECT_EQ(c.pieces[i].positions, expected[i].positions) << c.judge << i;
+      EXPECT_EQ(c.pieces[i].texCoords, expected[i].texCoords) << c.judge << i;
+      EXPECT_EQ(c.pieces[i].triangles, expected[i].triangles) << c.judge << i;
+    }
   }
 }
 

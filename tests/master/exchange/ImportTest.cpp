@@ -1,8 +1,11 @@
+#include "foundation/storage/Container.h"
+#include "foundation/text/TreeText.h"
 #include "master/photo/PhotoGroup.h"
 #include "master/project/ATOptions.h"
 #include "tests/master/exchange/ExchangeFixture.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/Samples.h"
+#include "tests/support/SurveyProject.h"
 
 namespace quiltmere::master {
 namespace {
@@ -58,6 +61,27 @@ TEST_F(SampleBlockImport, ReprojectsAlsoAfterASecondImportIntoTheReopenedProject
   EXPECT_GE(block().GetTracks()->back().measurements[0].viewId, 9);
   EXPECT_EQ(project->GetUniquePhotoId(), 17);
   EXPECT_NEAR(reprojectionRms(2 * 6037), 1.391107, 1e-5);
+}
+
+std::size_t countOf(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(SampleBlockImport, TheBlocksDocumentIsTheTextOfItsTree) {
+  SKIP_WITHOUT_SAMPLE("blocks/crane_mast.xml");
+  const Path source = test::samplesFolder() / "blocks/crane_mast.xml";
+  ASSERT_TRUE(exchange->ImportAT(source, project.get(), L""));
+  reopen();
+  block().SetDescription(L"mast & <crane>");
+  ASSERT_TRUE(block().Save().Succeeded());
+  Tree document;
+  addTreeValue(document, "AeroTriangulation", block());
+  const auto written = decipher(test::readBytes(block().GetATFilePath()));
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(*written == formatXml(document));
+  EXPECT_EQ(countOf(*written, "<Photo>"), countOf(test::readBytes(source), "<Photo>"));
 }
 
 TEST_F(Import, CameraParametersComeInEveryUnit) {
@@ -301,6 +325,55 @@ TEST_F(Import, RefusesImageSizesThatNoCameraHas) {
     EXPECT_EQ(log.Take().find("photo group image size out of range:") == std::string::npos,
               c.accepted);
   }
+}
+
+// A survey of 2,000 photos and 200,000 tie points, in a document of 116 MB that gives no depths:
+// the import finds the depths that the survey's own block had, and holds little more than the block
+// it makes, some 45 MB. Keeping the tie points' records, or a second copy of the tracks, would take
+// it over the bound; so would copying the block's tracks when a second document adds its own.
+TEST_F(Import, ASurveySizedBlockCostsLittleMoreThanItsModel) {
+  constexpr double kMostSeconds = 20;
+  constexpr double kMostMegabytes = 65;
+  const Path file = folder / "survey.xml";
+  std::vector<double> depths;
+  {
+    test::SyntheticSurvey survey;
+    survey.frame = test::SyntheticSurvey::Frame::Ecef;
+    survey.photosPerStrip = 50;
+    survey.strips = 40;
+    survey.trackCount = 200'000;
+    const RefPtr<Project> source = Project::Create();
+    const auto surveyed = test::addSurveyBlock(*source, *survey.Build());
+    surveyed->GetPhotoGroups()->ForEachPhoto([&](Photo& photo) {
+      depths.insert(depths.end(),
+                    {photo.GetNearDepth(), photo.GetMedianDepth(), photo.GetFarDepth()});
+      photo.SetDepths(0, 0, 0);
+    });
+    ATExportOptions options;
+    options.ExportTiePoints = true;
+    ASSERT_TRUE(exchange->ExportAT(file, surveyed.get(), options));
+  }
+
+  for (const char* round : {"into a new block", "into that block"}) {
+    SCOPED_TRACE(round);
+    bool imported = false;
+    const test::Cost cost =
+        test::measure([&] { imported = exchange->ImportAT(file, project.get(), L""); });
+    ASSERT_TRUE(imported);
+    EXPECT_LT(cost.seconds, kMostSeconds);
+    if (test::kMemoryIsTheTests) {
+      EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+    }
+  }
+  // The second document's photos came after the first's, with the same depths.
+  std::size_t next = 0;
+  block().GetPhotoGroups()->ForEachPhoto([&](Photo& photo) {
+    for (const double depth : {photo.GetNearDepth(), photo.GetMedianDepth(), photo.GetFarDepth()}) {
+      EXPECT_NEAR(depth, depths.at(next++ % depths.size()), 1e-6);
+    }
+  });
+  EXPECT_EQ(next, 2 * depths.size());
+  EXPECT_EQ(block().GetTracks()->size(), 400'000U);
 }
 
 TEST_F(Import, SeveralFilesGetPrefixesAndTheirControlPointsCount) {

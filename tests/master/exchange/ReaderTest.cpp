@@ -117,6 +117,30 @@ TEST_F(Reading, IsLenientAboutWhatOtherProgramsWrite) {
   EXPECT_EQ(points[1].HorizontalAccuracy, 0.01);
 }
 
+// Coordinates near 4,500 km from the earth's centre, written with 15 digits, lie close to halfway
+// between two doubles: a detour through a wider type rounds some of them the wrong way.
+TEST_F(Reading, NumbersBecomeTheNearestDouble) {
+  const struct {
+    const char* text;
+    double nearest;
+  } cases[] = {
+      {"4484518.97328156", 0x1.11b69be4a3ebdp+22},
+      {"551052.60268163", 0x1.0d1193492afc5p+19},
+      {"4487169.36899766", 0x1.11e00579da85dp+22},
+      {"-4483987.625103", -0x1.11ae4e801b003p+22},
+      {" +0.1", 0x1.999999999999ap-4},
+      {"5e-324", 0x0.0000000000001p-1022},
+      {"2.2250738585072011e-308", 0x0.fffffffffffffp-1022},
+      {"1.7976931348623157e308", 0x1.fffffffffffffp+1023},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Block block = parseBlock(concat("<TiePoints><TiePoint><Position><x>", c.text,
+                                          "</x></Position></TiePoint></TiePoints>"));
+    EXPECT_EQ(block.TiePoints->Points.at(0).Position->x(), c.nearest);
+  }
+}
+
 TEST_F(Reading, ReadsNoOtherFileAndExpandsNoEntityBomb) {
   test::writeBytes(folder / "secret", "secret");
   const auto withEntities = [](const std::string& declarations) {

@@ -1,9 +1,14 @@
 #include "core/geodesy/SpatialReferenceManager.h"
+#include "foundation/storage/Container.h"
 #include "foundation/storage/LanguageTools.h"
 #include "foundation/storage/TreeFile.h"
+#include "foundation/text/TreeText.h"
 #include "master/project/Backup.h"
+#include "master/project/TiePoints.h"
 #include "tests/master/project/ProjectFixture.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/PeakMemory.h"
+#include "tests/support/SyntheticSurvey.h"
 
 namespace quiltmere::master {
 namespace {
@@ -129,6 +134,49 @@ TEST_F(BlockStorage, TheDocumentKeepsWhatOtherProgramsPutThere) {
   });
 }
 
+// Writing the tree whole held it, its text and the enciphered text at once: 450 MB for these 35 MB
+// of text.
+TEST_F(BlockStorage, ALargeBlockIsWrittenAsItIsMadeWithTheBytesOfItsTree) {
+  constexpr double kMostSeconds = 20;
+  constexpr double kLeastDocumentBytes = 30e6;
+  constexpr double kMostMegabytes = 8;
+  test::SyntheticSurvey survey;
+  survey.photosPerStrip = 100;
+  survey.strips = 200;
+  survey.frame = test::SyntheticSurvey::Frame::Ecef;
+  survey.trackCount = 0;
+  const core::SpatialReference* wgs84 = core::SpatialReferenceManager::Instance()->GetWGS84();
+  const RefPtr<core::Calibration> flight = survey.Build();
+  for (const core::View& view : flight->views) {
+    PoseMetaData meta;
+    meta.srsId = wgs84->GetKey();
+    meta.center = Eigen::Vector3d(7 + view.id * 1e-5, 45 - view.id * 1e-5, 400.25);
+    meta.ypr = Eigen::Vector3d(90.1, -89.9, 0.1);
+    Photo* photo = Photo::Create(view.imagePath, view.id + 10, Photo::Metadata::Skip);
+    photo->SetPose({0, view.pose->pose});
+    photo->SetPoseMeta(meta);
+    Group().AddPhoto(photo);
+  }
+  addControlPoint(Block(), L"P & <1>", "EPSG:4326", {7, 45, 300}, {10, 11, 12});
+  Block().SetDescription(L"  ");
+
+  const test::Cost cost = test::measure([&] { ASSERT_TRUE(Block().Save().Succeeded()); });
+  Tree document;
+  addTreeValue(document, "AeroTriangulation", Block());
+  const std::string expected = formatXml(document);
+  const auto written = decipher(readBytes(blockFile_));
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(*written == expected)
+      << "the document differs from its tree from byte "
+      << std::mismatch(written->begin(), written->end(), expected.begin(), expected.end()).first -
+             written->begin();
+  EXPECT_LT(cost.seconds, kMostSeconds);
+  EXPECT_GT(expected.size(), kLeastDocumentBytes);
+  if (test::kMemoryIsTheTests) {
+    EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+  }
+}
+
 TEST_F(BlockStorage, ALostDocumentIsRestoredFromItsBackup) {
   SaveTwice();
   removeFile(blockFile_);
@@ -158,6 +206,92 @@ TEST_F(BlockStorage, ADamagedDocumentNeverReplacesTheGoodBackup) {
   EXPECT_EQ(Block().GetDescription(), L"repaired");
 }
 
+/// The block's document as `writeTree` makes it, without what reading adds on purpose.
+std::string documentOf(const AeroTriangulation& block) {
+  Tree document;
+  writeTree(document, block);
+  document.erase("UnusedId");
+  return formatXml(document);
+}
+
+TEST_F(BlockStorage, ReadingAsItParsesGivesTheModelThatTheWholeTreeGives) {
+  PhotoGroups& groups = *Block().GetPhotoGroups();
+  PhotoGroup* second = PhotoGroup::Create(&groups, CameraType::Fisheye);
+  second->SetName(L"  oblique \u4e2d ");
+  groups.AddPhotoGroup(second);
+  for (int i = 0; i < 3; ++i) {
+    Photo* photo = Photo::Create(L"D:/flight/ob " + std::to_wstring(i) + L".jpg", Photo::kNoId,
+                                 Photo::Metadata::Skip);
+    Pose pose(0, Eigen::Vector3d(500123.25 + i, 5000456.5, 312.75));
+    pose.rotation = Eigen::Matrix3d::Identity();
+    photo->SetPose(pose);
+    second->AddPhoto(photo);
+  }
+  addControlPoint(Block(), L"GCP <1> & co", "EPSG:32632", {500100.125, 5000400.5, 301.25}, {0, 1});
+  addControlPoint(Block(), L"GCP 2", "EPSG:32632", {500200.5, 5000500.25, 302.5}, {1, 2, 3});
+  ASSERT_TRUE(project_->Save().Succeeded());
+  // What another writer may leave: tie points, comments and blanks between the records.
+  EditDocument(blockFile_, [](Tree& document) {
+    Tree& block = document.get_child("AeroTriangulation");
+    Tree& firstGroup = block.get_child("PhotoGroups.PhotoGroup");
+    firstGroup.push_back({"<xmlcomment>", Tree(" checked ")});
+    Tree& photoBlock = block.add_child("PhotoGroups.PhotoBlock", Tree());
+    photoBlock.put("Name", "north");
+    photoBlock.put("GUID", "5b7d1c3e-0000-4000-8000-000000000001");
+    photoBlock.add_child("PhotoGroup", firstGroup);
+    photoBlock.put("Color.R", 12);
+    Tree& points = block.get_child("TiePoints");
+    for (int i = 0; i < 3; ++i) {
+      Tree& point = points.add_child("TiePoint", Tree());
+      point.put("Name", " tie " + std::to_string(i));
+      point.put("GUID", "7f0c6a52-0000-4000-8000-00000000000" + std::to_string(i));
+      for (int photo = 0; photo < 3; ++photo) {
+        Tree& measurement = point.add_child("Measurement", Tree());
+        measurement.put("PhotoID", photo);
+        measurement.put("ImagePosition.x", 1000.5 + photo);
+        measurement.put("ImagePosition.y", 750.25 + i);
+      }
+    }
+  });
+  // A namesake of a list after the first is not read, whoever may have added it.
+  EditDocument(blockFile_, [](Tree& document) {
+    Tree& block = document.get_child("AeroTriangulation");
+    block.add_child("TiePoints", Tree()).add_child("TiePoint.Name", Tree("stray"));
+    block.add_child("PhotoGroups", Tree()).add_child("PhotoGroup.Photo.ID", Tree("99"));
+  });
+  Tree whole;
+  ASSERT_TRUE(loadPropertyTree(blockFile_, whole, Storage::Enciphered));
+  const RefPtr<Project> other = NewProject();
+  const RefPtr<AeroTriangulation> reference = AeroTriangulation::Create(L"A", other.get());
+  readTree(whole.get_child("AeroTriangulation"), *reference);
+
+  Reopen();
+  ASSERT_TRUE(Block().IsLoaded() || Block().Load().Succeeded());
+  EXPECT_EQ(Block().GetPhotoGroups()->GetNumPhotos(), 7);
+  EXPECT_EQ(Block().GetTiePoints()->GetPoints().size(), 3U);
+  ASSERT_EQ(Block().GetPhotoGroups()->GetBlocks().size(), 1U);
+  EXPECT_EQ(Block().GetPhotoGroups()->GetBlocks()[0]->GetGroups()[0]->GetPhotos().size(), 4U);
+  EXPECT_EQ(documentOf(Block()), documentOf(*reference));
+}
+
+TEST_F(BlockStorage, ADocumentDamagedHalfWayLeavesNothingOfItInTheBlock) {
+  SaveTwice();
+  for (int i = 0; i < 400; ++i) {
+    Group().AddPhoto(Photo::Create(L"photos/more " + std::to_wstring(i) + L".jpg", Photo::kNoId,
+                                   Photo::Metadata::Skip));
+  }
+  ASSERT_TRUE(project_->Save().Succeeded());
+  // The backup now holds the block of four photos, and the document is cut among the others.
+  const std::string document = readBytes(blockFile_);
+  writeBytes(blockFile_, document.substr(0, document.size() / 2));
+  Reopen();
+  EXPECT_EQ(Block().GetDescription(), L"newer");
+  std::vector<int> ids;
+  for (const auto& photo : Group().GetPhotos()) ids.push_back(photo->GetID());
+  EXPECT_THAT(ids, ElementsAre(0, 1, 2, 3));
+  EXPECT_EQ(Block().GetPhotoGroups()->GetGroups().size(), 1U);
+}
+
 TEST_F(BlockStorage, AFailedSaveLeavesBothDocumentsAndCanBeRepeated) {
   SaveTwice();
   const std::string document = readBytes(blockFile_);
@@ -171,6 +305,30 @@ TEST_F(BlockStorage, AFailedSaveLeavesBothDocumentsAndCanBeRepeated) {
   EXPECT_EQ(readBytes(blockBackup_), backup);
   SaveAndReopen();
   EXPECT_EQ(*Group().GetSkew(), 0.5);
+}
+
+TEST_F(BlockStorage, ADiskThatFillsHalfwayThroughTheDocumentLeavesBothDocuments) {
+  // Far beyond the buffers on the way to the disk, which fills after the first of them.
+  constexpr rlim_t kFreeBytes = 150'000;
+  for (int i = 0; i < 2000; ++i) {
+    Group().AddPhoto(Photo::Create(L"photos/more/" + std::to_wstring(i) + L".jpg", Photo::kNoId,
+                                   Photo::Metadata::Skip));
+  }
+  SaveTwice();
+  const std::string document = readBytes(blockFile_);
+  const std::string backup = readBytes(blockBackup_);
+  ASSERT_GT(document.size(), 4 * kFreeBytes);
+  Group().SetSkew(0.5);
+  {
+    const test::FileSizeLimit fullDisk(kFreeBytes);
+    EXPECT_EQ(Block().Save().message, L"Failed to write AT file");
+  }
+  EXPECT_EQ(readBytes(blockFile_), document);
+  EXPECT_EQ(readBytes(blockBackup_), backup);
+  EXPECT_FALSE(pathExists(withSuffix(blockFile_, ".tmp")));
+  SaveAndReopen();
+  EXPECT_EQ(*Group().GetSkew(), 0.5);
+  EXPECT_EQ(Group().GetPhotos().size(), 2004U);
 }
 
 TEST_F(BlockStorage, AnUnreadableBlockFailsWhateverNeedsItsContent) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <numeric>
+#include <optional>
 
 namespace quiltmere::mvs {
 namespace {
@@ -22,6 +23,12 @@ class PartBuilder {
     MeshPart part;
     part.texture = group.texture;
     part.triangles.reserve(3 * group.faces.size());
+    // A part has about as many vertices as the mesh where it is one piece of it, and seldom more.
+    const std::size_t vertices = std::min(3 * group.faces.size(), chainStart_.size());
+    part.meshVertices.reserve(vertices);
+    part.positions.reserve(vertices);
+    if (part.texture != kNoTexture) part.texCoords.reserve(vertices);
+    links_.reserve(vertices);
     for (const FaceIndex face : group.faces) {
       for (const HalfedgeIndex corner : surface_.Corners(face)) {
         part.triangles.push_back(IndexOf(corner, part));
@@ -89,50 +96,119 @@ MeshPart extractTriangles(const MeshPart& whole, const TriangleNumbers& triangle
   return piece;
 }
 
-/// A part on its way to be split, with the centroids of its triangles, which do not change as it
-/// is halved.
-struct SplitPiece {
-  MeshPart part;
-  std::vector<Eigen::Vector3d> centroids;
+/// Halves a part into pieces, which are ranges of one list of its triangles until they are taken
+/// out: a halving reorders its range in place, so that the pieces that are halved again are never
+/// copied, and each range holds its triangles in the order in which a copy of the piece would.
+class PartHalver {
+ public:
+  struct Range {
+    std::size_t first;
+    std::size_t last;
+    /// Of the centroids.
+    BoundingBox3D box;
+    /// The number of distinct vertices, when it was counted.
+    std::optional<std::size_t> vertices;
+  };
+
+  PartHalver(MeshPart part, bool countsVertices)
+      : part_(std::move(part)),
+        triangles_(part_.triangles.size() / 3),
+        lastSeen_(countsVertices ? part_.positions.size() : 0, kNotSeen) {
+    for (std::uint32_t i = 0; i < triangles_.size(); ++i) {
+      const std::uint32_t* corner = &part_.triangles[3 * i];
+      const Eigen::Vector3d sum =
+          part_.positions[corner[0]] + part_.positions[corner[1]] + part_.positions[corner[2]];
+      triangles_[i] = {sum / 3, i};
+    }
+  }
+
+  /// The range of all triangles, without its vertex count.
+  Range All() const { return Measure(0, triangles_.size(), false); }
+
+  MeshPart Extract(const Range& range) const {
+    TriangleNumbers numbers;
+    numbers.reserve(range.last - range.first);
+    for (std::size_t i = range.first; i < range.last; ++i) numbers.push_back(triangles_[i].number);
+    return extractTriangles(part_, numbers);
+  }
+
+  /// At the median of the centroids along the longest side of their box. The halves come measured,
+  /// in one pass over them.
+  std::array<Range, 2> Halve(const Range& range) {
+    int axis = 0;
+    (range.box.max - range.box.min).maxCoeff(&axis);
+    const std::size_t middle = range.first + (range.last - range.first) / 2;
+    std::nth_element(At(range.first), At(middle), At(range.last),
+                     [axis](const Triangle& a, const Triangle& b) {
+                       return a.centroid[axis] < b.centroid[axis];
+                     });
+    const bool counts = !lastSeen_.empty();
+    return {Measure(range.first, middle, counts), Measure(middle, range.last, counts)};
+  }
+
+ private:
+  struct Triangle {
+    Eigen::Vector3d centroid;
+    std::uint32_t number;
+  };
+
+  static constexpr std::uint32_t kNotSeen = 0;
+
+  std::vector<Triangle>::iterator At(std::size_t index) {
+    return triangles_.begin() + static_cast<std::ptrdiff_t>(index);
+  }
+
+  Range Measure(std::size_t first, std::size_t last, bool countsVertices) const {
+    Range range{first, last, {}, {}};
+    for (std::size_t i = first; i < last; ++i) range.box.Extend(triangles_[i].centroid);
+    if (countsVertices) range.vertices = CountVertices(first, last);
+    return range;
+  }
+
+  std::size_t CountVertices(std::size_t first, std::size_t last) const {
+    ++visit_;
+    std::size_t count = 0;
+    for (std::size_t i = first; i < last; ++i) {
+      for (int corner = 0; corner < 3; ++corner) {
+        std::uint32_t& seen = lastSeen_[part_.triangles[3 * triangles_[i].number + corner]];
+        count += seen != visit_;
+        seen = visit_;
+      }
+    }
+    return count;
+  }
+
+  const MeshPart part_;
+  std::vector<Triangle> triangles_;
+  /// For each vertex, the last count that met it.
+  mutable std::vector<std::uint32_t> lastSeen_;
+  mutable std::uint32_t visit_ = kNotSeen;
 };
 
-SplitPiece withCentroids(MeshPart part) {
-  std::vector<Eigen::Vector3d> centroids(part.triangles.size() / 3);
-  for (std::size_t i = 0; i < centroids.size(); ++i) {
-    const std::uint32_t* corner = &part.triangles[3 * i];
-    centroids[i] =
-        (part.positions[corner[0]] + part.positions[corner[1]] + part.positions[corner[2]]) / 3;
+/// Halves each part that `needsSplit` refuses, in breadth-first order, until `finish` takes each
+/// piece: it gives the piece, or none for one that must be halved again.
+template <class Finish>
+std::vector<MeshPart> splitEach(std::vector<MeshPart> parts,
+                                const std::function<bool(const MeshPart&)>& needsSplit,
+                                bool countsVertices, const Finish& finish) {
+  std::vector<MeshPart> pieces;
+  std::deque<PartHalver::Range> waiting;
+  for (MeshPart& part : parts) {
+    if (!needsSplit(part)) {
+      pieces.push_back(std::move(part));
+      continue;
+    }
+    PartHalver halver(std::move(part), countsVertices);
+    for (const auto& half : halver.Halve(halver.All())) waiting.push_back(half);
+    for (; !waiting.empty(); waiting.pop_front()) {
+      if (auto piece = finish(halver, waiting.front())) {
+        pieces.push_back(std::move(*piece));
+        continue;
+      }
+      for (const auto& half : halver.Halve(waiting.front())) waiting.push_back(half);
+    }
   }
-  return {std::move(part), std::move(centroids)};
-}
-
-SplitPiece extractPiece(const SplitPiece& whole, const TriangleNumbers& triangles) {
-  SplitPiece piece{extractTriangles(whole.part, triangles), {}};
-  piece.centroids.reserve(triangles.size());
-  for (const std::uint32_t triangle : triangles)
-    piece.centroids.push_back(whole.centroids[triangle]);
-  return piece;
-}
-
-/// Along the longest side of the centroids' box. The coordinates to compare lie beside their
-/// triangles' numbers, so that the selection reads memory in order.
-std::array<TriangleNumbers, 2> halveAtMedian(const std::vector<Eigen::Vector3d>& centroids) {
-  BoundingBox3D box;
-  for (const Eigen::Vector3d& centroid : centroids) box.Extend(centroid);
-  int axis = 0;
-  (box.max - box.min).maxCoeff(&axis);
-
-  std::vector<std::pair<double, std::uint32_t>> order(centroids.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = {centroids[i][axis], i};
-  const auto median = order.begin() + static_cast<std::ptrdiff_t>(order.size() / 2);
-  std::nth_element(order.begin(), median, order.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::array<TriangleNumbers, 2> halves;
-  halves[0].reserve(order.size() / 2);
-  halves[1].reserve(order.size() - order.size() / 2);
-  for (auto i = order.begin(); i != order.end(); ++i)
-    halves[i < median ? 0 : 1].push_back(i->second);
-  return halves;
+  return pieces;
 }
 
 }  // namespace
@@ -172,25 +248,22 @@ std::vector<MeshPart> buildMeshParts(const MVSMesh& mesh) {
 
 std::vector<MeshPart> splitParts(std::vector<MeshPart> parts,
                                  const std::function<bool(const MeshPart&)>& needsSplit) {
-  std::vector<MeshPart> pieces;
-  std::deque<SplitPiece> waiting;
-  for (MeshPart& part : parts) {
-    if (!needsSplit(part)) {
-      pieces.push_back(std::move(part));
-      continue;
-    }
-    for (waiting.push_back(withCentroids(std::move(part))); !waiting.empty(); waiting.pop_front()) {
-      SplitPiece& piece = waiting.front();
-      if (!needsSplit(piece.part)) {
-        pieces.push_back(std::move(piece.part));
-        continue;
-      }
-      for (const TriangleNumbers& half : halveAtMedian(piece.centroids)) {
-        waiting.push_back(extractPiece(piece, half));
-      }
-    }
-  }
-  return pieces;
+  return splitEach(std::move(parts), needsSplit, false,
+                   [&](const PartHalver& halver, const PartHalver::Range& range) {
+                     std::optional<MeshPart> piece = halver.Extract(range);
+                     if (needsSplit(*piece)) piece.reset();
+                     return piece;
+                   });
+}
+
+std::vector<MeshPart> splitParts(std::vector<MeshPart> parts, std::size_t maxVertices) {
+  return splitEach(
+      std::move(parts), [&](const MeshPart& part) { return part.positions.size() > maxVertices; },
+      true,
+      [&](const PartHalver& halver, const PartHalver::Range& range) -> std::optional<MeshPart> {
+        if (*range.vertices > maxVertices) return std::nullopt;
+        return halver.Extract(range);
+      });
 }
 
 }  // namespace quiltmere::mvs

@@ -41,5 +41,8 @@ std::vector<MeshPart> buildMeshParts(const MVSMesh& mesh);
 /// every piece. The pieces of a part take its place, in breadth-first order.
 std::vector<MeshPart> splitParts(std::vector<MeshPart> parts,
                                  const std::function<bool(const MeshPart&)>& needsSplit);
+/// The same pieces as for a `needsSplit` that refuses a part of more than `maxVertices` vertices,
+/// found without copying a piece before it is known to be small enough.
+std::vector<MeshPart> splitParts(std::vector<MeshPart> parts, std::size_t maxVertices);
 
 }  // namespace quiltmere::mvs

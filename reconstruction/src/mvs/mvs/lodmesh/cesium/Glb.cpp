@@ -1,7 +1,10 @@
 #include "mvs/lodmesh/cesium/Glb.h"
 
 #include <cmath>
+#include <deque>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -20,7 +23,12 @@ constexpr std::size_t kChunkHeaderBytes = 8;
 /// A part with fewer indices cannot use index 65535, which glTF reserves among 16-bit ones.
 constexpr std::size_t kWideIndicesFrom = 65536;
 
-/// Lays out the single buffer, and remembers what the document must say about it.
+std::uint64_t padded(std::uint64_t size) {
+  return (size + kAlignment - 1) / kAlignment * kAlignment;
+}
+
+/// Lays out the single buffer, and remembers what the document must say about it. The buffer's
+/// bytes are not copied: they are the model's own arrays, and the few that it makes, in order.
 struct GlbBuffer {
   struct View {
     std::uint64_t offset;
@@ -47,11 +55,13 @@ struct GlbBuffer {
       primitives.push_back({AddIndices(part.indices),
                             AddFloats(part.positions, "VEC3", &part.bounds),
                             part.IsTextured() ? AddFloats(part.texCoords, "VEC2")
-                                              : AddFloats(UnitNormals(part), "VEC3")});
+                                              : AddFloats(Keep(UnitNormals(part)), "VEC3")});
     }
+    // Images follow the arrays and each other without padding.
     for (const GltfModel::Image& image : model.images) {
-      views.push_back({bytes.Size(), image.jpeg.size(), 0});
-      bytes.WriteBytes(image.jpeg);
+      views.push_back({size, image.jpeg.size(), 0});
+      pieces.push_back({image.jpeg, false});
+      size += image.jpeg.size();
     }
   }
 
@@ -67,7 +77,7 @@ struct GlbBuffer {
     if (indices.size() < kWideIndicesFrom) {
       return Add(indices, gl::kElementArrayBuffer, "SCALAR", gl::kUnsignedShort);
     }
-    const std::vector<std::uint32_t> wide(indices.begin(), indices.end());
+    const auto& wide = Keep(std::vector<std::uint32_t>(indices.begin(), indices.end()));
     return Add(wide, gl::kElementArrayBuffer, "SCALAR", gl::kUnsignedInt);
   }
 
@@ -80,17 +90,40 @@ struct GlbBuffer {
   template <class Item>
   std::size_t Add(const std::vector<Item>& items, int target, const char* type, int componentType,
                   const Eigen::AlignedBox3f* bounds = nullptr) {
-    bytes.PadTo(kAlignment);
-    views.push_back({bytes.Size(), items.size() * sizeof(Item), target});
-    bytes.WriteArray(items);
+    size = padded(size);
+    const std::string_view bytes(reinterpret_cast<const char*>(items.data()),
+                                 items.size() * sizeof(Item));
+    views.push_back({size, bytes.size(), target});
+    pieces.push_back({bytes, true});
+    size += bytes.size();
     accessors.push_back({type, componentType, items.size(), bounds});
     return accessors.size() - 1;
   }
 
-  BinaryWriter bytes;
+  /// Holds an array that the model does not, for as long as the buffer lives.
+  template <class Item>
+  const std::vector<Item>& Keep(std::vector<Item> items) {
+    if constexpr (std::is_same_v<Item, std::uint32_t>) {
+      return wideIndices.emplace_back(std::move(items));
+    } else {
+      return normals.emplace_back(std::move(items));
+    }
+  }
+
+  struct Piece {
+    std::string_view bytes;
+    /// Whether it starts at a multiple of 4.
+    bool aligned;
+  };
+
+  std::uint64_t size = 0;
+  std::vector<Piece> pieces;
   std::vector<View> views;
   std::vector<Accessor> accessors;
   std::vector<Primitive> primitives;
+  /// A deque, so that the arrays stay where they are as more come.
+  std::deque<std::vector<std::uint32_t>> wideIndices;
+  std::deque<std::vector<Eigen::Vector3f>> normals;
 };
 
 /// JSON text, written event by event as RapidJSON's writer would write it. That writer's stacks do
@@ -283,7 +316,7 @@ class GlbDocument {
       Integer("byteLength", view.length);
       if (view.target != 0) Integer("target", view.target);
     });
-    Objects("buffers", 1, [&](std::size_t) { Integer("byteLength", buffer_.bytes.Size()); });
+    Objects("buffers", 1, [&](std::size_t) { Integer("byteLength", buffer_.size); });
   }
 
   void Integer(const char* key, std::uint64_t value) {
@@ -335,31 +368,48 @@ class GlbDocument {
   JsonText json_;
 };
 
-std::size_t padded(std::size_t size) { return (size + kAlignment - 1) / kAlignment * kAlignment; }
-
-void writeChunk(BinaryWriter& glb, std::string_view type, const std::string& content, char filler) {
-  glb.Write<std::uint32_t>(padded(content.size()));
-  glb.WriteBytes(type);
-  glb.WriteBytes(content);
-  glb.PadTo(kAlignment, filler);
-}
-
 }  // namespace
 
-std::string encodeGlb(const GltfModel& model) {
-  using namespace std::string_view_literals;
-  GlbBuffer buffer(model);
-  const std::string json = GlbDocument(model, buffer).Format();
-  const std::string binary = buffer.bytes.TakeBytes();
+struct Glb::Layout {
+  explicit Layout(const GltfModel& model)
+      : buffer(model), json(GlbDocument(model, buffer).Format()) {}
 
-  BinaryWriter glb;
-  glb.WriteBytes("glTF");
-  glb.Write<std::uint32_t>(2);
-  glb.Write<std::uint32_t>(kHeaderBytes + 2 * kChunkHeaderBytes + padded(json.size()) +
-                           padded(binary.size()));
-  writeChunk(glb, "JSON", json, ' ');
-  writeChunk(glb, "BIN\0"sv, binary, '\0');
-  return glb.TakeBytes();
+  GlbBuffer buffer;
+  std::string json;
+};
+
+Glb::Glb(const GltfModel& model) : layout_(std::make_unique<Layout>(model)) {}
+
+Glb::Glb(Glb&&) noexcept = default;
+Glb& Glb::operator=(Glb&&) noexcept = default;
+Glb::~Glb() = default;
+
+std::uint64_t Glb::Size() const {
+  return kHeaderBytes + 2 * kChunkHeaderBytes + padded(layout_->json.size()) +
+         padded(layout_->buffer.size);
+}
+
+void Glb::WriteTo(BinaryWriter& out) const {
+  using namespace std::string_view_literals;
+  // The chunks are aligned to the start of the GLB, wherever it begins.
+  const std::uint64_t start = out.Size();
+  const auto pad = [&](char filler) {
+    while ((out.Size() - start) % kAlignment != 0) out.Write(filler);
+  };
+  out.WriteBytes("glTF");
+  out.Write<std::uint32_t>(2);
+  out.Write<std::uint32_t>(Size());
+  out.Write<std::uint32_t>(padded(layout_->json.size()));
+  out.WriteBytes("JSON");
+  out.WriteBytes(layout_->json);
+  pad(' ');
+  out.Write<std::uint32_t>(padded(layout_->buffer.size));
+  out.WriteBytes("BIN\0"sv);
+  for (const GlbBuffer::Piece& piece : layout_->buffer.pieces) {
+    if (piece.aligned) pad('\0');
+    out.WriteBytes(piece.bytes);
+  }
+  pad('\0');
 }
 
 }  // namespace quiltmere::mvs

@@ -15,11 +15,14 @@ GltfMeshPart toGltf(const MeshPart& source, const MVSMesh& mesh, const Eigen::Ve
   GltfMeshPart part;
   part.texture = source.texture;
   part.indices.assign(source.triangles.begin(), source.triangles.end());
+  part.positions.reserve(source.positions.size());
+  part.texCoords.reserve(source.texCoords.size());
   for (const Eigen::Vector3d& position : source.positions) {
     part.bounds.extend(part.positions.emplace_back(toYUp(position - centre)));
   }
   for (const Eigen::Vector2f& uv : source.texCoords) part.texCoords.push_back(flipV(uv));
   if (!part.IsTextured()) {
+    part.normals.reserve(source.meshVertices.size());
     for (const VertexIndex vertex : source.meshVertices) {
       part.normals.push_back(toYUp(mesh.ComputeVertexNormal(vertex)));
     }
@@ -30,9 +33,8 @@ GltfMeshPart toGltf(const MeshPart& source, const MVSMesh& mesh, const Eigen::Ve
 }  // namespace
 
 std::vector<GltfMeshPart> buildGltfParts(const MVSMesh& mesh, const Eigen::Vector3d& centre) {
-  const auto isTooLarge = [](const MeshPart& part) { return part.positions.size() > kMaxVertices; };
   std::vector<GltfMeshPart> parts;
-  for (const MeshPart& part : splitParts(buildMeshParts(mesh), isTooLarge)) {
+  for (const MeshPart& part : splitParts(buildMeshParts(mesh), kMaxVertices)) {
     parts.push_back(toGltf(part, mesh, centre));
   }
   return parts;
