@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <numeric>
+#include <utility>
 
 #include "core/camera/Calibration.h"
 #include "core/camera/TrackPoint.h"
@@ -23,17 +24,30 @@ constexpr double kHeightQuantile = 0.6;
 constexpr std::size_t kFewestPhotosOfGround = 3;
 constexpr std::size_t kFewestHeights = 2;
 
-std::vector<Vector3d> levelPositions(const ReportTracks& tracks,
-                                     const core::SRSTransformation* levelFromBlock) {
-  std::vector<Vector3d> positions = core::positionsOf(tracks.tracks);
-  if (!levelFromBlock) return positions;
-  return transformInParallel(std::move(positions), *levelFromBlock);
+/// Gives `visit(first, positions)` the tracks' positions, levelled, in the order of the tracks and
+/// a chunk at a time, `first` being the index of the chunk's first track. Each chunk is levelled on
+/// all threads as the whole list would be, and the positions never stand in memory all at once.
+template <class Visit>
+void forEachLevelledChunk(const ReportTracks& tracks, const core::SRSTransformation* levelFromBlock,
+                          const Visit& visit) {
+  constexpr std::size_t kChunk = 32 * core::kTrackGrain;
+  std::vector<Vector3d> chunk;
+  chunk.reserve(std::min(kChunk, tracks.tracks.size()));
+  for (std::size_t first = 0; first < tracks.tracks.size(); first += kChunk) {
+    const std::size_t last = std::min(tracks.tracks.size(), first + kChunk);
+    chunk.clear();
+    for (std::size_t i = first; i < last; ++i) chunk.push_back(tracks.tracks[i]->position);
+    if (levelFromBlock) chunk = transformInParallel(std::move(chunk), *levelFromBlock);
+    visit(first, std::as_const(chunk));
+  }
 }
 
 /// A point counts in its own cell and in the three to the right and below. It is filed once, one
 /// row and column further on, so that each cell finds its points in the four bins from its own.
+/// The positions are levelled once to count the points of each bin and again to file them, which
+/// takes less memory than keeping them.
 void estimateHeights(GroundGrid& grid, const core::Calibration& calibration,
-                     const ReportTracks& tracks, const std::vector<Vector3d>& positions) {
+                     const ReportTracks& tracks, const core::SRSTransformation* levelFromBlock) {
   const int columns = grid.heights.width();
   const int rows = grid.heights.height();
   const IntegerIndex views = calibration.IndexViews();
@@ -43,36 +57,43 @@ void estimateHeights(GroundGrid& grid, const core::Calibration& calibration,
         std::count_if(track.measurements.begin(), track.measurements.end(),
                       [&](const core::Measurement& seen) { return views.Find(seen.viewId); }));
   };
-  // The bins lie in one list, bin after bin, each with its heights in the order of the points.
   constexpr std::uint32_t kNoBin = std::numeric_limits<std::uint32_t>::max();
-  const auto binOf = [&](std::size_t i) {
-    if (!positions[i].allFinite() || photosOf(*tracks.tracks[i]) < kFewestPhotosOfGround)
-      return kNoBin;
-    const Eigen::Vector2d inCells = (positions[i].head<2>() - grid.minimum) * grid.cellsPerUnit;
+  const auto binOf = [&](const Vector3d& position, const core::CalibrationPoint& track) {
+    if (!position.allFinite() || photosOf(track) < kFewestPhotosOfGround) return kNoBin;
+    const Eigen::Vector2d inCells = (position.head<2>() - grid.minimum) * grid.cellsPerUnit;
     const int column = static_cast<int>(inCells.x());
     const int row = static_cast<int>(rows - 1 - inCells.y());
     if (column >= columns) return kNoBin;
     return static_cast<std::uint32_t>((row + 1) * (columns + 1) + (column + 1));
   };
-  std::vector<std::uint32_t> binOfPoint(positions.size());
-  parallelFor(
-      positions.size(), [&](std::size_t i) { binOfPoint[i] = binOf(i); }, core::kTrackGrain);
+  // Calls `file(bin, height)` for each point of the tracks that lies in a bin, in their order.
+  std::vector<std::uint32_t> binsOfChunk;
+  const auto fileEachPoint = [&](const auto& file) {
+    forEachLevelledChunk(tracks, levelFromBlock, [&](std::size_t first, const auto& positions) {
+      binsOfChunk.resize(positions.size());
+      parallelFor(
+          positions.size(),
+          [&](std::size_t i) { binsOfChunk[i] = binOf(positions[i], *tracks.tracks[first + i]); },
+          core::kTrackGrain);
+      for (std::size_t i = 0; i < positions.size(); ++i) {
+        if (binsOfChunk[i] != kNoBin) file(binsOfChunk[i], positions[i].z());
+      }
+    });
+  };
+
+  // The bins lie in one list, bin after bin, each with its heights in the order of the points. A
+  // bin's start serves as the place of its next height, and so ends up as its end.
   std::vector<std::size_t> starts(static_cast<std::size_t>(columns + 1) * (rows + 1) + 1);
-  for (const std::uint32_t bin : binOfPoint) {
-    if (bin != kNoBin) ++starts[bin + 1];
-  }
+  fileEachPoint([&](std::uint32_t bin, double) { ++starts[bin + 1]; });
   std::partial_sum(starts.begin(), starts.end(), starts.begin());
   std::vector<double> binned(starts.back());
-  std::vector<std::size_t> filled(starts.begin(), starts.end() - 1);
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    if (binOfPoint[i] != kNoBin) binned[filled[binOfPoint[i]]++] = positions[i].z();
-  }
-  binOfPoint = {};
-  filled = {};
+  fileEachPoint([&](std::uint32_t bin, double height) { binned[starts[bin]++] = height; });
+  binsOfChunk = {};
   const auto bin = [&](int column, int row) {
     const std::size_t index = static_cast<std::size_t>(row) * (columns + 1) + column;
-    return std::make_pair(binned.begin() + static_cast<std::ptrdiff_t>(starts[index]),
-                          binned.begin() + static_cast<std::ptrdiff_t>(starts[index + 1]));
+    const std::size_t first = index == 0 ? 0 : starts[index - 1];
+    return std::make_pair(binned.begin() + static_cast<std::ptrdiff_t>(first),
+                          binned.begin() + static_cast<std::ptrdiff_t>(starts[index]));
   };
 
   parallelFor(rows, [&](std::size_t row) {
@@ -90,23 +111,23 @@ void estimateHeights(GroundGrid& grid, const core::Calibration& calibration,
   });
 }
 
-/// The grid with the heights that the tie points give. Their positions are let go before the holes
-/// are filled, whose triangulation is the largest thing that a report holds.
+/// The grid with the heights that the tie points give.
 std::optional<GroundGrid> measureHeights(const core::Calibration& calibration,
                                          const ReportTracks& tracks,
                                          const core::SRSTransformation* levelFromBlock) {
-  const std::vector<Vector3d> positions = levelPositions(tracks, levelFromBlock);
   BoundingBox3D scene;
-  for (const Vector3d& position : positions) {
-    if (position.allFinite()) scene.Extend(position);
-  }
+  forEachLevelledChunk(tracks, levelFromBlock, [&](std::size_t, const auto& positions) {
+    for (const Vector3d& position : positions) {
+      if (position.allFinite()) scene.Extend(position);
+    }
+  });
   const Eigen::Array2d extent = (scene.max - scene.min).head<2>();
   const double cellsPerUnit = kLongestSide / extent.maxCoeff();
   if (extent.minCoeff() <= 0 || !std::isnormal(cellsPerUnit)) return std::nullopt;
 
   const Eigen::Array2i size = (extent * cellsPerUnit).ceil().max(1).min(kLongestSide).cast<int>();
   GroundGrid grid{scene.min.head<2>(), cellsPerUnit, {size.x(), size.y()}};
-  estimateHeights(grid, calibration, tracks, positions);
+  estimateHeights(grid, calibration, tracks, levelFromBlock);
   return grid;
 }
 

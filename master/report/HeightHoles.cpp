@@ -29,18 +29,36 @@ double interpolate(const Raster<double>& heights, const Triangulation::Face& fac
   return weighted / total;
 }
 
-/// The cells that have a height, taken column by column and inserted as the triangulation inserts a
-/// range, in spatial order; but sorted where they lie, where a range would be sorted in a copy.
-void insertKnownCells(const Raster<double>& heights, Triangulation& triangulation) {
-  std::vector<Point> known;
+bool hasHeight(const Raster<double>& heights, int i, int j) {
+  return i >= 0 && j >= 0 && i < heights.width() && j < heights.height() &&
+         !std::isnan(heights(i, j));
+}
+
+/// Inserts the cells that have a height and border on a cell without one, or on the grid's edge,
+/// taken column by column and inserted as the triangulation inserts a range, in spatial order.
+///
+/// The triangles over the holes are those of the triangulation of every cell with a height, which
+/// would take some 130 bytes a cell. A triangle of grid points that holds another grid point has a
+/// circumradius above half a cell's diagonal, and then each corner has a side neighbour strictly
+/// inside its circle; the triangle being Delaunay, that neighbour has no height. So the corners of
+/// every triangle that holds a hole are such border cells, and leaving out the others, which lie in
+/// none of the circles, removes none of those triangles. The triangulation breaks ties among
+/// cocircular cells by the order of the points alone, so the same triangles are chosen whichever
+/// cells are left out. The hull stays the same: its corners border the outside.
+void insertBorderCells(const Raster<double>& heights, Triangulation& triangulation) {
+  std::vector<Point> border;
   for (int i = 0; i < heights.width(); ++i) {
     for (int j = 0; j < heights.height(); ++j) {
-      if (!std::isnan(heights(i, j))) known.emplace_back(i, j);
+      if (!std::isnan(heights(i, j)) &&
+          (!hasHeight(heights, i - 1, j) || !hasHeight(heights, i + 1, j) ||
+           !hasHeight(heights, i, j - 1) || !hasHeight(heights, i, j + 1))) {
+        border.emplace_back(i, j);
+      }
     }
   }
-  CGAL::spatial_sort(known.begin(), known.end(), triangulation.geom_traits());
+  CGAL::spatial_sort(border.begin(), border.end(), triangulation.geom_traits());
   Triangulation::Face_handle face;
-  for (const Point& cell : known) face = triangulation.insert(cell, face)->face();
+  for (const Point& cell : border) face = triangulation.insert(cell, face)->face();
 }
 
 }  // namespace
@@ -51,7 +69,7 @@ void FillHeightHoles(Raster<double>& heights) {
     return;
   }
   Triangulation triangulation;
-  insertKnownCells(heights, triangulation);
+  insertBorderCells(heights, triangulation);
   if (triangulation.dimension() < 2) return;
 
   Triangulation::Face_handle face;

@@ -190,7 +190,7 @@ void orderByFirstPhoto(const core::CalibrationPoint* const* tracks, std::size_t 
 template <class Fold>
 void measureTracks(const std::vector<const core::CalibrationPoint*>& tracks,
                    const TrackMeasurer& measurer, bool withRay, const Fold& fold) {
-  constexpr std::size_t kTracksPerBatch = 1 << 16;
+  constexpr std::size_t kTracksPerBatch = 1 << 15;
   std::vector<std::size_t> starts;
   std::vector<Residual> residuals;
   std::vector<std::size_t> places;

@@ -1,3 +1,7 @@
+#include <random>
+
+#include <CGAL/Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <Eigen/Geometry>
 #include <gmock/gmock.h>
 
@@ -55,6 +59,90 @@ TEST(GroundGrid, HolesInsideTheHullFollowThePlaneAroundThem) {
       EXPECT_THAT(heights(i, j),
                   testing::NanSensitiveDoubleNear(i + j <= 8 ? plane(i, j) : NAN, 1e-12));
     }
+  }
+}
+
+/// The plain way: every cell with a height in one triangulation, and each hole interpolated in
+/// the triangle that holds it.
+Raster<double> filledThroughEveryCell(const Raster<double>& holed) {
+  using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+  using Triangulation = CGAL::Delaunay_triangulation_2<Kernel>;
+  Triangulation triangulation;
+  std::vector<Kernel::Point_2> known;
+  for (int i = 0; i < holed.width(); ++i) {
+    for (int j = 0; j < holed.height(); ++j) {
+      if (!std::isnan(holed(i, j))) known.emplace_back(i, j);
+    }
+  }
+  triangulation.insert(known.begin(), known.end());
+  // Rasters share their pixels: this one needs its own.
+  Raster<double> filled(holed.width(), holed.height());
+  std::copy_n(holed.pixels(), holed.pixelCount(), filled.pixels());
+  for (int i = 0; i < holed.width(); ++i) {
+    for (int j = 0; j < holed.height(); ++j) {
+      if (!std::isnan(holed(i, j)) || triangulation.dimension() < 2) continue;
+      const Kernel::Point_2 hole(i, j);
+      Triangulation::Locate_type where{};
+      int edge = 0;
+      auto face = triangulation.locate(hole, where, edge);
+      if (where == Triangulation::EDGE && triangulation.is_infinite(face))
+        face = face->neighbor(edge);
+      if (triangulation.is_infinite(face)) continue;
+      const auto at = [&](int corner) { return face->vertex(corner)->point(); };
+      double weighted = 0, total = 0;
+      for (int corner = 0; corner < 3; ++corner) {
+        const double weight =
+            CGAL::area(at(Triangulation::ccw(corner)), at(Triangulation::cw(corner)), hole);
+        weighted +=
+            weight * holed(static_cast<int>(at(corner).x()), static_cast<int>(at(corner).y()));
+        total += weight;
+      }
+      filled(i, j) = weighted / total;
+    }
+  }
+  return filled;
+}
+
+TEST(GroundGrid, HolesTakeTheHeightsOfATriangulationOfEveryCell) {
+  constexpr int kSide = 160;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> height(400, 460);
+  std::uniform_real_distribution<double> chance(0, 1);
+  const struct {
+    const char* name;
+    std::function<bool(int, int)> isHole;
+  } cases[] = {
+      {"scattered single cells", [&](int, int) { return chance(random) < 0.05; }},
+      {"every other cell of every other row",
+       [](int i, int j) { return i % 2 == 0 && j % 2 == 0; }},
+      {"most cells", [&](int, int) { return chance(random) < 0.9; }},
+      {"blocks and bands", [](int i, int j) { return (i / 20 + j / 20) % 3 == 0 || j % 37 == 5; }},
+      {"a hole behind one row at the border",
+       [](int i, int j) { return i > 0 && i < 12 && j > 40 && j < 90; }},
+      {"a disc and the border",
+       [](int i, int j) {
+         return (i - 80) * (i - 80) + (j - 70) * (j - 70) < 900 || i < 3 || j > kSide - 5;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Raster<double> heights(kSide, kSide, true, std::nan(""));
+    for (int i = 0; i < kSide; ++i) {
+      for (int j = 0; j < kSide; ++j) {
+        if (!c.isHole(i, j)) heights(i, j) = height(random);
+      }
+    }
+    const Raster<double> expected = filledThroughEveryCell(heights);
+    FillHeightHoles(heights);
+    // The same triangles; the sums may take their corners in another order.
+    int differing = 0;
+    for (int i = 0; i < kSide; ++i) {
+      for (int j = 0; j < kSide; ++j) {
+        differing += std::isnan(heights(i, j)) != std::isnan(expected(i, j)) ||
+                     std::fabs(heights(i, j) - expected(i, j)) > 1e-9;
+      }
+    }
+    EXPECT_EQ(differing, 0);
   }
 }
 
