@@ -115,12 +115,9 @@ void estimateHeights(GroundGrid& grid, const core::Calibration& calibration,
 std::optional<GroundGrid> measureHeights(const core::Calibration& calibration,
                                          const ReportTracks& tracks,
                                          const core::SRSTransformation* levelFromBlock) {
-  BoundingBox3D scene;
-  forEachLevelledChunk(tracks, levelFromBlock, [&](std::size_t, const auto& positions) {
-    for (const Vector3d& position : positions) {
-      if (position.allFinite()) scene.Extend(position);
-    }
-  });
+  const BoundingBox3D scene = boxOfFinitePoints(
+      tracks.tracks.size(), [&](std::size_t i) { return tracks.tracks[i]->position; },
+      levelFromBlock);
   const Eigen::Array2d extent = (scene.max - scene.min).head<2>();
   const double cellsPerUnit = kLongestSide / extent.maxCoeff();
   if (extent.minCoeff() <= 0 || !std::isnormal(cellsPerUnit)) return std::nullopt;
