@@ -44,7 +44,8 @@ bool FileJobTaskManager::GetJobFeedback(const std::wstring& jobId, JobFeedbackRe
 }
 
 bool FileJobTaskManager::GetJobFeedbackByPath(const Path& path, JobFeedbackRecord& record) {
-  if (path.empty()) return fail("job feedback path is empty");
+  // A job without feedback is the caller's to tell of, as a missing file is.
+  if (path.empty()) return false;
   if (hasPendingMarker(path)) {
     record.status = kPlanned;
   } else {

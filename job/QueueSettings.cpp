@@ -62,10 +62,20 @@ Path DefaultQueueRoot() {
 LockType ReadQueueLockType(const Path& root, Timeout wait) {
   if (!pathExists(root)) return LockType::FileLock;
   const Path file = root / kLockTypeFileName;
+  const auto gone = [&root] {
+    if (isFolder(root)) return false;
+    logError("File Not Exist:", root);
+    return true;
+  };
+  if (gone()) return LockType::FileLock;
   // A share without file locks is just the one whose file must be heeded, so it is read regardless,
   // and so it is when someone holds the lock for too long.
   SemaphoreFile lock(file, LockType::FileLock);
-  if (!lock.Lock(LockMode::Exclusive, wait)) logError("lock file failed:", file);
+  if (!lock.Lock(LockMode::Exclusive, wait)) {
+    // The lock fails at once when the folder went away after the first look.
+    if (gone()) return LockType::FileLock;
+    logError("lock file failed:", file);
+  }
   return lockTypeFromString(utf8ToWide(readFirstLine(file)));
 }
 

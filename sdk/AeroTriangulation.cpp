@@ -118,8 +118,8 @@ bool AeroTriangulation::ExportATReport(const Path& file) {
     if (!requireCompleted(*model())) return false;
     const RefPtr<master::ATReport> report = master::ATReport::Create(model());
     if (!report) return fail("Create ATReport Failed");
-    // The page says itself which folder or file it could not write.
-    return report->WriteHTML(file);
+    // The page has told which folder or file it could not write.
+    return report->WriteHTML(file) || fail("write html report Failed.", file);
   });
 }
 

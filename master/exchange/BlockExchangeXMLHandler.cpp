@@ -154,9 +154,10 @@ void BlockExchangeXMLHandler::DeliverText() {
   bool refused = false;
   if (!text_.empty())
     ReadField({elements_.back(), elements_[elements_.size() - 2], text_, refused});
-  if (refused) {
-    // The document fails as a whole, but every such number is named.
-    failed_ = true;
+  if (refused && !refusedNumber_) {
+    // The document fails as a whole: the first such number names it, since a block may hold one
+    // in each of its measurements.
+    failed_ = refusedNumber_ = true;
     constexpr std::size_t kShownUnits = 64;
     logError("number out of range in the element ", BlocksExchange::nameOf(elements_.back()), ":",
              fromUtf16(std::u16string_view(text_).substr(0, kShownUnits)));

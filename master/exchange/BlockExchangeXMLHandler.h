@@ -93,6 +93,7 @@ class BlockExchangeXMLHandler : public xercesc::DefaultHandler {
   BlocksExchange::TiePointSink* sink_;
   double version_ = kCurrentVersion;
   bool failed_ = false;
+  bool refusedNumber_ = false;
 
   std::vector<OpenState> states_ = {{ReaderState::Idle, 0}};
   /// The open elements, the innermost last.

@@ -134,6 +134,8 @@ bool ATReport::WriteHTML(const Path& file) const {
   }
 
   logStep("begin  Write HTML");
+  // A folder in the page's place would fail the final rename, after the whole page was written.
+  if (isFolder(file)) return fail("Cannot create ", file, ": a folder has that name");
   const bool written = replaceFile(file, [&](std::ostream& stream) {
     Page page(stream);
     WritePage(page, images);

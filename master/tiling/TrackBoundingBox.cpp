@@ -73,7 +73,6 @@ BoundingBox3D computeTrackBoundingBox(const std::vector<Eigen::Vector3d>& points
                                       const core::PointClouds* pointClouds,
                                       const core::SpatialReference* targetReference,
                                       bool geographic) {
-  logDebug("Compute track bounding box");
   const auto pointAt = [&points](std::size_t i) { return points[i]; };
   return completeTrackBoundingBox(
       boxOfFinitePoints(points.size(), pointAt, geographic ? transformation : nullptr), resolution,
@@ -84,6 +83,7 @@ BoundingBox3D completeTrackBoundingBox(BoundingBox3D box, const Eigen::Vector3d&
                                        const core::PointClouds* pointClouds,
                                        const core::SpatialReference* targetReference,
                                        bool geographic) {
+  logDebug("Compute track bounding box");
   if (pointClouds) {
     for (const auto& cloud : pointClouds->GetPointClouds()) {
       box.Extend(boxOfScans(*cloud, targetReference));

@@ -88,6 +88,18 @@ TEST_F(ConnectionTest, ASettingsLockHeldForEverCostsSecondsOnly) {
   }
 }
 
+// A root that is no folder (any more) holds no settings to read and none to lock.
+TEST_F(ConnectionTest, ARootThatIsNoFolderHasTheDefaultLockType) {
+  const Path notAFolder = Root() / "a file";
+  test::writeBytes(notAFolder, "FolderLock");
+  log_.Take();
+  EXPECT_EQ(ReadQueueLockType(notAFolder, timing_.settingsLockWait), LockType::FileLock);
+  const std::string lines = log_.Take();
+  EXPECT_EQ(test::occurrences(lines, "[ERROR]"), 1U) << lines;
+  EXPECT_THAT(lines, testing::HasSubstr(concat("File Not Exist:", notAFolder)));
+  EXPECT_EQ(test::readBytes(notAFolder), "FolderLock");
+}
+
 TEST_F(ConnectionTest, FallsBackOnTheUsersDefaultRoot) {
   const Path settings = getUserAppFolder() / "job-config.ini";
   const RefPtr<FileJobTaskManager> queue = FileJobTaskManager::Create(nullptr);

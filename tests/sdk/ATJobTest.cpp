@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -19,8 +20,11 @@ class ATJob : public ClientFixture {
 };
 
 TEST_F(ATJob, RunsFromPlannedToCompleted) {
+  log.Take();
   EXPECT_EQ(Status(), JobStatus::Unknown);
-  EXPECT_THAT(log.Take(), HasSubstr("Get Job Feedback Failed"));
+  const std::string unsubmitted = log.Take();
+  EXPECT_EQ(occurrences(unsubmitted, "[ERROR]"), 1U) << unsubmitted;
+  EXPECT_THAT(unsubmitted, HasSubstr(" Get Job Feedback Failed\n"));
   EXPECT_EQ(percent, -1);
   EXPECT_TRUE(block->GetJobFeedback() == fs::path());
 
@@ -60,19 +64,36 @@ TEST_F(ATJob, AProjectWithoutAQueueOfItsOwnUsesTheUsersQueue) {
   ASSERT_TRUE(block->ExportATReport(folder / "report.html"));
   EXPECT_THAT(readBytes(folder / "report.html"), HasSubstr("Processing time:"));
 
-  // A report that cannot be written says so in one ERROR line, which names the folder; the rest
-  // are the report's steps, in DEBUG and INFO lines.
+  // A report that cannot be written says why in one ERROR line and that it failed in another,
+  // which names the page; the rest are the report's steps, in DEBUG and INFO lines.
   writeBytes(folder / "a file", "");
-  log.Take();
-  EXPECT_FALSE(block->ExportATReport(folder / "a file/report/report.html"));
+  fs::create_directories(folder / "a folder.html");
+  const struct {
+    fs::path page;
+    std::string cause;
+  } cases[] = {
+      {folder / "a file/report/report.html",
+       "Cannot create dir: " + (folder / "a file/report").string()},
+      {folder / "a folder.html", "Cannot create " + (folder / "a folder.html").string()},
+  };
   const std::regex stepLine(R"((\[INFO\])?\d{4}-\w{3}-\d{2} \d\d:\d\d:\d\d .*)");
-  std::vector<std::string> told;
-  std::istringstream said(log.Take());
-  for (std::string line; std::getline(said, line);) {
-    if (!std::regex_match(line, stepLine)) told.push_back(line);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    log.Take();
+    EXPECT_FALSE(block->ExportATReport(c.page));
+    std::vector<std::string> told;
+    std::istringstream said(log.Take());
+    for (std::string line; std::getline(said, line);) {
+      if (!std::regex_match(line, stepLine)) told.push_back(line);
+    }
+    using testing::AllOf;
+    using testing::StartsWith;
+    EXPECT_THAT(
+        told, ElementsAre(AllOf(StartsWith("[ERROR]"), HasSubstr(c.cause)),
+                          AllOf(StartsWith("[ERROR]"),
+                                testing::EndsWith("write html report Failed." + c.page.string()))));
   }
-  EXPECT_THAT(told, ElementsAre(testing::AllOf(testing::StartsWith("[ERROR]"),
-                                               testing::EndsWith("a file/report"))));
+  EXPECT_TRUE(fs::is_directory(folder / "a folder.html"));
 }
 
 TEST_F(ATJob, ALoadedCompletedBlockCanBeSubmittedAgain) {

@@ -32,4 +32,12 @@ LogCapture::int_type LogCapture::overflow(int_type character) {
   return traits_type::not_eof(character);
 }
 
+std::size_t occurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace quiltmere::test

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,5 +29,8 @@ class LogCapture : private std::streambuf {
   mutable std::mutex mutex_;
   std::string text_;
 };
+
+/// How often `part` stands in `text`, as the lines of a level ("[ERROR]") in a log.
+std::size_t occurrences(std::string_view text, std::string_view part);
 
 }  // namespace quiltmere::test

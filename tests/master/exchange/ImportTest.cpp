@@ -280,6 +280,21 @@ TEST_F(Import, RefusesNumbersThatNoFieldHolds) {
   }
 }
 
+// A block of other ids could hold the same number in every measurement.
+TEST_F(Import, RefusesADocumentOfManyNumbersOutOfRangeInOneLine) {
+  std::string tiePoints = "<TiePoints>";
+  for (int i = 0; i < 600; ++i) {
+    tiePoints += concat("<TiePoint><Position>", kTurin, "</Position><Measurement><PhotoId>",
+                        2147483648LL + i, "</PhotoId></Measurement></TiePoint>");
+  }
+  startProject("many");
+  EXPECT_FALSE(import(groupOf(posedPhoto(4)) + tiePoints + "</TiePoints>"));
+  const std::string lines = log.Take();
+  EXPECT_EQ(test::occurrences(lines, "out of range"), 1U) << lines.substr(0, 2000);
+  EXPECT_THAT(lines, HasSubstr("number out of range in the element PhotoId:2147483648"));
+  EXPECT_EQ(project->GetPhotoGroups()->GetNumPhotos(), 0);
+}
+
 TEST_F(Import, ARepeatedPhotoIdGivesItsMeasurementsToTheLaterPhotoAndSaysSo) {
   ASSERT_TRUE(import(groupOf(posedPhoto(4) + posedPhoto(4)) + "<TiePoints><TiePoint><Position>" +
                      kTurin + "</Position>" + measurementsIn({4}) + "</TiePoint></TiePoints>"));

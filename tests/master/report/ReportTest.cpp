@@ -184,7 +184,9 @@ TEST_F(Report, ThePageSummarisesAGeographicBlockInMetresAndEscapesItsTexts) {
   EXPECT_THAT(page, Not(HasSubstr("Processing time")));
 
   // The points span 250 by 120 m; the grid is turned by 1.4 degrees and has a margin of 6 m.
+  log.Take();
   const auto region = MakeReport()->GetStatistics().roi;
+  EXPECT_THAT(log.Take(), HasSubstr("Compute track bounding box"));
   EXPECT_NEAR((region.max - region.min).x(), 266, 4);
   EXPECT_NEAR((region.max - region.min).y(), 139, 4);
   for (const char* picture : {"icons/up.png", "icons/down.png", "images/scene_coverage.jpg",
@@ -198,6 +200,7 @@ TEST_F(Report, ALocalBlockGivesItsResolutionInMetricUnitsAndNoScale) {
   survey = settings.Build();
   ASSERT_FALSE(Block().IsGeographic());
   const std::string page = MakePage();
+  EXPECT_THAT(log.Text(), HasSubstr("Compute track bounding box"));
   // The same flight as the geographic block: 2.5 cm on the ground.
   EXPECT_THAT(cellsAfter(page, "Ground sample distance:").at(0),
               testing::MatchesRegex("2[45](\\.[0-9]+)? mm/pixel"));
