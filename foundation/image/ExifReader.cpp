@@ -147,18 +147,16 @@ boost::optional<Eigen::Matrix<double, Size, 1>> allOf(const MetadataValues& valu
   return numbers;
 }
 
-/// The pitch from the horizon, for a pitch as this camera writes it.
+/// The pitch from the horizon, for a pitch of the Camera namespace as this camera writes it. The
+/// namespace counts it from straight down, which mapping cameras of every make follow; one old
+/// model writes it from the horizon with the opposite sign, and another writes no usable attitude.
 boost::optional<double> correctPitch(const MetadataValues& values, double pitch) {
   constexpr double kNadir = -90;
   const std::string fullModel = values.Text("Exif.Image.Model").value_or("");
   const std::string_view model = trim(fullModel, " \t\n\v\f\r");
   if (model == "Bebop 2") return boost::none;
   if (model == "PHANTOM VISION FC200") return -pitch;
-
-  const bool countsFromNadir =
-      model == "eXom" || model == "S.O.D.A." || model == "DT-3Bands_RGB" ||
-      (model == "DSC-WX220" && values.Text("Exif.Image.Software").value_or("") == "eBee");
-  return countsFromNadir ? pitch + kNadir : pitch;
+  return pitch + kNadir;
 }
 
 /// The nominal centre of the sensor, for which a drone gives its calibrated centre as an offset.
@@ -267,9 +265,15 @@ boost::optional<double> ExifReader::GetAltitude() const {
 }
 
 boost::optional<Eigen::Vector3d> ExifReader::GetYawPitchRoll() const {
+  // Drones write their gimbal's angles from the horizon; thermal ones under a namespace of the
+  // maker's own.
   if (auto gimbal =
           allOf(*values_, {"Xmp.drone-dji.GimbalYawDegree", "Xmp.drone-dji.GimbalPitchDegree",
                            "Xmp.drone-dji.GimbalRollDegree"})) {
+    return gimbal;
+  }
+  if (auto gimbal = allOf(*values_, {"Xmp.DJI.GimbalYawDegree", "Xmp.DJI.GimbalPitchDegree",
+                                     "Xmp.DJI.GimbalRollDegree"})) {
     return gimbal;
   }
   const auto camera = allOf(*values_, {"Xmp.Camera.Yaw", "Xmp.Camera.Pitch", "Xmp.Camera.Roll"});

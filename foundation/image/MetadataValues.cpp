@@ -34,8 +34,9 @@ void prepareExiv2() {
   });
 }
 
-/// The kinds of value that the EXIF standard gives the tags read here.
-enum class Kind { kText, kInteger, kFraction };
+/// The kinds of value that the EXIF standard gives the tags read here. A number may come in any of
+/// the integer or fraction types, or as one byte of no type.
+enum class Kind { kText, kInteger, kFraction, kNumber };
 
 /// What a tag's entries must be. A count of 0 allows any count.
 struct EntryShape {
@@ -70,7 +71,8 @@ constexpr EntryShape kEntryShapes[] = {
     {"Exif.GPSInfo.GPSLatitude", Kind::kFraction, 3},
     {"Exif.GPSInfo.GPSLongitudeRef", Kind::kText, kAnyCount},
     {"Exif.GPSInfo.GPSLongitude", Kind::kFraction, 3},
-    {"Exif.GPSInfo.GPSAltitudeRef", Kind::kInteger, 1},
+    // Phones write the sign of the altitude as a fraction, others as an untyped byte.
+    {"Exif.GPSInfo.GPSAltitudeRef", Kind::kNumber, 1},
     {"Exif.GPSInfo.GPSAltitude", Kind::kFraction, 1},
     {"Exif.Canon.FocalLength", Kind::kInteger, kAnyCount},
 };
@@ -98,6 +100,10 @@ bool isOfKind(const Exiv2::Exifdatum& datum, Kind kind) {
       // mean what an unsigned one would.
       return type == Exiv2::unsignedRational ||
              (type == Exiv2::signedRational && isNotNegative(datum));
+    case Kind::kNumber:
+      return isOfKind(datum, Kind::kInteger) || isOfKind(datum, Kind::kFraction) ||
+             type == Exiv2::undefined || type == Exiv2::signedByte || type == Exiv2::signedShort ||
+             type == Exiv2::signedLong;
   }
   return false;
 }
@@ -199,12 +205,20 @@ void collectSimpleProperties(const Tree& node, const std::map<std::string, std::
   }
 }
 
+/// The packet up to the end of its metadata, without the trailer that follows it, which some
+/// cameras cut short.
+std::string_view withoutTrailer(std::string_view packet) {
+  constexpr std::string_view kEnd = "</x:xmpmeta>";
+  const std::size_t end = packet.rfind(kEnd);
+  return end == std::string_view::npos ? packet : packet.substr(0, end + kEnd.size());
+}
+
 /// What Exiv2 reads of the packet, or else its simple properties as texts.
 void decodeXmp(const std::string& packet, const Path& file, Exiv2::XmpData& xmp, XmpTexts& texts) {
   if (packet.empty() || Exiv2::XmpParser::decode(xmp, packet) == 0) return;
   xmp.clear();
   Tree tree;
-  std::istringstream text(packet);
+  std::istringstream text{std::string(withoutTrailer(packet))};
   try {
     boost::property_tree::read_xml(text, tree);
   } catch (const std::exception&) {
@@ -244,6 +258,21 @@ boost::optional<double> component(const Exiv2::Metadatum& datum, long index) {
   } catch (const std::exception&) {
     return boost::none;
   }
+}
+
+/// A number as Exiv2 reads an XMP text: a fraction of two integers ("-47/10", which thermal cameras
+/// write for their angles), or a decimal number.
+boost::optional<double> numberOfXmpText(const std::string& text) {
+  const std::string trimmed = trimWhitespace(text);
+  const std::size_t slash = trimmed.find('/');
+  if (slash == std::string_view::npos) {
+    const auto number = parseNumber<double>(trimmed);
+    return number ? boost::optional<double>(*number) : boost::none;
+  }
+  const auto numerator = parseNumber<std::int32_t>(trimmed.substr(0, slash));
+  const auto denominator = parseNumber<std::int32_t>(trimmed.substr(slash + 1));
+  if (!numerator || !denominator) return boost::none;
+  return quotient(std::pair(*numerator, *denominator));
 }
 
 }  // namespace
@@ -301,8 +330,7 @@ boost::optional<std::string> MetadataValues::Text(std::string_view key) const {
 
 boost::optional<double> MetadataValues::Number(std::string_view key) const {
   if (const auto found = xmpTexts_.find(key); found != xmpTexts_.end()) {
-    const auto number = parseNumber<double>(trimWhitespace(found->second));
-    return number ? boost::optional<double>(*number) : boost::none;
+    return numberOfXmpText(found->second);
   }
   const Exiv2::Metadatum* const datum = Find(key);
   return datum ? component(*datum, 0) : boost::none;

@@ -1,5 +1,7 @@
 #include "master/photo/ExifInfo.h"
 
+#include <cmath>
+
 #include "foundation/image/ExifReader.h"
 #include "foundation/image/Orientation.h"
 #include "foundation/text/Log.h"
@@ -42,6 +44,10 @@ void listFields(Fields& fields, Self& exif) {
   fields.Spread(kAttitudeKeys, exif.yawPitchRoll);
 }
 
+/// The largest latitude and longitude on the earth, in degrees.
+constexpr double kMostLatitude = 90;
+constexpr double kMostLongitude = 180;
+
 /// Heights that no camera on or above the earth reports, in metres.
 constexpr double kLowestAltitude = -1000;
 constexpr double kHighestAltitude = 100000;
@@ -54,6 +60,11 @@ void readGpsPosition(const ExifReader& reader, const Path& image, ExifInfo& exif
   if (!latitude || !longitude) return;
   if (*latitude == 0 && *longitude == 0) {
     logWarning("the photo's GPS position is 0, 0, which a camera without a fix writes: ", image);
+    return;
+  }
+  if (!(std::abs(*latitude) <= kMostLatitude && std::abs(*longitude) <= kMostLongitude)) {
+    logWarning("the photo's GPS position of latitude ", *latitude, ", longitude ", *longitude,
+               " is out of range, so it is left out: ", image);
     return;
   }
   exif.latitude = latitude;

@@ -270,7 +270,7 @@ TEST_F(Exif, ReadsTheXmpPacketOfTheMainDirectoryWhenThePhotoHasNoOther) {
   const auto angles =
       withPacket({{"Xmp.Camera.Yaw", "1"}, {"Xmp.Camera.Pitch", "2"}, {"Xmp.Camera.Roll", "3"}})
           .GetYawPitchRoll();
-  EXPECT_EQ(angles.value_or(Eigen::Vector3d::Zero()), Eigen::Vector3d(1, 2, 3));
+  EXPECT_EQ(angles.value_or(Eigen::Vector3d::Zero()), Eigen::Vector3d(1, 2 - 90, 3));
 }
 
 TEST_F(Exif, FindsTheXmpPacketWhereverTheCameraKeptIt) {
@@ -310,7 +310,7 @@ TEST_F(Exif, ReadsTheSimplePropertiesOfAPacketThatGivesOneTwice) {
     ASSERT_TRUE(reader_.Open(file_));
     // Each property with its first value.
     EXPECT_EQ(reader_.GetYawPitchRoll().value_or(Eigen::Vector3d::Zero()),
-              Eigen::Vector3d(131.25, -2.5, 0.75));
+              Eigen::Vector3d(131.25, -2.5 - 90, 0.75));
     EXPECT_THAT(log.Text(), testing::HasSubstr("[WARNING]"));
     EXPECT_THAT(log.Text(), testing::HasSubstr("photo.jpg"));
   }
@@ -429,22 +429,88 @@ TEST_F(Exif, LeavesAnXmpPacketTooLargeToParseUnread) {
   }
 }
 
-TEST_F(Exif, CorrectsThePitchOfKnownCamerasButNeverOfAGimbal) {
+// The Camera namespace counts the pitch from straight down, whoever writes it.
+TEST_F(Exif, TakesTheCameraPitchFromNadirButNeverAGimbalsPitch) {
   const auto pitchWith = [&](Tags tags) -> std::optional<double> {
     tags.insert({{"Xmp.Camera.Yaw", "1"}, {"Xmp.Camera.Pitch", "10"}, {"Xmp.Camera.Roll", "3"}});
     const auto angles = With(tags).GetYawPitchRoll();
     return angles ? std::optional(angles->y()) : std::nullopt;
   };
   const std::string model = "Exif.Image.Model";
-  EXPECT_EQ(pitchWith({{model, "PHANTOM VISION FC200  "}}), -10);
-  EXPECT_EQ(pitchWith({{model, "DSC-WX220"}}), 10);
+  for (const char* mapping : {"Sequoia", "RedEdge-M", "Canon PowerShot S110", "DSC-WX220", "eXom"})
+    EXPECT_EQ(pitchWith({{model, mapping}}), -80) << mapping;
+  EXPECT_EQ(pitchWith({}), -80);
   EXPECT_EQ(pitchWith({{model, "DSC-WX220"}, {"Exif.Image.Software", "eBee"}}), -80);
+  EXPECT_EQ(pitchWith({{model, "PHANTOM VISION FC200  "}}), -10);
   EXPECT_EQ(pitchWith({{model, "Bebop 2"}}), std::nullopt);
   EXPECT_EQ(pitchWith({{model, "eXom"},
                        {"Xmp.drone-dji.GimbalYawDegree", "+4.00"},
                        {"Xmp.drone-dji.GimbalPitchDegree", "-5.50"},
                        {"Xmp.drone-dji.GimbalRollDegree", "+6.00"}}),
             -5.5);
+}
+
+// Phones write the altitude's reference as a fraction and some cameras as a byte of no type: each
+// says below the sea with 1.
+TEST_F(Exif, ReadsTheAltitudesSignWhateverTypeHoldsIt) {
+  const TypedEntry altitude{"Exif.GPSInfo.GPSAltitude", Exiv2::unsignedRational, "17/2"};
+  const std::string reference = "Exif.GPSInfo.GPSAltitudeRef";
+  const struct {
+    TypedEntry reference;
+    double expected;
+  } cases[] = {
+      {{reference, Exiv2::unsignedByte, "1"}, -8.5},
+      {{reference, Exiv2::unsignedRational, "1/1"}, -8.5},
+      {{reference, Exiv2::undefined, "1"}, -8.5},
+      {{reference, Exiv2::unsignedShort, "1"}, -8.5},
+      {{reference, Exiv2::unsignedByte, "0"}, 8.5},
+      {{reference, Exiv2::unsignedRational, "0/1"}, 8.5},
+      {{reference, Exiv2::undefined, "0"}, 8.5},
+      {{reference, Exiv2::unsignedRational, "1/1 1/1"}, 8.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(concat(c.reference.type, ": ", c.reference.value));
+    const auto value = With({}, RgbImage(8, 8), {altitude, c.reference}).GetAltitude();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(*value, c.expected);
+  }
+}
+
+/// A thermal camera's packet, with the attitude under these properties and a trailer that the
+/// camera cut short.
+std::string cutThermalPacket(const std::string& properties) {
+  return "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+         "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+         "xmlns:DJI='http://www.dji.com' xmlns:Camera='http://example.com/camera/' " +
+         properties + "/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?";
+}
+
+TEST_F(Exif, ReadsTheAttitudeOfThermalCamerasFromTheirOwnPackets) {
+  const struct {
+    const char* camera;
+    std::string properties;
+    Eigen::Vector3d expected;
+  } cases[] = {
+      {"the maker's namespace",
+       "DJI:GimbalYawDegree='-47.3' DJI:GimbalPitchDegree='-90' DJI:GimbalRollDegree='0.5'",
+       {-47.3, -90, 0.5}},
+      {"fractions of the Camera namespace",
+       "Camera:Yaw='-4730/100' Camera:Pitch='150/100' Camera:Roll='0/100'",
+       {-47.3, 1.5 - 90, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.camera);
+    With({});
+    writeXmpSegment(file_, cutThermalPacket(c.properties));
+    ASSERT_TRUE(reader_.Open(file_));
+    const auto angles = reader_.GetYawPitchRoll();
+    ASSERT_TRUE(angles);
+    EXPECT_LT((*angles - c.expected).norm(), 1e-12) << angles->transpose();
+  }
+  With({});
+  writeXmpSegment(file_, cutThermalPacket("Camera:Yaw='1/0' Camera:Pitch='0/1' Camera:Roll='0/1'"));
+  ASSERT_TRUE(reader_.Open(file_));
+  EXPECT_FALSE(reader_.GetYawPitchRoll());
 }
 
 TEST_F(Exif, ReadsOnlyWellFormedDewarpData) {

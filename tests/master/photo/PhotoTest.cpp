@@ -1,3 +1,4 @@
+#include <exiv2/properties.hpp>
 #include <gtest/gtest.h>
 
 #include "core/geodesy/Angles.h"
@@ -132,7 +133,7 @@ TEST(Photo, TakesOnlyUsableTagsFromItsFile) {
   EXPECT_FALSE(photoOf(folder / "missing.jpg"));
 }
 
-TEST(Photo, TakesNoPositionFromACameraWithoutAFix) {
+TEST(Photo, TakesNoPositionFromACameraWithoutAFixOrOffTheEarth) {
   const test::TempFolder folder;
   const struct {
     const char* latitude;
@@ -147,6 +148,10 @@ TEST(Photo, TakesNoPositionFromACameraWithoutAFix) {
       {"47/1 30/1 0/1", "8/1 0/1 0/1", "117991907/1", true, {}, true},
       {"47/1 30/1 0/1", "8/1 0/1 0/1", "1000001/10", true, {}, true},
       {"47/1 30/1 0/1", "8/1 0/1 0/1", "43875/100", true, 438.75, false},
+      {"95/1 0/1 0/1", "8/1 0/1 0/1", "100/1", false, {}, true},
+      {"89/1 75/1 0/1", "8/1 0/1 0/1", "100/1", false, {}, true},
+      {"47/1 30/1 0/1", "200/1 0/1 0/1", "100/1", false, {}, true},
+      {"90/1 0/1 0/1", "180/1 0/1 0/1", "100/1", true, 100.0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(concat(c.latitude, ", ", c.longitude, ", ", c.altitude));
@@ -163,6 +168,43 @@ TEST(Photo, TakesNoPositionFromACameraWithoutAFix) {
               c.altitudeKept ? boost::optional<double>(*c.altitudeKept) : boost::none);
     EXPECT_EQ(photo->GetPoseMeta().has_value(), c.placed && c.altitudeKept);
     EXPECT_EQ(log.Text().find("[WARNING]") != std::string::npos, c.warned) << log.Text();
+  }
+}
+
+// Mapping cameras of several makers write the Camera namespace, whose pitch counts from straight
+// down: their priors look at the ground, off the vertical by the pitch written.
+TEST(Photo, AMappingCamerasPriorLooksDownByItsPitchFromNadir) {
+  const test::TempFolder folder;
+  const struct {
+    const char* make;
+    const char* model;
+    double pitchFromNadir;
+  } cases[] = {
+      {"Parrot", "Sequoia", 13.24},
+      {"MicaSense", "RedEdge-M", 19.23},
+      {"Canon", "Canon PowerShot S110", 2.36},
+  };
+  Exiv2::XmpProperties::registerNs("http://example.com/camera/", "Camera");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    test::writePhotoFile(folder / "a.jpg", {{"Image.Make", c.make},
+                                            {"Image.Model", c.model},
+                                            {"GPSInfo.GPSLatitude", "46/1 31/1 12/1"},
+                                            {"GPSInfo.GPSLongitude", "6/1 37/1 48/1"},
+                                            {"GPSInfo.GPSAltitude", "52312/100"},
+                                            {"Xmp.Camera.Yaw", "37.5"},
+                                            {"Xmp.Camera.Pitch", concat(c.pitchFromNadir)},
+                                            {"Xmp.Camera.Roll", "0.4"}});
+    const auto photo = photoOf(folder / "a.jpg");
+    ASSERT_TRUE(photo && photo->GetPriorRotationECEF());
+    const double longitude = core::toRadians(6 + 37 / 60.0 + 48 / 3600.0);
+    const double latitude = core::toRadians(46 + 31 / 60.0 + 12 / 3600.0);
+    const Vector3d up(std::cos(latitude) * std::cos(longitude),
+                      std::cos(latitude) * std::sin(longitude), std::sin(latitude));
+    // The line of sight is the camera's third axis.
+    const double fromNadir =
+        core::toDegrees(std::acos(-photo->GetPriorRotationECEF().value().row(2).dot(up)));
+    EXPECT_NEAR(fromNadir, c.pitchFromNadir, 0.05);
   }
 }
 
