@@ -3,6 +3,8 @@
 #include <quiltmereSDK/Photo.h>
 
 #include "core/geodesy/SpatialReferenceManager.h"
+#include "foundation/image/ImageFile.h"
+#include "foundation/platform/FileSystem.h"
 #include "sdk/HandleAccess.h"
 
 namespace quiltmereSDK {
@@ -32,12 +34,22 @@ master::PoseMetaData imported(const Photo::PoseOriginData& data) {
   return meta;
 }
 
+/// Why no photo could be made of the file, where the picture's reader has not said it.
+std::string refusalOf(const std::wstring& file) {
+  const quiltmere::Path path = quiltmere::toPath(file);
+  if (!quiltmere::isFile(path)) return ", the file does not exist";
+  if (quiltmere::imageTypeFromExtension(path) == quiltmere::ImageType::None) {
+    return ", no reader takes pictures of this kind";
+  }
+  return {};
+}
+
 }  // namespace
 
 Photo* Photo::Create(const std::wstring& file) {
   return guarded([&] {
     auto* photo = master::Photo::Create(file, master::Photo::kNoId, master::Photo::Metadata::Read);
-    if (!photo) quiltmere::logError("Create Photo Object Failed,File:", file);
+    if (!photo) quiltmere::logError("Create Photo Object Failed,File:", file, refusalOf(file));
     return wrapOrNull<Photo>(photo);
   });
 }

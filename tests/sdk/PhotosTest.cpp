@@ -13,6 +13,35 @@ class Photos : public ClientFixture {
   SmartPtr<Photo> photo;
 };
 
+// Each refusal is one ERROR line that names the file and why, whether the picture's reader said
+// it or not.
+TEST_F(Photos, ARefusedFileSaysWhy) {
+  writeBytes(input / "photos/raw.dng", "II*\0");
+  writeBytes(input / "photos/cut.jpg", readBytes(input / "photos/IMG_00000.jpg").substr(0, 200));
+  const struct {
+    fs::path file;
+    const char* cause;
+  } cases[] = {
+      {input / "photos/raw.dng", "no reader takes pictures of this kind"},
+      {input / "photos/missing.jpg", "the file does not exist"},
+      {input / "photos/cut.jpg", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    log.Take();
+    EXPECT_EQ(Photo::Create(wide(c.file)), nullptr);
+    const std::string lines = log.Take();
+    EXPECT_THAT(lines, HasSubstr("Create Photo Object Failed,File:" + c.file.string()));
+    if (c.cause) {
+      EXPECT_EQ(occurrences(lines, "[ERROR]"), 1U) << lines;
+      EXPECT_THAT(lines, HasSubstr(c.cause));
+    } else {
+      // The decoder's own words come first.
+      EXPECT_GE(occurrences(lines, "[ERROR]"), 2U) << lines;
+    }
+  }
+}
+
 TEST_F(Photos, OnlyTheFirstShapesItsGroup) {
   EXPECT_EQ(Photo::Create(wide(input / "points.xml")), nullptr);
   const auto groups = hold(project->GetPhotoGroups());

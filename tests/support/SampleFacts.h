@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -108,6 +110,19 @@ inline std::optional<double> pixelSizeAt(const Facts& facts) {
   const std::map<double, double> millimetresByUnit = {{3, 10}, {4, 1}, {5, 0.001}};
   const auto millimetres = millimetresByUnit.find(*unit);
   return (millimetres == millimetresByUnit.end() ? 25.4 : millimetres->second) / *resolution;
+}
+
+/// Whether a focal length in pixels, on a picture of this size, is the 35 mm equivalent that EXIF
+/// gives, within half a millimetre. Cameras take the equivalent from the width of a 36 by 24 mm
+/// frame, or from its diagonal.
+inline bool isThirtyFiveMillimetreEquivalent(double focalPixels, double width, double height,
+                                             double equivalent) {
+  constexpr double kFrameWidth = 36, kFrameHeight = 24, kTolerance = 0.5;
+  const double byWidth = focalPixels * kFrameWidth / std::max(width, height);
+  const double byDiagonal =
+      focalPixels * std::hypot(kFrameWidth, kFrameHeight) / std::hypot(width, height);
+  return std::abs(byWidth - equivalent) <= kTolerance ||
+         std::abs(byDiagonal - equivalent) <= kTolerance;
 }
 
 /// The nine numbers after the date of a drone's lens calibration; none without one.

@@ -102,7 +102,6 @@ TEST_F(SampleLasFiles, AgreeWithOtherToolsOrAreRefused) {
         start.size() > kPointFormatField ? start[kPointFormatField] & kPointFormatBits : 0;
     const bool later = numberAt(facts, "/header/point_format").value_or(formatInFile) > 5;
     const auto damaged = test::damageOf(facts);
-    if (!damaged && !records) return;
     if (later || damaged == true) {
       EXPECT_FALSE(records);
       const std::string said = log_.Take();
@@ -113,6 +112,12 @@ TEST_F(SampleLasFiles, AgreeWithOtherToolsOrAreRefused) {
                                      " has point format ",
                                      static_cast<int>(*numberAt(facts, "/header/point_format")))));
       }
+      return;
+    }
+    if (!records && !damaged) {
+      // Facts silent on damage still show a sound file where another tool read its points.
+      EXPECT_FALSE(test::factAt(facts, "/header/count") || test::factAt(facts, "/points"))
+          << "a file that another tool reads is refused: " << log_.Take();
       return;
     }
     ASSERT_TRUE(records) << log_.Take();

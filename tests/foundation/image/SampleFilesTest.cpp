@@ -107,6 +107,11 @@ TEST(SamplePhotos, LoadAtTheirKnownSize) {
   forEachSample("photos/", [](const Path& file, const Facts& facts) {
     test::LogCapture log;
     const auto image = loadImage(file);
+    // Raw and other pictures that no reader here takes are refused without a word at this level.
+    if (imageTypeFromExtension(file) == ImageType::None) {
+      EXPECT_FALSE(image);
+      return;
+    }
     if (!image) {
       EXPECT_NE(damageOf(facts), false) << log.Text();
       EXPECT_THAT(log.Text(), testing::ContainsRegex("ERROR.*" + file.filename().string()));
@@ -157,11 +162,14 @@ TEST(SamplePhotos, GiveTheirKnownCameraAndPosition) {
       EXPECT_EQ(trimWhitespace(exif.GetModel().value_or("")), *model);
     }
     // Several samples were scaled down after the camera recorded their size: the picture wins.
-    if (numberAt(facts, "/exif_width")) {
-      EXPECT_EQ(exif.GetImageWidth().value_or(0), numberAt(facts, "/width").value_or(-1));
+    // Without the picture's own size, which another tool may not have decoded, nothing is known.
+    const auto width = numberAt(facts, "/width");
+    const auto height = numberAt(facts, "/height");
+    if (numberAt(facts, "/exif_width") && width) {
+      EXPECT_EQ(exif.GetImageWidth().value_or(0), *width);
     }
-    if (numberAt(facts, "/exif_height")) {
-      EXPECT_EQ(exif.GetImageHeight().value_or(0), numberAt(facts, "/height").value_or(-1));
+    if (numberAt(facts, "/exif_height") && height) {
+      EXPECT_EQ(exif.GetImageHeight().value_or(0), *height);
     }
 
     const Exiv2::TypeId rational = Exiv2::unsignedRational;
@@ -241,7 +249,8 @@ TEST(SamplePhotos, GiveTheDroneCalibrationInThePixelsOfThePicture) {
     const double focal = (*lens)[0];
     const Eigen::Vector2d centre = lens->segment<2>(1);
     if (const auto focal35mm = numberAt(facts, "/focal_length_35mm")) {
-      EXPECT_NEAR(focal * 36 / std::max(*width, *height), *focal35mm, 0.5);
+      EXPECT_TRUE(test::isThirtyFiveMillimetreEquivalent(focal, *width, *height, *focal35mm))
+          << focal;
     }
     const double scale = *width / (2 * *centreX);
     EXPECT_NEAR(focal / scale, (numbers[0] + numbers[1]) / 2, 0.01 * numbers[0]);

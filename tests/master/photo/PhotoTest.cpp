@@ -3,6 +3,7 @@
 
 #include "core/geodesy/Angles.h"
 #include "core/geodesy/SpatialReferenceManager.h"
+#include "foundation/image/ImageFile.h"
 #include "foundation/platform/FileSystem.h"
 #include "master/photo/PhotoGroup.h"
 #include "master/photo/PhotoGroups.h"
@@ -78,7 +79,8 @@ TEST(SamplePhotos, GiveTheirRecordsTheSizeOfASensorPixel) {
   SKIP_WITHOUT_SAMPLES();
   test::forEachSample("photos/", [](const Path& file, const test::Facts& facts) {
     const auto pixelSize = test::pixelSizeAt(facts);
-    if (!pixelSize) return;
+    // Raw and other pictures that no reader here takes have no photo.
+    if (!pixelSize || imageTypeFromExtension(file) == ImageType::None) return;
     const auto photo = photoOf(file);
     ASSERT_TRUE(photo && photo->GetExif().pixelSize);
     EXPECT_NEAR(photo->GetExif().pixelSize->x(), *pixelSize, 1e-9);
@@ -97,7 +99,10 @@ TEST(SamplePhotos, GiveADroneGroupTheCalibrationOfItsScaledPictures) {
     const RefPtr<PhotoGroup> group = project->GetPhotoGroups()->GetGroups().at(0);
 
     // A picture whose calibration cannot be scaled keeps the focal length of its EXIF data.
-    EXPECT_NEAR(group->GetFocalLength35mm().value_or(0), *focal35mm, 0.5);
+    const Eigen::Vector2i pictureSize = group->GetImageSize().value();
+    EXPECT_TRUE(test::isThirtyFiveMillimetreEquivalent(
+        group->GetFocalLength().value_or(0), pictureSize.x(), pictureSize.y(), *focal35mm))
+        << group->GetFocalLength().value_or(0);
     const auto width = test::numberAt(facts, "/width");
     const auto height = test::numberAt(facts, "/height");
     const auto centreX = test::numberAt(facts, "/xmp/XMP-drone-dji:CalibratedOpticalCenterX");
