@@ -56,7 +56,8 @@ out=$(realpath "$out")
 echo "== building (the first time, this installs packages and compiles for some minutes)"
 # Called as a condition, where a failure would not stop it: each step must lead to the next.
 build() {
-  CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)} "$root/scripts/build.sh" \
+  QUILTMERE_TEST_READERS=no CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)} \
+    "$root/scripts/build.sh" \
     "$preset" quiltmereSDK quiltmere-encipher quiltmere_runtime quiltmere-engine &&
     cmake --install "$root/build/$preset" --prefix "$prefix" &&
     cmake -S "$root/examples/survey" -B "$root/build/$preset/survey" -G Ninja \

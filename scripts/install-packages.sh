@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs those packages of packages.txt that this Debian machine lacks.
+# Installs those packages of packages.txt that this Debian machine lacks, and the readers that the
+# tests judge our files with, unless QUILTMERE_TEST_READERS is "no" (as for the demo, which needs
+# no package registry beyond Debian's).
 set -euo pipefail
 
 # A package counts as present when it is installed or an installed package provides it.
@@ -17,6 +19,7 @@ if ((${#missing[@]})); then
 fi
 
 # The tests judge our files with readers written by others, pinned in tests/node's lock file.
+[[ ${QUILTMERE_TEST_READERS:-yes} != no ]] || exit 0
 readers=$(dirname "$0")/../tests/node
 if [[ ! -f $readers/node_modules/.package-lock.json ||
   $readers/package-lock.json -nt $readers/node_modules/.package-lock.json ]]; then

@@ -1,6 +1,7 @@
 // Turns the plain XML source of a runtime file into the enciphered document that the library reads.
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "foundation/storage/FileUtilities.h"
@@ -8,8 +9,13 @@
 
 int main(int argc, char** argv) {
   using namespace quiltmere;
+  constexpr const char* kUsage = "usage: quiltmere-encipher SOURCE.xml TARGET\n";
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::cout << kUsage;
+    return EXIT_SUCCESS;
+  }
   if (argc != 3) {
-    std::cerr << "usage: quiltmere-encipher SOURCE.xml TARGET\n";
+    std::cerr << kUsage;
     return EXIT_FAILURE;
   }
   const Path source = argv[1];

@@ -52,6 +52,7 @@ told() { grep -E '^block |clouds, '; }
 export QUILTMERE_CONTAINER_PASSWORD=another
 cp -r "$prefix/share/quiltmere/runtime" runtime
 sources=$prefix/share/quiltmere/runtime-sources
+grep -F 'usage: quiltmere-encipher' <<<"$("$prefix/bin/quiltmere-encipher" --help)"
 "$prefix/bin/quiltmere-encipher" "$sources/cameras/CameraDB.xml" runtime/cameras/CameraDB.bin
 for language in en-US zh-CN; do
   "$prefix/bin/quiltmere-encipher" "$sources/Languages/$language.xml" "runtime/Languages/$language"
