@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -18,8 +19,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/// Waking threads and handing them batches takes some microseconds: a loop shorter than this in
-/// all runs faster on one thread.
+/// Waking threads and handing them batches takes some microseconds: the workers join a loop only
+/// once it has run this long, so that a short loop costs little more than on one thread while a
+/// loop of a few long batches has them shared from its start.
 constexpr std::chrono::microseconds kWorthSharing{100};
 
 /// Whether this thread runs a shared loop already: a loop inside it runs on this thread alone,
@@ -28,21 +30,23 @@ thread_local bool insideSharedLoop = false;
 
 /// One loop that threads share: each takes the next batch until none is left.
 struct Loop {
-  Loop(const std::function<void(std::size_t)>& runBatch, std::size_t batches, std::size_t helpers,
-       std::size_t first)
-      : runBatch(runBatch), batches(batches), helpers(helpers), next(first) {}
+  Loop(const std::function<void(std::size_t)>& runBatch, std::size_t batches, std::size_t helpers)
+      : runBatch(runBatch), batches(batches), helpers(helpers) {}
 
   const std::function<void(std::size_t)>& runBatch;
   const std::size_t batches;
   /// The most workers that may join the calling thread.
   const std::size_t helpers;
-  std::atomic<std::size_t> next;
-  std::size_t joined = 0;  // under the pool's mutex
+  const Clock::time_point shareAt = Clock::now() + kWorthSharing;
+  std::atomic<std::size_t> next{0};
+  // Under the pool's mutex:
+  bool shared = false;
+  std::size_t joined = 0;
   std::size_t working = 0;
   std::mutex failureMutex;
   std::exception_ptr failure;
 
-  bool WantsHelp() const { return joined < helpers && next.load() < batches; }
+  bool WantsHelp() const { return shared && joined < helpers && next.load() < batches; }
 
   void RunBatches() {
     for (std::size_t batch; (batch = next.fetch_add(1)) < batches;) {
@@ -57,7 +61,8 @@ struct Loop {
   }
 };
 
-/// The worker threads of one process. They block on a condition variable between loops.
+/// The worker threads of one process, and the herald that calls them to a loop once it has run
+/// long enough. All of them block on condition variables between loops.
 class Pool {
  public:
   /// A child process starts with no threads but its own: the pool of its parent is left alone.
@@ -74,15 +79,21 @@ class Pool {
     return *pool;
   }
 
-  /// Runs the loop's batches on this thread and on up to `loop.helpers` workers; returns when all
-  /// are done.
+  /// Runs the loop's batches on this thread and, once it has run for `kWorthSharing`, on up to
+  /// `loop.helpers` workers too; returns when all are done.
   void Run(Loop& loop) {
+    bool callHerald = false;
     {
       const std::lock_guard lock(mutex_);
       AddThreads(loop.helpers);
+      // Without a herald, nobody would call the workers later.
+      loop.shared = !herald_;
       loops_.push_back(&loop);
+      callHerald = heraldIdle_;
+      heraldIdle_ = false;
     }
-    wake_.notify_all();
+    if (loop.shared) wake_.notify_all();
+    if (callHerald) heraldCall_.notify_one();
     insideSharedLoop = true;
     loop.RunBatches();
     insideSharedLoop = false;
@@ -93,13 +104,14 @@ class Pool {
 
  private:
   void AddThreads(std::size_t wanted) {
-    for (; threads_ < wanted; ++threads_) {
-      try {
-        std::thread([this] { Work(); }).detach();
-      } catch (const std::system_error&) {
-        // The threads there are will do.
-        return;
+    try {
+      if (!herald_) {
+        std::thread([this] { Herald(); }).detach();
+        herald_ = true;
       }
+      for (; threads_ < wanted; ++threads_) std::thread([this] { Work(); }).detach();
+    } catch (const std::system_error&) {
+      // The threads there are will do.
     }
   }
 
@@ -108,6 +120,29 @@ class Pool {
       if (loop->WantsHelp()) return loop;
     }
     return nullptr;
+  }
+
+  /// Shares each loop once it has run long enough, and sleeps while no loop waits for that.
+  void Herald() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      std::optional<Clock::time_point> earliest;
+      for (const Loop* loop : loops_) {
+        if (!loop->shared) earliest = std::min(earliest.value_or(loop->shareAt), loop->shareAt);
+      }
+      if (!earliest) {
+        heraldIdle_ = true;
+        heraldCall_.wait(lock, [&] { return !heraldIdle_; });
+        continue;
+      }
+      if (Clock::now() < *earliest) {
+        heraldCall_.wait_until(lock, *earliest);
+        continue;
+      }
+      const auto now = Clock::now();
+      for (Loop* loop : loops_) loop->shared = loop->shared || loop->shareAt <= now;
+      if (LoopWantingHelp()) wake_.notify_all();
+    }
   }
 
   void Work() {
@@ -131,26 +166,22 @@ class Pool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
+  std::condition_variable heraldCall_;
   std::vector<Loop*> loops_;
   std::size_t threads_ = 0;
+  bool herald_ = false;
+  bool heraldIdle_ = false;
 };
 
 }  // namespace
 
 void runBatches(std::size_t batches, const std::function<void(std::size_t)>& runBatch) {
   const std::size_t threads = std::min<std::size_t>(std::max(omp_get_max_threads(), 1), batches);
-  std::size_t batch = 0;
-  if (threads > 1 && !insideSharedLoop) {
-    // Only the part of a loop that outlasts this is shared, so a short loop costs no more than
-    // on one thread.
-    for (const auto start = Clock::now(); batch < batches && Clock::now() - start < kWorthSharing;)
-      runBatch(batch++);
-  }
-  if (threads == 1 || insideSharedLoop || batches - batch < 2) {
-    for (; batch < batches; ++batch) runBatch(batch);
+  if (threads == 1 || insideSharedLoop) {
+    for (std::size_t batch = 0; batch < batches; ++batch) runBatch(batch);
     return;
   }
-  Loop loop(runBatch, batches, threads - 1, batch);
+  Loop loop(runBatch, batches, threads - 1);
   Pool::Instance().Run(loop);
   if (loop.failure) std::rethrow_exception(loop.failure);
 }

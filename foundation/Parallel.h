@@ -16,9 +16,10 @@ void runBatches(std::size_t batches, const std::function<void(std::size_t)>& run
 /// Calls `body(index)` for every index below `count`, in no fixed order, on this thread and on the
 /// library's worker threads, as many in all as OpenMP's thread count (`OMP_NUM_THREADS`,
 /// `omp_set_num_threads`). A thread takes `grain` indices at a time: raise it when one call is
-/// short. A loop whose first batch shows that the whole is too short to share runs on this thread
-/// alone, and so does a loop inside another. Idle workers wait without spinning, so a computer
-/// whose cores are busy with other programs loses nothing to them.
+/// short. This thread starts at once, and the workers join once the loop has run for 100 us, so a
+/// shorter loop runs on this thread alone, as does a loop inside another, while one of a few long
+/// calls has them shared from its start. Idle workers wait without spinning, so a computer whose
+/// cores are busy with other programs loses nothing to them.
 ///
 /// If a call throws, work not yet begun is dropped and the exception is rethrown on this thread.
 template <class Body>

@@ -4,9 +4,11 @@
 
 #include <cryptopp/aes.h>
 #include <cryptopp/modes.h>
+#include <omp.h>
 #include <zlib.h>
 
 #include "bench/support/Targets.h"
+#include "foundation/Parallel.h"
 #include "foundation/ply/PlyFile.h"
 #include "foundation/storage/Container.h"
 #include "foundation/storage/Gzip.h"
@@ -202,7 +204,36 @@ void readPlyByBareBlocks(benchmark::State& state) {
 }
 BENCHMARK(readPlyByBareBlocks)->Apply(bench::repeat);
 
+/// Keeps a core busy for the time, as a long loop body does.
+void computeFor(std::chrono::milliseconds time) {
+  for (const auto until = std::chrono::steady_clock::now() + time;
+       std::chrono::steady_clock::now() < until;) {
+  }
+}
+
+constexpr std::chrono::milliseconds kLongCall{10};
+
+void parallelLongCalls(benchmark::State& state) {
+  const auto calls = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) parallelFor(calls, [](std::size_t) { computeFor(kLongCall); });
+}
+BENCHMARK(parallelLongCalls)->Arg(2)->Arg(4)->Arg(15)->Apply(bench::repeat);
+
+/// What the loop would take on its threads with nothing lost to sharing it.
+void idealLongCalls(benchmark::State& state) {
+  const auto threads = static_cast<std::int64_t>(std::max(omp_get_max_threads(), 1));
+  const std::int64_t rounds = (state.range(0) + threads - 1) / threads;
+  for (auto _ : state) computeFor(rounds * kLongCall);
+}
+BENCHMARK(idealLongCalls)->Arg(2)->Arg(4)->Arg(15)->Apply(bench::repeat);
+
 const bench::Targets targets({
+    {"a loop of 2 calls of 10 ms / the ideal", {"parallelLongCalls/2"}, {"idealLongCalls/2"}, 1.2},
+    {"a loop of 4 calls of 10 ms / the ideal", {"parallelLongCalls/4"}, {"idealLongCalls/4"}, 1.2},
+    {"a loop of 15 calls of 10 ms / the ideal",
+     {"parallelLongCalls/15"},
+     {"idealLongCalls/15"},
+     1.2},
     {"container of 256 MB / AES and a copy", {"containerRoundTrip"}, {"bareAesRoundTrip"}, 1 / 0.5},
     {"gzipDecompress of 100 MB / zlib", {"inflateWithOurs"}, {"inflateWithZlib"}, 1 / 0.7},
     {"a million doubles / the tree's add and get", {"doubles/ours"}, {"doubles/boost"}, 0.5},

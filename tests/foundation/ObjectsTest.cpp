@@ -131,6 +131,26 @@ TEST(Parallel, SharesOnlyTheLoopsThatPay) {
   omp_set_num_threads(threads);
 }
 
+// A loop of a few long calls is shared from its start: none of them waits for the first to end.
+TEST(Parallel, RunsAFewLongCallsSideBySide) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kEach = std::chrono::milliseconds(30);
+  const auto threads = static_cast<std::size_t>(omp_get_max_threads());
+  if (threads < 2) GTEST_SKIP() << "one thread shares nothing";
+  for (const std::size_t count : {std::size_t{2}, std::min<std::size_t>(4, threads)}) {
+    SCOPED_TRACE(count);
+    std::vector<Clock::time_point> starts(count), ends(count);
+    parallelFor(count, [&](std::size_t i) {
+      starts[i] = Clock::now();
+      for (const auto until = starts[i] + kEach; Clock::now() < until;) {
+      }
+      ends[i] = Clock::now();
+    });
+    const auto firstEnd = *std::min_element(ends.begin(), ends.end());
+    for (std::size_t i = 0; i < count; ++i) EXPECT_LT(starts[i], firstEnd) << i;
+  }
+}
+
 TEST(Parallel, ServesManyLoopsOfSeveralThreadsAtOnce) {
   using namespace std::chrono_literals;
   constexpr int kClients = 8;
