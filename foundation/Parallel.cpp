@@ -177,7 +177,8 @@ class Pool {
 
 void runBatches(std::size_t batches, const std::function<void(std::size_t)>& runBatch) {
   const std::size_t threads = std::min<std::size_t>(std::max(omp_get_max_threads(), 1), batches);
-  if (threads == 1 || insideSharedLoop) {
+  // No batch, or one, is nothing to share.
+  if (threads < 2 || insideSharedLoop) {
     for (std::size_t batch = 0; batch < batches; ++batch) runBatch(batch);
     return;
   }

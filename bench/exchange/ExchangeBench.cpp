@@ -7,7 +7,9 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <omp.h>
+#include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/util/XMLException.hpp>
 
 #include "bench/support/Targets.h"
 #include "core/camera/Calibration.h"
@@ -103,7 +105,17 @@ void bareSaxPass(benchmark::State& state) {
   parser->setContentHandler(&handler);
   parser->setErrorHandler(&handler);
   const Path file = documentPath(static_cast<int>(state.range(0)));
-  for (auto _ : state) parser->parse(toUtf16(toWide(file)).c_str());
+  if (!isFile(file)) return bench::skip(state, "its document was not made");
+  for (auto _ : state) {
+    // The handler of a bare pass throws at the first fault, as on a document cut by a full disk.
+    try {
+      parser->parse(toUtf16(toWide(file)).c_str());
+    } catch (const xercesc::SAXParseException&) {
+      state.SkipWithError("the document is not well formed");
+    } catch (const xercesc::XMLException&) {
+      state.SkipWithError("the document cannot be read");
+    }
+  }
 }
 BENCHMARK(bareSaxPass)->Arg(kSmall)->Arg(kLarge)->Apply(bench::repeat);
 

@@ -65,6 +65,17 @@ void submitTiles(benchmark::State& state) {
 }
 BENCHMARK(submitTiles)->Arg(1000)->Arg(4000)->Apply(bench::repeat);
 
+/// A submission of 100 tiles in a format that writes a viewer with its library beside the tiles,
+/// or in one that writes none; a second submission finds the library in place.
+void submitWithViewer(benchmark::State& state) {
+  TiledSurvey survey(100);
+  survey.production->dataType = state.range(0) ? DataType::Cesium : DataType::OSGB;
+  for (auto _ : state) {
+    if (!survey.Submit() || !survey.Submit()) state.SkipWithError("the submission failed");
+  }
+}
+BENCHMARK(submitWithViewer)->Arg(0)->Arg(1)->Apply(bench::repeat);
+
 void cutRasterParts(benchmark::State& state) {
   TiledSurvey survey(static_cast<int>(state.range(0)));
   for (const auto& tile : survey.production->tiles) tile->SetJobId(std::wstring(L"job"));
@@ -83,6 +94,10 @@ BENCHMARK(cutRasterParts)->Arg(1000)->Arg(4000)->Apply(bench::repeat);
 const bench::Targets targets({
     {"submitting 4,000 tiles / 1,000", {"submitTiles/4000"}, {"submitTiles/1000"}, 5},
     {"raster parts of 4,000 tiles / 1,000", {"cutRasterParts/4000"}, {"cutRasterParts/1000"}, 6},
+    {"submitting 100 tiles twice with a viewer / without",
+     {"submitWithViewer/1"},
+     {"submitWithViewer/0"},
+     1.5},
 });
 
 }  // namespace

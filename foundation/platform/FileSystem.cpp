@@ -96,6 +96,15 @@ std::error_code setLastWriteTime(const Path& path, FileTime time) {
   return errorOf(utimensat(AT_FDCWD, path.c_str(), accessAndWrite, 0));
 }
 
+std::error_code syncFileSystemOf(const Path& path) {
+  if (const auto fault = injectedFileFault()) return fault;
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return errorOf(-1);
+  const std::error_code error = errorOf(syncfs(descriptor));
+  close(descriptor);
+  return error;
+}
+
 std::optional<std::vector<Path>> listFolder(const Path& folder) {
   auto names = listNames(folder);
   if (!names) return std::nullopt;

@@ -32,6 +32,9 @@ std::optional<std::uint64_t> fileSize(const Path& path);
 /// The time of the last write, by the clock of the computer that holds the file.
 std::optional<FileTime> lastWriteTime(const Path& path);
 std::error_code setLastWriteTime(const Path& path, FileTime time);
+/// Waits until everything written to the file system that holds the path is on its disk: one wait
+/// for many files.
+std::error_code syncFileSystemOf(const Path& path);
 
 /// The paths of a folder's entries in name order, or none when it cannot be listed.
 std::optional<std::vector<Path>> listFolder(const Path& folder);

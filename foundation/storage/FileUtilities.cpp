@@ -177,6 +177,53 @@ bool copyDirectory(const Path& source, const Path& target, IfExists ifExists, Ti
          });
 }
 
+namespace {
+
+/// Whether the copy has the size and the write time of its source, as a copy made here has.
+bool isCopyOf(const Path& copy, const Path& source) {
+  const auto size = fileSize(copy);
+  const auto time = lastWriteTime(copy);
+  return size && time && size == fileSize(source) && time == lastWriteTime(source);
+}
+
+/// A copy that appears whole under its name, with the source's write time, not yet on the disk.
+std::error_code copyForMirror(const Path& source, const Path& target) {
+  const Path unfinished = target.parent_path() / (makeUuid() + ".tmp");
+  std::error_code error = copyContent(source, unfinished);
+  const auto time = lastWriteTime(source);
+  if (!error && time) error = setLastWriteTime(unfinished, *time);
+  if (!error) error = renamePath(unfinished, target);
+  removeFile(unfinished);
+  return error;
+}
+
+bool mirrorInto(const Path& source, const Path& target, Timeout timeout) {
+  const auto entries = listFolder(source);
+  if (!entries || !createDirectories(target)) return false;
+  for (const Path& entry : *entries) {
+    const Path copy = target / entry.filename();
+    if (isLink(entry)) {
+      if (!copyLinkInto(entry, copy, IfExists::Replace)) return false;
+    } else if (isFolder(entry)) {
+      if (!mirrorInto(entry, copy, timeout)) return false;
+    } else if (!isCopyOf(copy, entry)) {
+      const auto error = retryWhileBusy(timeout, [&] { return copyForMirror(entry, copy); });
+      if (error) {
+        return fail("Copy Failed: ", entry, " to ", quotedPath(copy), " errorcode:", error.value());
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool mirrorDirectory(const Path& source, const Path& target, Timeout timeout) {
+  if (!mirrorInto(source, target, timeout)) return false;
+  const auto error = syncFileSystemOf(target);
+  return !error || fail("Sync Failed: ", target, " errorcode:", error.value());
+}
+
 bool saveFile(const Path& path, std::string_view content) {
   File file;
   if (const auto error = file.Open(path, File::Access::Replace)) {

@@ -38,6 +38,12 @@ bool createParentDirectories(const Path& file);
 /// copied as links, never followed.
 bool copyDirectory(const Path& source, const Path& target, IfExists ifExists, Timeout timeout);
 
+/// Makes `target` hold a copy of every file of `source`, as `copyDirectory` with
+/// `IfExists::Replace` does, for content that can be made again: a file whose copy has its size and
+/// write time is left, and the copies reach the disk together at the end, which is far faster for
+/// many files.
+bool mirrorDirectory(const Path& source, const Path& target, Timeout timeout);
+
 /// Writes a file in place, so a failure can leave it cut short. To replace a file that matters, see
 /// PartFile.h.
 bool saveFile(const Path& path, std::string_view content);

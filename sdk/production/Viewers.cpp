@@ -151,13 +151,15 @@ bool writeViewerFile(const Path& file, std::string_view text) {
   return false;
 }
 
-// The page is of no use without the library, but the production is: it is only reported.
+// The page is of no use without the library, but the production is: it is only reported. The
+// library is the same for every submission, and thousands of files: a submission copies only what
+// the production lacks, and waits for the disk once.
 void copyLibrary(const Path& inResources, const Path& viewerFolder) {
   const Path source = getModuleDirectory() / "resources" / inResources;
   const Path target = viewerFolder / inResources.filename();
   if (!isFolder(source)) {
     logWarning("The viewer library is missing:", source);
-  } else if (!copyDirectory(source, target, IfExists::Replace, kCopyTimeout)) {
+  } else if (!mirrorDirectory(source, target, kCopyTimeout)) {
     logWarning("The viewer library is not copied:", target);
   }
 }

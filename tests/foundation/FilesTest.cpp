@@ -1,5 +1,6 @@
 #include <boost/filesystem/operations.hpp>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/platform/Host.h"
@@ -44,6 +45,38 @@ TEST_F(Files, CopiesTreesAndRespectsExistingFiles) {
   EXPECT_TRUE(copyDirectory(folder / "from", folder / "a/b/c/", IfExists::Fail, {}));
   EXPECT_THAT(namesIn(folder / "a/b/c/sub"), ElementsAre("甲"));
   EXPECT_FALSE(createDirectories(folder / "from/sub/甲/below a file"));
+}
+
+/// The file's inode: a file replaced by a copy has a new one.
+ino_t inodeOf(const Path& file) {
+  struct stat status {};
+  return stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+TEST_F(Files, MirrorsATreeByCopyingOnlyWhatDiffers) {
+  const Path source = folder / "library", target = folder / "viewer/library";
+  writeBytes(source / "a.js", "first");
+  writeBytes(source / "widgets/b.css", "second");
+  ASSERT_EQ(symlink("a.js", (source / "alias.js").c_str()), 0);
+  ASSERT_TRUE(mirrorDirectory(source, target, {})) << log.Text();
+  EXPECT_EQ(readBytes(target / "widgets/b.css"), "second");
+  EXPECT_TRUE(boost::filesystem::is_symlink(target / "alias.js"));
+
+  // A changed source file, and a copy that someone changed, are copied again; the rest stays.
+  writeBytes(source / "a.js", "first, longer");
+  writeBytes(target / "widgets/b.css", "edited");
+  const ino_t edited = inodeOf(target / "widgets/b.css");
+  writeBytes(source / "widgets/c.css", "third");
+  ASSERT_TRUE(mirrorDirectory(source, target, {})) << log.Text();
+  EXPECT_EQ(readBytes(target / "a.js"), "first, longer");
+  EXPECT_EQ(readBytes(target / "widgets/b.css"), "second");
+  EXPECT_NE(inodeOf(target / "widgets/b.css"), edited);
+  EXPECT_EQ(readBytes(target / "widgets/c.css"), "third");
+  EXPECT_THAT(namesIn(target / "widgets"), ElementsAre("b.css", "c.css"));
+
+  const ino_t copied = inodeOf(target / "widgets/c.css");
+  ASSERT_TRUE(mirrorDirectory(source, target, {}));
+  EXPECT_EQ(inodeOf(target / "widgets/c.css"), copied);
 }
 
 // A project's data may hold links, planted or not: the copy holds the same links, and neither the

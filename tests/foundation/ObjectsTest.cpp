@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <set>
@@ -86,7 +87,22 @@ TEST(KernelBase, AliasKeepsTheNameItFirstFellBackTo) {
   EXPECT_NE(object.GetGUID(), Named().GetGUID());
 }
 
+int threadsOfThisProcess() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return 0;
+}
+
 TEST(Parallel, VisitsEachIndexOnceAndCarriesAnExceptionToTheCaller) {
+  for (const std::size_t count : {0, 1}) {
+    std::size_t calls = 0;
+    parallelFor(count, [&](std::size_t) { ++calls; });
+    EXPECT_EQ(calls, count);
+  }
+  // The workers and their herald, and the threads of the libraries, but no more.
+  EXPECT_LE(threadsOfThisProcess(), omp_get_max_threads() + 8);
   std::vector<int> visits(1003);
   parallelFor(
       visits.size(), [&](std::size_t i) { ++visits[i]; }, 10);
