@@ -63,7 +63,7 @@ void submitTiles(benchmark::State& state) {
     if (!survey.Submit()) state.SkipWithError("the submission failed");
   }
 }
-BENCHMARK(submitTiles)->Arg(1000)->Arg(4000)->Apply(bench::repeat);
+BENCHMARK(submitTiles)->Apply(bench::interleaved<1000, 4000>);
 
 /// A submission of 100 tiles in a format that writes a viewer with its library beside the tiles,
 /// or in one that writes none; a second submission finds the library in place.
@@ -74,7 +74,7 @@ void submitWithViewer(benchmark::State& state) {
     if (!survey.Submit() || !survey.Submit()) state.SkipWithError("the submission failed");
   }
 }
-BENCHMARK(submitWithViewer)->Arg(0)->Arg(1)->Apply(bench::repeat);
+BENCHMARK(submitWithViewer)->Apply(bench::interleaved<0, 1>);
 
 void cutRasterParts(benchmark::State& state) {
   TiledSurvey survey(static_cast<int>(state.range(0)));

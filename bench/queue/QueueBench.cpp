@@ -48,7 +48,7 @@ void submitJobs(benchmark::State& state) {
     if (!queue.Submit(state.range())) state.SkipWithError("a submission failed");
   }
 }
-BENCHMARK(submitJobs)->Arg(1000)->Arg(4000)->Apply(bench::once);
+BENCHMARK(submitJobs)->Apply(bench::interleaved<1000, 4000>);
 
 void runOneTask(benchmark::State& state) {
   TileQueue queue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,15 @@ void skip(benchmark::State& state, const std::string& why);
 /// Runs a benchmark three times, or once, with one iteration each.
 void repeat(benchmark::internal::Benchmark* benchmark);
 void once(benchmark::internal::Benchmark* benchmark);
+
+/// Runs a benchmark once with each argument in turn, for several rounds: for figures that follow
+/// the disk's syncs, where one slow moment would otherwise decide a row, and the best of each
+/// argument counts.
+template <std::int64_t... Arguments>
+void interleaved(benchmark::internal::Benchmark* benchmark) {
+  constexpr int kRounds = 3;
+  benchmark->Iterations(1);
+  for (int round = 0; round < kRounds; ++round) (benchmark->Arg(Arguments), ...);
+}
 
 }  // namespace quiltmere::bench
