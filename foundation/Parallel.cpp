@@ -83,16 +83,17 @@ class Pool {
   /// `loop.helpers` workers too; returns when all are done.
   void Run(Loop& loop) {
     bool callHerald = false;
+    bool sharedNow = false;
     {
       const std::lock_guard lock(mutex_);
       AddThreads(loop.helpers);
       // Without a herald, nobody would call the workers later.
-      loop.shared = !herald_;
+      sharedNow = loop.shared = !herald_;
       loops_.push_back(&loop);
       callHerald = heraldIdle_;
       heraldIdle_ = false;
     }
-    if (loop.shared) wake_.notify_all();
+    if (sharedNow) wake_.notify_all();
     if (callHerald) heraldCall_.notify_one();
     insideSharedLoop = true;
     loop.RunBatches();
