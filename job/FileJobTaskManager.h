@@ -38,6 +38,11 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
                  const Job* subJob) override;
   bool SubmitJob(const Connection* connection, const std::wstring& name, const Job* job,
                  JobPriority priority, std::wstring& jobId) override;
+  /// As `SubmitJob` without "KeepJobID", with the ID of the first second from `firstSecond` on
+  /// that no job has taken: a caller that chose the ID beforehand gets it unless another job took
+  /// it meanwhile.
+  bool SubmitJobFrom(const Connection* connection, const std::wstring& name, const Job* job,
+                     JobPriority priority, const Time& firstSecond, std::wstring& jobId);
   bool IsConnected() const override { return true; }
   bool GetTaskInfo(const std::wstring& jobId, const std::string& taskId, JobRunningInfo& info,
                    Status mask) override;
@@ -81,7 +86,12 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
 
   // JobSubmission.cpp
   enum class Placement { Placed, IdTaken, Failed };
-  Placement PlaceJob(Job& job, bool replace);
+  /// `firstSecond` is that of the first ID to try; without it, the submission time, or the name
+  /// under "KeepJobID".
+  bool Submit(const Connection* connection, const std::wstring& name, const Job* submitted,
+              JobPriority priority, const std::optional<Time>& firstSecond, std::wstring& jobId);
+  /// Writes the job under its ID, unless a job has that ID: the ID is claimed under its lock.
+  Placement PlaceJob(Job& job);
   /// Cancels a job of the mask's planned or running folders whose file cannot be read.
   bool CancelByName(const std::wstring& jobId, Status mask) const;
 
