@@ -70,6 +70,10 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
                std::int32_t tries) override;
   bool UpdateTaskProgress(const std::wstring& jobId, const std::string& taskId,
                           const FeedbackUpdate& update, float percent) override;
+  /// Whether this runner still runs the task: it is running, and no other runner has claimed it
+  /// since, while this one was thought offline. Changes nothing. A runner asks before it writes
+  /// results, which would otherwise overwrite those of the runner that took over.
+  bool HoldsTask(const std::wstring& jobId, const std::string& taskId);
 
  private:
   /// One `PopTask` call's search for a task (TaskDispatch.cpp).

@@ -37,13 +37,17 @@ volatile std::sig_atomic_t stopRequested = 0;
 void requestStop(int) { stopRequested = 1; }
 
 Outcome run(job::FileJobTaskManager& queue, const job::PoppedTask& pop) {
+  const Held held = [&] { return queue.HoldsTask(pop.jobId, pop.taskId); };
   switch (pop.task->GetType()) {
     case job::TaskType::AeroTriangulation:
-      return runAerotriangulation(pop);
+      return runAerotriangulation(pop, held);
     case job::TaskType::Production:
-      return runTile(pop, [&](float percent) {
-        return queue.UpdateTaskProgress(pop.jobId, pop.taskId, {}, percent);
-      });
+      return runTile(
+          pop,
+          [&](float percent) {
+            return queue.UpdateTaskProgress(pop.jobId, pop.taskId, {}, percent);
+          },
+          held);
     default:
       return Outcome::Failed(kNoRasters);
   }
@@ -66,11 +70,12 @@ bool takeTask(job::FileJobTaskManager& queue, std::int32_t port, EngineState& st
   job::FeedbackUpdate update;
   update.message = outcome.message;
   const auto result = outcome.completed ? job::TaskResult::Completed : job::TaskResult::Failed;
-  std::cout << concat(outcome.completed ? "completed " : "failed ", pop.jobId, " ", outcome.message,
-                      "\n")
-            << std::flush;
-  queue.EndTask(pop.jobId, pop.taskId, result, update, outcome.completed ? 100 : 0, nullptr,
-                !outcome.completed, kEndTaskTries);
+  // The queue refuses the end of a task that another engine has taken over meanwhile.
+  const bool ended = queue.EndTask(pop.jobId, pop.taskId, result, update,
+                                   outcome.completed ? 100 : 0, nullptr, !outcome.completed,
+                                   kEndTaskTries);
+  const char* said = !ended ? "not ended " : outcome.completed ? "completed " : "failed ";
+  std::cout << concat(said, pop.jobId, " ", outcome.message, "\n") << std::flush;
   return true;
 }
 

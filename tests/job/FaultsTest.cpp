@@ -188,10 +188,13 @@ TEST_F(QueueFaults, TellsARunnerThatWasTakenOverSo) {
   const PoppedTask pop = PopAndStart(kPort);
   ASSERT_TRUE(pop.task);
   ASSERT_TRUE(queue_->UpdateTaskProgress(L"a", pop.taskId, {}, 30));
+  EXPECT_TRUE(queue_->HoldsTask(L"a", pop.taskId));
   boost::filesystem::last_write_time(sleeper, std::time(nullptr) - 60);
 
   const Round takeOver = RunOne(kOtherPort, /*end=*/false);
   EXPECT_EQ(takeOver.jobId, L"a") << takeOver.log;
+  // Before it writes its results, the runner that woke learns that they are no longer its own.
+  EXPECT_FALSE(queue_->HoldsTask(L"a", pop.taskId));
   EXPECT_FALSE(queue_->UpdateTaskProgress(L"a", pop.taskId, {}, 60));
   EXPECT_FALSE(End(pop));
   EXPECT_THAT(log_.Text(), HasSubstr("was taken over by "));
@@ -200,6 +203,7 @@ TEST_F(QueueFaults, TellsARunnerThatWasTakenOverSo) {
   EXPECT_EQ(ReportOf(L"a").percent, 0);
 
   EXPECT_EQ(RunOne(kOtherPort).jobId, L"a");
+  EXPECT_FALSE(queue_->HoldsTask(L"a", pop.taskId));
   EXPECT_FALSE(End(pop, TaskResult::Failed));
   ExpectEnded(L"a", "完成", kCompleted);
 }
