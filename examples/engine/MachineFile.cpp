@@ -8,6 +8,11 @@
 #include "foundation/text/Log.h"
 
 namespace quiltmere::engine {
+namespace {
+
+constexpr std::chrono::seconds kRetryPause(1);
+
+}  // namespace
 
 MachineFile::MachineFile(const job::QueueLayout& queue, std::int32_t port,
                          std::chrono::milliseconds period)
@@ -30,13 +35,22 @@ MachineFile::~MachineFile() {
 }
 
 bool MachineFile::Write() {
-  // Only the time of the last write is read, never the content.
-  return replaceFile(file_, getLocalHostName()) || fail("cannot write the machine file ", file_);
+  // Only the time of the last write is read, never the content. The nodes folder may have been
+  // removed meanwhile; the queue's own folder is never made here, as it may be an absent share.
+  if (!isFolder(file_.parent_path()) && isFolder(file_.parent_path().parent_path())) {
+    makeFolder(file_.parent_path());
+  }
+  if (replaceFile(file_, getLocalHostName())) {
+    if (!fresh_) logInfo("the machine file is written again ", file_);
+    return true;
+  }
+  return !fresh_ ? false : fail("cannot write the machine file, trying again: ", file_);
 }
 
 void MachineFile::KeepFresh() {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (fresh_ && !stopped_.wait_for(lock, period_, [this] { return stopping_; })) {
+  while (!stopped_.wait_for(lock, fresh_ ? period_ : std::chrono::milliseconds(kRetryPause),
+                            [this] { return stopping_; })) {
     fresh_ = Write();
   }
 }

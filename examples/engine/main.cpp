@@ -103,8 +103,8 @@ int serve(const Path& queueFolder, std::int32_t port, std::chrono::seconds offli
     logWarning("the engine manager cannot reach this engine: port ", port, " ", error.what());
   }
   while (!stopRequested) {
-    if (!machine.IsFresh()) return EXIT_FAILURE;
-    if (!takeTask(*queue, port, state)) std::this_thread::sleep_for(kIdlePause);
+    // A task claimed while the machine file is stale would be taken back by the next runner.
+    if (!machine.IsFresh() || !takeTask(*queue, port, state)) std::this_thread::sleep_for(kIdlePause);
   }
   return EXIT_SUCCESS;
 }

@@ -1,10 +1,19 @@
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
+#include <fstream>
+#include <sstream>
+
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include "foundation/platform/FileSystem.h"
 #include "foundation/platform/Host.h"
 #include "foundation/text/Encoding.h"
 #include "job/FileJobTaskManager.h"
@@ -37,12 +46,41 @@ class StandInEngine : public testing::Test {
             job::Connection::Create({{job::Connection::kJobQueueDir, toWide(QueueFolder())}}))
             .get());
     ASSERT_TRUE(queue_);
+    Start();
+  }
+
+  /// Starts the engine, with at most `files` open at once, taking over the tasks of engines
+  /// unheard of for `offline` seconds.
+  void Start(rlim_t files = RLIM_INFINITY, const std::string& offline = "3600") {
     const std::string port = std::to_string(kEnginePort);
     const Path folder = QueueFolder();
+    engine_.reset();
     engine_ = std::make_unique<test::ChildProcess>([=] {
-      execl(QUILTMERE_ENGINE, QUILTMERE_ENGINE, folder.c_str(), port.c_str(), nullptr);
+      if (files != RLIM_INFINITY) {
+        const rlimit limit{files, files};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+      }
+      execl(QUILTMERE_ENGINE, QUILTMERE_ENGINE, folder.c_str(), port.c_str(), offline.c_str(),
+            nullptr);
       return false;
     });
+  }
+
+  /// A line of the engine's /proc status, as "VmHWM" in kB; -1 once it has ended.
+  long EngineStatus(const std::string& key) const {
+    std::ifstream status("/proc/" + std::to_string(engine_->Id()) + "/status");
+    std::string line;
+    long value = -1;
+    while (std::getline(status, line)) {
+      if (line.rfind("State:", 0) == 0 && line.find('Z') != std::string::npos) return -1;
+      if (line.rfind(key + ":", 0) == 0) value = std::stol(line.substr(key.size() + 1));
+    }
+    return value;
+  }
+
+  std::size_t EngineFiles() const {
+    const auto names = listNames("/proc/" + std::to_string(engine_->Id()) + "/fd");
+    return names ? names->size() : 0;
   }
 
   Path QueueFolder() const { return folder_ / "queue 队列"; }
@@ -112,6 +150,99 @@ TEST_F(StandInEngine, IsListedAndFollowsTheManagersCommands) {
   EXPECT_TRUE(manager_->SetJobDirSync(id, {toWide(QueueFolder())}));
   EXPECT_FALSE(manager_->SetJobDirSync(id, {L"/elsewhere"}));
   EXPECT_FALSE(manager_->SetCacheDirSync(id, {L"/cache", 1}));
+}
+
+// The nodes folder of a share that is away for a moment: the engine writes its machine file again
+// once it is back, and goes on with its jobs.
+TEST_F(StandInEngine, KeepsItsMachineFileThroughAnOutageOfTheShare) {
+  constexpr auto kOutage = std::chrono::milliseconds(2500);
+  // Rewritten every second.
+  Start(RLIM_INFINITY, "4");
+  const Path nodes = queue_->GetLayout().MachineFilePath("m", "h", 1).parent_path();
+  const auto announced = [&] {
+    const auto names = listNames(nodes);
+    return names && !names->empty();
+  };
+  ASSERT_TRUE(test::eventually(announced));
+  ASSERT_FALSE(removeAll(nodes));
+  std::this_thread::sleep_for(kOutage);
+  EXPECT_GT(EngineStatus("VmHWM"), 0) << "the engine ended";
+  EXPECT_TRUE(test::eventually(announced));
+  const std::wstring job = SubmitRasterJob();
+  EXPECT_TRUE(test::eventually([&] { return StatusOf(job) == job::kFailed; }));
+}
+
+/// A connection to the engine's port on this computer; -1 when it cannot be made.
+int connectToEngine() {
+  const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(kEnginePort);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    return socket;
+  }
+  ::close(socket);
+  return -1;
+}
+
+/// A header that claims the most payload that the engine takes, and says no more.
+std::string headerClaiming64KiB() {
+  std::string header(30, '\0');
+  const std::uint32_t claimed = 64 * 1024, total = claimed + 30, code = 4;
+  header[0] = 24;
+  std::memcpy(&header[2], &claimed, 4);
+  std::memcpy(&header[10], &code, 4);
+  std::memcpy(&header[14], &total, 4);
+  return header;
+}
+
+// Peers that hold connections they never use, reset them at once, or claim payloads that they
+// never send: under the usual limit of open files, the engine keeps its machine file fresh, its
+// memory and its sockets bounded, stays listed, and goes on with its jobs.
+TEST_F(StandInEngine, OutlastsPeersThatHoldResetOrFloodItsConnections) {
+  constexpr rlim_t kFileLimit = 1024;
+  constexpr int kHeldConnections = 1100, kResets = 2000, kClaims = 3000;
+  constexpr long kMostKilobytes = 200 * 1024;
+  constexpr std::size_t kMostFiles = 128;
+  Start(kFileLimit);
+  ASSERT_TRUE(Listed()) << "the manager never listed the engine";
+  const long before = EngineStatus("VmHWM");
+
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<int> held;
+  for (int i = 0; i < kHeldConnections; ++i) held.push_back(connectToEngine());
+  for (int i = 0; i < kResets; ++i) {
+    const int socket = connectToEngine();
+    const linger reset{1, 0};
+    setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(socket);
+  }
+  const std::string claim = headerClaiming64KiB();
+  for (int i = 0; i < kClaims; ++i) {
+    const int socket = connectToEngine();
+    if (socket >= 0) (void)!::write(socket, claim.data(), claim.size());
+    held.push_back(socket);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  // The claims are in; the engine had time to take them.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_GT(EngineStatus("VmHWM"), 0) << "the engine ended";
+  EXPECT_LT(EngineStatus("VmHWM") - before, kMostKilobytes);
+  EXPECT_LT(EngineFiles(), kMostFiles);
+  const std::wstring job = SubmitRasterJob();
+  EXPECT_TRUE(test::eventually([&] { return StatusOf(job) == job::kFailed; }));
+  for (const int socket : held) ::close(socket);
+
+  // A peer that has gone takes its socket along at once.
+  EXPECT_TRUE(test::eventually([&] { return EngineFiles() < kMostFiles / 4; }))
+      << EngineFiles() << " files open";
+  EXPECT_TRUE(Listed());
+  EXPECT_GT(EngineStatus("VmHWM"), 0) << "the engine ended";
+  RecordProperty("seconds", std::to_string(seconds));
+  RecordProperty("peakKilobytes", std::to_string(EngineStatus("VmHWM")));
 }
 
 }  // namespace
