@@ -9,6 +9,8 @@ namespace {
 
 /// The message of a job whose file no runner could read.
 constexpr wchar_t kUnreadableJobMessage[] = L"the job file cannot be read";
+/// The message of a job that was put among the failed ones before it could say why.
+constexpr wchar_t kPutAwayJobMessage[] = L"no engine could take the job";
 
 }  // namespace
 
@@ -70,10 +72,18 @@ bool FileJobTaskManager::GetJobFeedbackByPath(const Path& path, const std::wstri
   if (!ended || layout_.Locate(jobId, kPlanned | kRunning)) return true;
 
   record.status = ended->status;
-  if (ended->status == kFailed) record.SetMessage(kUnreadableJobMessage);
+  if (ended->status == kFailed) record.SetMessage(FailureOf(ended->path / jobFileName(jobId)));
   logWarning("the feedback of job ", jobId, " is brought up to date with its folder:", ended->path);
   if (!writeFeedbackFile(path, record, lockType_)) logWarning("Save feedback Failed");
   return true;
+}
+
+std::wstring FileJobTaskManager::FailureOf(const Path& failedJobFile) const {
+  // Files among the failed jobs are only ever renamed into place, so no lock is needed.
+  const RefPtr<Job> job = Job::Create();
+  if (job->Read(failedJobFile, /*warn=*/false) != JobFileState::Loaded) return kUnreadableJobMessage;
+  const std::wstring& message = job->GetFeedback().message;
+  return job->GetStatus() == kFailed && !message.empty() ? message : kPutAwayJobMessage;
 }
 
 bool FileJobTaskManager::GetTaskInfo(const std::wstring& jobId, const std::string& taskId,

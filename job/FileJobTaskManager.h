@@ -31,8 +31,8 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
   LockType GetLockType() const { return lockType_; }
 
   /// The job with its current feedback, or null. It holds its file's lock: let go of it soon, and
-  /// before any other call on the same job.
-  Job* GetJob(const std::wstring& jobId, Status mask);
+  /// before any other call on the same job. `state` tells what became of its file.
+  Job* GetJob(const std::wstring& jobId, Status mask, JobFileState* state = nullptr);
 
   bool AddSubJob(const std::wstring& jobId, const std::string& parentId,
                  const Job* subJob) override;
@@ -82,7 +82,7 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
   explicit FileJobTaskManager(const QueueTiming& timing) : timing_(timing) {}
   bool Init(const Connection* connection);
 
-  RefPtr<Job> LoadJob(const std::wstring& jobId, Status mask) const;
+  RefPtr<Job> LoadJob(const std::wstring& jobId, Status mask, JobFileState* state = nullptr) const;
   bool SaveJob(const Job& job);
   bool MoveJob(Job& job) const;
   /// Moves the job's file into `folder`, unless that is not the queue's own.
@@ -103,6 +103,8 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
   bool LoadJobFeedback(Job& job);
   bool ReadJobFeedback(const std::wstring& jobId, const ProjectLocation& location,
                        JobFeedbackRecord& record) const;
+  /// Why a job among the failed ones failed, as its file tells, or that it cannot be read.
+  std::wstring FailureOf(const Path& failedJobFile) const;
 
   // RunnerLiveness.cpp
   bool IsMyTask(const Task& task) const;
@@ -113,6 +115,13 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
 
   /// By job ID.
   std::map<std::wstring, ProjectLocation> locations_;
+  /// Claims of a job's tasks that could not be saved, in a row.
+  struct FailedClaims {
+    int count = 0;
+    std::chrono::steady_clock::time_point last;
+  };
+  /// By job ID.
+  std::map<std::wstring, FailedClaims> failedClaims_;
   QueueLayout layout_;
   LockType lockType_ = LockType::FileLock;
   QueueTiming timing_;

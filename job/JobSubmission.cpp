@@ -111,10 +111,12 @@ bool FileJobTaskManager::AddSubJob(const std::wstring& jobId, const std::string&
 
 bool FileJobTaskManager::ChangeJobStatus(const std::wstring& jobId, Status status,
                                          const FeedbackUpdate& update, Status mask) {
-  const RefPtr<Job> job = GetJob(jobId, mask);
+  JobFileState state = JobFileState::Missing;
+  const RefPtr<Job> job = GetJob(jobId, mask, &state);
   if (!job) {
     logWarning("open job:", jobId, " failed");
-    return status == kCancelled && CancelByName(jobId, mask);
+    // A lock that was not given in the time waited would not be given to a second wait either.
+    return status == kCancelled && state != JobFileState::Locked && CancelByName(jobId, mask);
   }
   job->ChangeStatus(status, update);
   return SaveJob(*job) && MoveJob(*job);

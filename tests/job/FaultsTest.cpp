@@ -2,11 +2,15 @@
 // to one job, each job ends in exactly one status folder with feedback that says so, and the other
 // jobs go on.
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <limits>
 #include <thread>
 
 #include <boost/filesystem/operations.hpp>
 
+#include "foundation/platform/FileFaults.h"
 #include "foundation/platform/FileSystem.h"
 #include "tests/job/QueueFixture.h"
 #include "tests/support/ChildProcess.h"
@@ -138,6 +142,91 @@ TEST_F(QueueFaults, GoesOnPastAClaimThatCannotBeSaved) {
   ASSERT_FALSE(removeEmptyFolder(part));
   EXPECT_EQ(RunOne().jobId, L"a");
   ExpectEnded(L"a", "完成", kCompleted);
+}
+
+// A job that no runner can ever claim, for a folder where a part file goes, is tried a few times a
+// pause apart, costing a few lines, and then put among the failed jobs with one more; a client
+// learns why.
+TEST_F(QueueFaults, PutsAwayAJobThatNoRunnerCanClaim) {
+  constexpr int kLooks = 30;
+  // Those of one try, for a runner that waits before it tries again; of all tries, for one that
+  // does not. An idle runner looks five times a second.
+  constexpr std::size_t kMostLinesOfOneTry = 10, kMostLines = 3 * kMostLinesOfOneTry + 1;
+  const struct {
+    const char* where;
+    std::function<Path(const std::wstring&)> part;
+  } cases[] = {{"job", [&](const std::wstring& id) { return Root() / "计划/中" / concat(id, ".work.tmp"); }},
+               {"feedback", [&](const std::wstring& id) {
+                  return Path(concat(FeedbackOf(id).string(), ".tmp"));
+                }}};
+  for (const auto& c : cases) {
+    for (const auto pause : {std::chrono::milliseconds(60'000), std::chrono::milliseconds(0)}) {
+      const std::wstring id = utf8ToWide(concat(c.where, ' ', pause.count()));
+      SCOPED_TRACE(concat(id));
+      timing_.claimRetryPause = pause;
+      queue_ = Open();
+      Submit(id);
+      ASSERT_FALSE(makeFolder(c.part(id)));
+      log_.Take();
+      for (int look = 0; look < kLooks; ++look) EXPECT_FALSE(Pop().task);
+      const std::string lines = log_.Take();
+      EXPECT_LE(static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')),
+                pause.count() > 0 ? kMostLinesOfOneTry : kMostLines)
+          << lines;
+      if (pause.count() > 0) {
+        EXPECT_THAT(FoldersOf(id), ElementsAre("计划/中"));
+        ASSERT_FALSE(removeEmptyFolder(c.part(id)));
+        ASSERT_TRUE(Cancel(id)) << log_.Text();
+        continue;
+      }
+      EXPECT_THAT(lines, HasSubstr("job cannot be claimed, put among the failed jobs:"));
+      EXPECT_THAT(FoldersOf(id), ElementsAre("失败"));
+      const JobFeedbackRecord record = ReportOf(id);
+      EXPECT_EQ(record.status, kFailed);
+      EXPECT_THAT(record.message, testing::StartsWith(L"no engine could take the job"));
+      ASSERT_FALSE(removeEmptyFolder(c.part(id)));
+    }
+  }
+}
+
+// A job whose project folder was gone is failed; once the folder is back, its client learns why.
+TEST_F(QueueFaults, TellsWhyAJobOfAMissingProjectFailed) {
+  Submit(L"a");
+  const Path away = folder_ / "away";
+  ASSERT_FALSE(renamePath(Project(), away));
+  EXPECT_EQ(RunOne().jobId, L"");
+  EXPECT_THAT(FoldersOf(L"a"), ElementsAre("失败"));
+  ASSERT_FALSE(renamePath(away, Project()));
+  const JobFeedbackRecord record = ReportOf(L"a");
+  EXPECT_EQ(record.status, kFailed);
+  EXPECT_EQ(record.message, L"the project folder does not exist: " + toWide(Project()));
+}
+
+// A share that fails while a job file is read, at any of the steps of the reading, leaves a file
+// that may be sound: it is read again at the next look, and never put among the failed jobs.
+TEST_F(QueueFaults, NeverTakesAFileThatASharedFolderFailedToReadForDamaged) {
+  Submit(L"a");
+  const Path file = Root() / "计划/中/a.work";
+  const auto open = [&] {
+    const RefPtr<Job> job = Job::Create();
+    return job->Open(file, LockType::FileLock, /*warn=*/true, Timeout::zero());
+  };
+  failNthFileOperation(std::numeric_limits<std::uint64_t>::max());
+  ASSERT_EQ(open(), JobFileState::Loaded);
+  const std::uint64_t operations = countFileOperations();
+  failNthFileOperation(0);
+  ASSERT_GT(operations, 0u);
+  for (std::uint64_t n = 1; n <= operations; ++n) {
+    SCOPED_TRACE(n);
+    failFileOperationsFrom(n);
+    const JobFileState state = open();
+    failNthFileOperation(0);
+    EXPECT_NE(state, JobFileState::Unreadable);
+  }
+  EXPECT_THAT(log_.Text(), Not(HasSubstr("error:Success")));
+  const Round round = RunOne();
+  EXPECT_EQ(round.jobId, L"a") << round.log;
+  EXPECT_THAT(FoldersOf(L"a"), ElementsAre("完成"));
 }
 
 // A process that holds a job's lock, and hangs, holds up neither the runners nor the clients that
