@@ -103,6 +103,9 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
   bool LoadJobFeedback(Job& job);
   bool ReadJobFeedback(const std::wstring& jobId, const ProjectLocation& location,
                        JobFeedbackRecord& record) const;
+  /// Brings feedback that still says planned or running up to date with the folder of a job that
+  /// was put among the failed or cancelled ones by its name, also in its file.
+  void MatchFolder(const Path& path, const std::wstring& jobId, JobFeedbackRecord& record);
   /// Why a job among the failed ones failed, as its file tells, or that it cannot be read.
   std::wstring FailureOf(const Path& failedJobFile) const;
 

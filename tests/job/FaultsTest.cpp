@@ -202,6 +202,38 @@ TEST_F(QueueFaults, TellsWhyAJobOfAMissingProjectFailed) {
   EXPECT_EQ(record.message, L"the project folder does not exist: " + toWide(Project()));
 }
 
+// Asked by ID, a client learns at once what the job's folder says when the job's feedback is gone,
+// with its project or alone, as it does from the status calls.
+TEST_F(QueueFaults, AnswersByIdAtOnceWhenTheFeedbackIsGone) {
+  constexpr double kMostSeconds = 0.5;
+  timing_.feedbackPause = std::chrono::milliseconds(1000);
+  queue_ = Open();
+  Submit(L"a");
+  Submit(L"b");
+  ASSERT_FALSE(removeFile(FeedbackOf(L"a")));
+  ASSERT_FALSE(removeFile(concat(FeedbackOf(L"a").string(), ".pending")));
+  const auto statusById = [&](const std::wstring& id) {
+    log_.Take();
+    const auto start = Clock::now();
+    JobFeedbackRecord record;
+    EXPECT_TRUE(Open()->GetJobFeedback(id, record));
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), kMostSeconds);
+    EXPECT_THAT(log_.Text(), Not(HasSubstr("[ERROR]")));
+    return record.status;
+  };
+  EXPECT_EQ(statusById(L"a"), kPlanned);
+  const auto start = Clock::now();
+  EXPECT_TRUE(Cancel(L"a"));
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), kMostSeconds);
+  EXPECT_EQ(statusById(L"a"), kCancelled);
+
+  const Path away = folder_ / "away";
+  ASSERT_FALSE(renamePath(Project(), away));
+  EXPECT_EQ(RunOne().jobId, L"");
+  EXPECT_THAT(FoldersOf(L"b"), ElementsAre("失败"));
+  EXPECT_EQ(statusById(L"b"), kFailed);
+}
+
 // A share that fails while a job file is read, at any of the steps of the reading, leaves a file
 // that may be sound: it is read again at the next look, and never put among the failed jobs.
 TEST_F(QueueFaults, NeverTakesAFileThatASharedFolderFailedToReadForDamaged) {
