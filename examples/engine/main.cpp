@@ -56,7 +56,9 @@ Outcome run(job::FileJobTaskManager& queue, const job::PoppedTask& pop) {
 /// Claims one task and carries it out. False when there was none, or the engine is paused.
 bool takeTask(job::FileJobTaskManager& queue, std::int32_t port, EngineState& state) {
   job::PoppedTask pop;
-  if (state.IsPaused() || !queue.PopTask(pop, state.GetKinds(), port)) return false;
+  // To the queue no kinds at all would be every kind.
+  const std::vector<job::TaskType> kinds = state.GetKinds();
+  if (state.IsPaused() || kinds.empty() || !queue.PopTask(pop, kinds, port)) return false;
   // Another engine may have started it after all.
   if (!queue.StartTask(pop.jobId, pop.taskId, L"", {})) return true;
 

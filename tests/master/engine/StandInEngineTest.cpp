@@ -152,6 +152,20 @@ TEST_F(StandInEngine, IsListedAndFollowsTheManagersCommands) {
   EXPECT_FALSE(manager_->SetCacheDirSync(id, {L"/cache", 1}));
 }
 
+// Given an empty list of kinds, which the manager sends as no list at all, the engine takes no task.
+TEST_F(StandInEngine, TakesNoTaskWhenGivenNoKinds) {
+  const auto listed = Listed();
+  ASSERT_TRUE(listed) << "the manager never listed the engine";
+  ASSERT_TRUE(manager_->SetCapabilitySync(listed->identify, {}));
+  const std::wstring job = SubmitRasterJob();
+  std::this_thread::sleep_for(kSeveralLooks);
+  EXPECT_EQ(StatusOf(job), job::kPlanned);
+  EXPECT_TRUE(test::eventually([&] {
+    const auto again = Listed();
+    return again && again->computer.Capabilities.empty();
+  }));
+}
+
 // The nodes folder of a share that is away for a moment: the engine writes its machine file again
 // once it is back, and goes on with its jobs.
 TEST_F(StandInEngine, KeepsItsMachineFileThroughAnOutageOfTheShare) {
