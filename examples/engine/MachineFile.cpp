@@ -15,8 +15,10 @@ constexpr std::chrono::seconds kRetryPause(1);
 }  // namespace
 
 MachineFile::MachineFile(const job::QueueLayout& queue, std::int32_t port,
-                         std::chrono::milliseconds period)
-    : file_(queue.MachineFilePath(getMachineID(), getLocalHostName(), port)), period_(period) {
+                         std::chrono::milliseconds period, std::chrono::seconds offline)
+    : file_(queue.MachineFilePath(getMachineID(), getLocalHostName(), port)),
+      period_(period),
+      offline_(offline) {
   // Written before the first task is claimed, so that no other runner takes it back at once.
   fresh_ = Write();
   thread_ = std::thread([this] {
@@ -52,6 +54,20 @@ void MachineFile::KeepFresh() {
   while (!stopped_.wait_for(lock, fresh_ ? period_ : std::chrono::milliseconds(kRetryPause),
                             [this] { return stopping_; })) {
     fresh_ = Write();
+    if (fresh_) RemoveStale();
+  }
+}
+
+void MachineFile::RemoveStale() const {
+  // Our own file stands in for the time, as when runners judge each other.
+  const auto now = lastWriteTime(file_);
+  const auto names = listNames(file_.parent_path());
+  if (!now || !names) return;
+  for (const std::string& name : *names) {
+    const Path file = file_.parent_path() / name;
+    const auto written = lastWriteTime(file);
+    if (file == file_ || !written || *now - *written <= offline_ || !isFile(file)) continue;
+    if (!removeFile(file)) logInfo("removed the machine file of a runner that is gone: ", file);
   }
 }
 

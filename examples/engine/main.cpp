@@ -91,7 +91,7 @@ int serve(const Path& queueFolder, std::int32_t port, std::chrono::seconds offli
   if (!queue) return EXIT_FAILURE;
   const auto refreshPeriod =
       std::min<std::chrono::milliseconds>(offline / kRefreshesWithinOffline, kLongestRefreshPeriod);
-  const MachineFile machine(queue->GetLayout(), port, refreshPeriod);
+  const MachineFile machine(queue->GetLayout(), port, refreshPeriod, offline);
   EngineState state(
       {job::TaskType::AeroTriangulation, job::TaskType::Production, job::TaskType::Raster});
   std::unique_ptr<Presence> presence;

@@ -166,8 +166,9 @@ TEST_F(StandInEngine, TakesNoTaskWhenGivenNoKinds) {
   }));
 }
 
-// The nodes folder of a share that is away for a moment: the engine writes its machine file again
-// once it is back, and goes on with its jobs.
+// The engine removes the machine files that killed runners left. The nodes folder of a share that
+// is away for a moment: the engine writes its machine file again once it is back, and goes on with
+// its jobs.
 TEST_F(StandInEngine, KeepsItsMachineFileThroughAnOutageOfTheShare) {
   constexpr auto kOutage = std::chrono::milliseconds(2500);
   // Rewritten every second.
@@ -178,6 +179,16 @@ TEST_F(StandInEngine, KeepsItsMachineFileThroughAnOutageOfTheShare) {
     return names && !names->empty();
   };
   ASSERT_TRUE(test::eventually(announced));
+  // Left by runners that were killed, one of them as it wrote; and one of a runner at work.
+  const Path killed = nodes / "killed-host_1.bin", cut = nodes / "cut-host_2.bin.tmp",
+             working = nodes / "working-host_3.bin";
+  for (const Path& file : {killed, cut, working}) test::writeBytes(file, "host");
+  for (const Path& file : {killed, cut}) {
+    ASSERT_FALSE(setLastWriteTime(file, std::chrono::system_clock::now() - std::chrono::minutes(1)));
+  }
+  EXPECT_TRUE(test::eventually([&] { return !pathExists(killed) && !pathExists(cut); }));
+  EXPECT_TRUE(pathExists(working));
+
   ASSERT_FALSE(removeAll(nodes));
   std::this_thread::sleep_for(kOutage);
   EXPECT_GT(EngineStatus("VmHWM"), 0) << "the engine ended";
