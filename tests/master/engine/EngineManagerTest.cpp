@@ -399,6 +399,34 @@ TEST_F(Engines, AFloodOfMadeUpEnginesFromOneComputerLeavesRoomForTheRest) {
   EXPECT_EQ(manager.GetEngines().size(), 1U);
 }
 
+// Anybody can forge datagrams from the engine's own address. Made-up engines there that never
+// answer make room for the real one, which answers.
+TEST_F(Engines, MadeUpEnginesFromItsOwnAddressDoNotShutOutTheRealOne) {
+  const auto announceMadeUp = [&] {
+    for (std::uint16_t i = 0; i < kMaxEnginesPerComputer; ++i) {
+      announce(EngineDiscovery::Announcement(static_cast<std::uint16_t>(1 + i), "made up"));
+    }
+  };
+  announceMadeUp();
+  for (int pass = 0; pass < 5; ++pass) {
+    manager.UpdateEngines();
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(passUntil([&] {
+    announceMadeUp();
+    announce(engine.Announcement());
+    return find(engine) != nullptr;
+  }));
+  // Once it has answered, no crowd of made-up engines takes its room.
+  for (int round = 0; round < 5; ++round) {
+    announceMadeUp();
+    announce(engine.Announcement());
+    manager.UpdateEngines();
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(find(engine));
+}
+
 TEST(EngineConnection, NeverTakesItselfForAnEngine) {
   // Connecting to a free port of this computer over and over, the kernel at some point gives the
   // connection that very port as its own, and the connection reaches itself. It takes even ports
@@ -605,6 +633,57 @@ TEST(EngineManager, FiftyBadPeersNeitherHideARealEngineNorHoldUpTheShutdown) {
   const int lines = errorLines(log.Text());
   RecordProperty("ErrorLines", lines);
   EXPECT_LT(lines, kMostLines);
+}
+
+// Peers that accept and never answer, new themselves when the real engine comes a second later,
+// hold up neither its listing nor a command to it.
+TEST(EngineManager, ACrowdOfNewSilentPeersHoldsUpNeitherANewEngineNorACommand) {
+  constexpr EngineDeadlines kDeadlines{1s, 1s};
+  // A pass, the end of a silent peer's refresh, and the real engine's own.
+  constexpr auto kListedWithin = 3500ms;
+  constexpr auto kCommandWithin = 2500ms;
+  constexpr int kSilent = 100;
+  std::vector<std::unique_ptr<ScriptedEngine>> peers;
+  for (int i = 0; i < kSilent; ++i) {
+    peers.push_back(std::make_unique<ScriptedEngine>("127.0.2." + std::to_string(10 + i / 10)));
+    peers.back()->SetSilent(true);
+  }
+  ScriptedEngine real;
+  auto manager =
+      std::make_unique<EngineManager>(EngineManager::Settings{0, systemTicks, 1s, kDeadlines});
+  std::atomic<bool> announcing{true};
+  std::atomic<bool> realIsOn{false};
+  std::thread sender([&, port = manager->GetDiscoveryPort()] {
+    while (announcing) {
+      for (const auto& peer : peers)
+        ScriptedEngine::SendDatagram(peer->Announcement(), "127.0.0.1", port,
+                                     peer->Address().c_str());
+      if (realIsOn) ScriptedEngine::SendDatagram(real.Announcement(), "127.0.0.1", port);
+      std::this_thread::sleep_for(200ms);
+    }
+  });
+  std::this_thread::sleep_for(1s);
+  realIsOn = true;
+  const Clock::time_point announced = Clock::now();
+  const auto isListed = [&] {
+    const auto engines = manager->GetEngines();
+    return std::any_of(engines.begin(), engines.end(),
+                       [&](const auto& record) { return record->identify == real.Identify(); });
+  };
+  EXPECT_TRUE(eventually(isListed));
+  const auto listedAfter = Clock::now() - announced;
+  RecordProperty("ListedAfterMs", static_cast<int>(listedAfter / 1ms));
+  EXPECT_LT(listedAfter, kListedWithin);
+
+  // Its next plain refresh waits behind those of the silent peers; the command does not.
+  std::this_thread::sleep_for(1500ms);
+  const Clock::time_point asked = Clock::now();
+  EXPECT_TRUE(manager->PauseSync(real.Identify()));
+  const auto pausedAfter = Clock::now() - asked;
+  RecordProperty("CommandAfterMs", static_cast<int>(pausedAfter / 1ms));
+  EXPECT_LT(pausedAfter, kCommandWithin);
+  announcing = false;
+  sender.join();
 }
 
 TEST_F(Engines, ACallGivesUpAfterTheTimeOut) {
