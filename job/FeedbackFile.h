@@ -21,7 +21,8 @@ bool writeFeedbackFile(const Path& file, const JobFeedbackRecord& record, LockTy
 
 enum class FeedbackRead {
   Read,
-  /// There is no such file. Feedback files are replaced whole, so that none is missing for a moment.
+  /// There is no such file. Feedback files are replaced whole, so that none is missing for a
+  /// moment.
   Missing,
   /// The file is locked or damaged.
   Unreadable,

@@ -105,7 +105,8 @@ void FileJobTaskManager::MatchFolder(const Path& path, const std::wstring& jobId
 std::wstring FileJobTaskManager::FailureOf(const Path& failedJobFile) const {
   // Files among the failed jobs are only ever renamed into place, so no lock is needed.
   const RefPtr<Job> job = Job::Create();
-  if (job->Read(failedJobFile, /*warn=*/false) != JobFileState::Loaded) return kUnreadableJobMessage;
+  if (job->Read(failedJobFile, /*warn=*/false) != JobFileState::Loaded)
+    return kUnreadableJobMessage;
   const std::wstring& message = job->GetFeedback().message;
   return job->GetStatus() == kFailed && !message.empty() ? message : kPutAwayJobMessage;
 }

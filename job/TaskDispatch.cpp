@@ -18,7 +18,8 @@ constexpr std::int32_t kMostFailures = 10;
 /// stands where its part file or its feedback's goes, is put among the failed jobs.
 constexpr int kMostFailedClaims = 3;
 /// The message of such a job, for clients.
-constexpr wchar_t kUnclaimableJobMessage[] = L"no engine could take the job: its files cannot be written";
+constexpr wchar_t kUnclaimableJobMessage[] =
+    L"no engine could take the job: its files cannot be written";
 
 bool hasJustBegun(const Job& job, std::chrono::seconds guard) {
   const RunInfo& run = job.GetRunInfo();

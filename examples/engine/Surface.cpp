@@ -143,8 +143,8 @@ bool Surface::Write(mvs::LodMeshWriter& writer, const Path& folder,
   if (!mayWrite() || !writer.BeginTree(&tree)) return false;
   for (Node copy : nodes) {
     if (!mayWrite() || !writer.BeginNode(copy.node, copy.textures) ||
-        !writer.WriteNode(copy.node, &copy.mesh, copy.textures) ||
-        !mayWrite() || !writer.EndNode(copy.node, copy.textures)) {
+        !writer.WriteNode(copy.node, &copy.mesh, copy.textures) || !mayWrite() ||
+        !writer.EndNode(copy.node, copy.textures)) {
       return false;
     }
   }

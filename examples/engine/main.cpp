@@ -73,9 +73,9 @@ bool takeTask(job::FileJobTaskManager& queue, std::int32_t port, EngineState& st
   update.message = outcome.message;
   const auto result = outcome.completed ? job::TaskResult::Completed : job::TaskResult::Failed;
   // The queue refuses the end of a task that another engine has taken over meanwhile.
-  const bool ended = queue.EndTask(pop.jobId, pop.taskId, result, update,
-                                   outcome.completed ? 100 : 0, nullptr, !outcome.completed,
-                                   kEndTaskTries);
+  const bool ended =
+      queue.EndTask(pop.jobId, pop.taskId, result, update, outcome.completed ? 100 : 0, nullptr,
+                    !outcome.completed, kEndTaskTries);
   const char* said = !ended ? "not ended " : outcome.completed ? "completed " : "failed ";
   std::cout << concat(said, pop.jobId, " ", outcome.message, "\n") << std::flush;
   return true;
@@ -106,7 +106,8 @@ int serve(const Path& queueFolder, std::int32_t port, std::chrono::seconds offli
   }
   while (!stopRequested) {
     // A task claimed while the machine file is stale would be taken back by the next runner.
-    if (!machine.IsFresh() || !takeTask(*queue, port, state)) std::this_thread::sleep_for(kIdlePause);
+    if (!machine.IsFresh() || !takeTask(*queue, port, state))
+      std::this_thread::sleep_for(kIdlePause);
   }
   return EXIT_SUCCESS;
 }

@@ -51,8 +51,8 @@ bool saveFile(const Path& path, const std::function<bool(std::ostream&)>& write)
 std::optional<std::string> readFile(const Path& path);
 
 /// As `readFile`, for files that others may put in place: none as well when the file holds more
-/// than `maxBytes`, which is told by `tooLarge` and costs no reading. `error` tells why a file could
-/// not be read.
+/// than `maxBytes`, which is told by `tooLarge` and costs no reading. `error` tells why a file
+/// could not be read.
 std::optional<std::string> readFileAtMost(const Path& path, std::size_t maxBytes,
                                           bool* tooLarge = nullptr,
                                           std::error_code* error = nullptr);

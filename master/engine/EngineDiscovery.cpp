@@ -156,7 +156,7 @@ void EngineDiscovery::Wait(const std::string& key, const EngineAnnouncement& ann
     auto latestHeardOnce = waiting_.end();
     for (auto entry = waiting_.begin(); entry != waiting_.end(); ++entry) {
       if (entry->second.heard == 1 && (latestHeardOnce == waiting_.end() ||
-                                        entry->second.firstSeen > latestHeardOnce->second.firstSeen))
+                                       entry->second.firstSeen > latestHeardOnce->second.firstSeen))
         latestHeardOnce = entry;
     }
     if (latestHeardOnce == waiting_.end()) return;

@@ -155,10 +155,10 @@ TEST_F(QueueFaults, PutsAwayAJobThatNoRunnerCanClaim) {
   const struct {
     const char* where;
     std::function<Path(const std::wstring&)> part;
-  } cases[] = {{"job", [&](const std::wstring& id) { return Root() / "计划/中" / concat(id, ".work.tmp"); }},
-               {"feedback", [&](const std::wstring& id) {
-                  return Path(concat(FeedbackOf(id).string(), ".tmp"));
-                }}};
+  } cases[] = {
+      {"job", [&](const std::wstring& id) { return Root() / "计划/中" / concat(id, ".work.tmp"); }},
+      {"feedback",
+       [&](const std::wstring& id) { return Path(concat(FeedbackOf(id).string(), ".tmp")); }}};
   for (const auto& c : cases) {
     for (const auto pause : {std::chrono::milliseconds(60'000), std::chrono::milliseconds(0)}) {
       const std::wstring id = utf8ToWide(concat(c.where, ' ', pause.count()));

@@ -124,9 +124,10 @@ TEST_F(SubmissionTest, TakesTheNextFreeSecondForAnIdChosenBeforehand) {
   const Time second = *parseIsoTime("2020-12-25T10:55:25");
   const auto submit = [&](int user, std::wstring& id) {
     const RefPtr<FileJobTaskManager> queue = queue_->Clone();
-    const RefPtr<Connection> connection = Connection::Create(
-        {{L"Server", toWide(folder_ / concat("user ", user))}, {L"Description", L"RT"},
-         {L"Item", L"Ouchy/R/Tile_0"}});
+    const RefPtr<Connection> connection =
+        Connection::Create({{L"Server", toWide(folder_ / concat("user ", user))},
+                            {L"Description", L"RT"},
+                            {L"Item", L"Ouchy/R/Tile_0"}});
     EXPECT_TRUE(queue->SubmitJobFrom(connection.get(), L"Ouchy_R_00000_Tile_0",
                                      makeJob({makeTask(concat("of ", user))}).get(),
                                      JobPriority::Medium, second, id));
@@ -139,7 +140,8 @@ TEST_F(SubmissionTest, TakesTheNextFreeSecondForAnIdChosenBeforehand) {
 
   std::set<std::wstring> expected;
   for (int i = 0; i < kThreads; ++i) {
-    expected.insert(makeJobId(L"RT", L"Ouchy_R_00000_Tile_0", second + boost::posix_time::seconds(i)));
+    expected.insert(
+        makeJobId(L"RT", L"Ouchy_R_00000_Tile_0", second + boost::posix_time::seconds(i)));
   }
   EXPECT_EQ(std::set<std::wstring>(ids.begin(), ids.end()), expected);
   for (int i = 0; i < kThreads; ++i) {

@@ -1,10 +1,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
-
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
@@ -152,7 +151,8 @@ TEST_F(StandInEngine, IsListedAndFollowsTheManagersCommands) {
   EXPECT_FALSE(manager_->SetCacheDirSync(id, {L"/cache", 1}));
 }
 
-// Given an empty list of kinds, which the manager sends as no list at all, the engine takes no task.
+// Given an empty list of kinds, which the manager sends as no list at all, the engine takes no
+// task.
 TEST_F(StandInEngine, TakesNoTaskWhenGivenNoKinds) {
   const auto listed = Listed();
   ASSERT_TRUE(listed) << "the manager never listed the engine";
@@ -184,7 +184,8 @@ TEST_F(StandInEngine, KeepsItsMachineFileThroughAnOutageOfTheShare) {
              working = nodes / "working-host_3.bin";
   for (const Path& file : {killed, cut, working}) test::writeBytes(file, "host");
   for (const Path& file : {killed, cut}) {
-    ASSERT_FALSE(setLastWriteTime(file, std::chrono::system_clock::now() - std::chrono::minutes(1)));
+    ASSERT_FALSE(
+        setLastWriteTime(file, std::chrono::system_clock::now() - std::chrono::minutes(1)));
   }
   EXPECT_TRUE(test::eventually([&] { return !pathExists(killed) && !pathExists(cut); }));
   EXPECT_TRUE(pathExists(working));
