@@ -237,6 +237,7 @@ TEST_F(StandInEngine, OutlastsPeersThatHoldResetOrFloodItsConnections) {
 
   const auto start = std::chrono::steady_clock::now();
   std::vector<int> held;
+  held.reserve(kHeldConnections + kClaims);
   for (int i = 0; i < kHeldConnections; ++i) held.push_back(connectToEngine());
   for (int i = 0; i < kResets; ++i) {
     const int socket = connectToEngine();
