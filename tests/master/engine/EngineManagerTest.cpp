@@ -549,6 +549,35 @@ TEST(EngineManager, ShutdownAbandonsTheRefreshesOfSlowEngines) {
   }
 }
 
+/// Announces the peers from their addresses, and the real engine once `realIsOn`, five times a
+/// second until `announcing` is cleared.
+std::thread announceCrowd(std::uint16_t discoveryPort,
+                          const std::vector<std::unique_ptr<ScriptedEngine>>& peers,
+                          const ScriptedEngine& real, const std::atomic<bool>& realIsOn,
+                          const std::atomic<bool>& announcing) {
+  return std::thread([&, discoveryPort] {
+    while (announcing) {
+      for (const auto& peer : peers)
+        ScriptedEngine::SendDatagram(peer->Announcement(), "127.0.0.1", discoveryPort,
+                                     peer->Address().c_str());
+      if (realIsOn) ScriptedEngine::SendDatagram(real.Announcement(), "127.0.0.1", discoveryPort);
+      std::this_thread::sleep_for(200ms);
+    }
+  });
+}
+
+/// How long after `announced` the manager lists the engine; the longest wait when it never does.
+Clock::duration listedAfter(const EngineManager& manager, const ScriptedEngine& engine,
+                            Clock::time_point announced) {
+  const auto isListed = [&] {
+    const auto engines = manager.GetEngines();
+    return std::any_of(engines.begin(), engines.end(),
+                       [&](const auto& record) { return record->identify == engine.Identify(); });
+  };
+  EXPECT_TRUE(eventually(isListed));
+  return Clock::now() - announced;
+}
+
 TEST(EngineManager, FiftyBadPeersNeitherHideARealEngineNorHoldUpTheShutdown) {
   constexpr EngineDeadlines kDeadlines{1s, 1s};
   // A pass, a refresh of a bad peer to end, and the real engine's own.
@@ -575,15 +604,7 @@ TEST(EngineManager, FiftyBadPeersNeitherHideARealEngineNorHoldUpTheShutdown) {
   std::atomic<bool> announcing{true};
   std::atomic<bool> realIsOn{false};
   std::vector<std::thread> senders;
-  senders.emplace_back([&, port = manager->GetDiscoveryPort()] {
-    while (announcing) {
-      for (const auto& peer : peers)
-        ScriptedEngine::SendDatagram(peer->Announcement(), "127.0.0.1", port,
-                                     peer->Address().c_str());
-      if (realIsOn) ScriptedEngine::SendDatagram(real.Announcement(), "127.0.0.1", port);
-      std::this_thread::sleep_for(200ms);
-    }
-  });
+  senders.push_back(announceCrowd(manager->GetDiscoveryPort(), peers, real, realIsOn, announcing));
   for (int i = 0; i < kFlooding; ++i) {
     senders.emplace_back([&, port = manager->GetDiscoveryPort(), i] {
       const std::string from = "127.0.1." + std::to_string(100 + i);
@@ -606,16 +627,9 @@ TEST(EngineManager, FiftyBadPeersNeitherHideARealEngineNorHoldUpTheShutdown) {
       60s))
       << asked.size() << " of " << kSilent + kSlow << " peers were asked";
   realIsOn = true;
-  const Clock::time_point announced = Clock::now();
-  const auto isListed = [&] {
-    const auto engines = manager->GetEngines();
-    return std::any_of(engines.begin(), engines.end(),
-                       [&](const auto& record) { return record->identify == real.Identify(); });
-  };
-  EXPECT_TRUE(eventually(isListed));
-  const auto listedAfter = Clock::now() - announced;
-  RecordProperty("ListedAfterMs", static_cast<int>(listedAfter / 1ms));
-  EXPECT_LT(listedAfter, kListedWithin);
+  const auto listed = listedAfter(*manager, real, Clock::now());
+  RecordProperty("ListedAfterMs", static_cast<int>(listed / 1ms));
+  EXPECT_LT(listed, kListedWithin);
   EXPECT_TRUE(manager->PauseSync(real.Identify()));
   for (const auto& record : manager->GetEngines()) {
     const bool garbled = std::any_of(peers.end() - kGarbled, peers.end(), [&](const auto& peer) {
@@ -653,27 +667,13 @@ TEST(EngineManager, ACrowdOfNewSilentPeersHoldsUpNeitherANewEngineNorACommand) {
       std::make_unique<EngineManager>(EngineManager::Settings{0, systemTicks, 1s, kDeadlines});
   std::atomic<bool> announcing{true};
   std::atomic<bool> realIsOn{false};
-  std::thread sender([&, port = manager->GetDiscoveryPort()] {
-    while (announcing) {
-      for (const auto& peer : peers)
-        ScriptedEngine::SendDatagram(peer->Announcement(), "127.0.0.1", port,
-                                     peer->Address().c_str());
-      if (realIsOn) ScriptedEngine::SendDatagram(real.Announcement(), "127.0.0.1", port);
-      std::this_thread::sleep_for(200ms);
-    }
-  });
+  std::thread sender =
+      announceCrowd(manager->GetDiscoveryPort(), peers, real, realIsOn, announcing);
   std::this_thread::sleep_for(1s);
   realIsOn = true;
-  const Clock::time_point announced = Clock::now();
-  const auto isListed = [&] {
-    const auto engines = manager->GetEngines();
-    return std::any_of(engines.begin(), engines.end(),
-                       [&](const auto& record) { return record->identify == real.Identify(); });
-  };
-  EXPECT_TRUE(eventually(isListed));
-  const auto listedAfter = Clock::now() - announced;
-  RecordProperty("ListedAfterMs", static_cast<int>(listedAfter / 1ms));
-  EXPECT_LT(listedAfter, kListedWithin);
+  const auto listed = listedAfter(*manager, real, Clock::now());
+  RecordProperty("ListedAfterMs", static_cast<int>(listed / 1ms));
+  EXPECT_LT(listed, kListedWithin);
 
   // Its next plain refresh waits behind those of the silent peers; the command does not.
   std::this_thread::sleep_for(1500ms);
