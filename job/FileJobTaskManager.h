@@ -122,9 +122,14 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
   struct FailedClaims {
     int count = 0;
     std::chrono::steady_clock::time_point last;
+    /// `savedClaims_` at the first.
+    std::uint64_t savedBefore = 0;
   };
   /// By job ID.
   std::map<std::wstring, FailedClaims> failedClaims_;
+  /// Claims that this manager saved: a queue where none can be saved, on a full disk for instance,
+  /// fails no job for it.
+  std::uint64_t savedClaims_ = 0;
   QueueLayout layout_;
   LockType lockType_ = LockType::FileLock;
   QueueTiming timing_;

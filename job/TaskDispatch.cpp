@@ -14,8 +14,9 @@ namespace {
 
 /// A task whose properties cannot be read fails when it has this many failures.
 constexpr std::int32_t kMostFailures = 10;
-/// A job whose claims could not be saved this many times in a row, a pause apart, as when a folder
-/// stands where its part file or its feedback's goes, is put among the failed jobs.
+/// A job whose claims could not be saved this many times in a row, a pause apart, while those of
+/// other jobs could, as when a folder stands where its part file or its feedback's goes, is put
+/// among the failed jobs.
 constexpr int kMostFailedClaims = 3;
 /// The message of such a job, for clients.
 constexpr wchar_t kUnclaimableJobMessage[] =
@@ -209,11 +210,16 @@ class FileJobTaskManager::Dispatch {
     if (takeOver || job.GetGroupStatus() != kRunning) job.GetRunInfo().StampRun(queue_.ownPort_);
     job.SetStatus(kRunning);
     if (!Commit(job)) {
-      auto& failed = queue_.failedClaims_[job.GetID()];
-      failed.last = std::chrono::steady_clock::now();
-      if (++failed.count >= kMostFailedClaims) PutAwayUnclaimable(job);
+      const auto [failed, first] = queue_.failedClaims_.try_emplace(job.GetID());
+      if (first) failed->second.savedBefore = queue_.savedClaims_;
+      failed->second.last = std::chrono::steady_clock::now();
+      if (++failed->second.count >= kMostFailedClaims &&
+          queue_.savedClaims_ > failed->second.savedBefore) {
+        PutAwayUnclaimable(job);
+      }
       return false;
     }
+    ++queue_.savedClaims_;
     queue_.failedClaims_.erase(job.GetID());
     job.Unlock();
 

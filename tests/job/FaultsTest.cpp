@@ -145,10 +145,10 @@ TEST_F(QueueFaults, GoesOnPastAClaimThatCannotBeSaved) {
 }
 
 // A job that no runner can ever claim, for a folder where a part file goes, is tried a few times a
-// pause apart, costing a few lines, and then put among the failed jobs with one more; a client
-// learns why.
+// pause apart, costing a few lines, while the runner takes other jobs; then it is put among the
+// failed jobs with one more, and a client learns why.
 TEST_F(QueueFaults, PutsAwayAJobThatNoRunnerCanClaim) {
-  constexpr int kLooks = 30;
+  constexpr int kLooks = 30, kOthers = 3;
   // Those of one try, for a runner that waits before it tries again; of all tries, for one that
   // does not. An idle runner looks five times a second.
   constexpr std::size_t kMostLinesOfOneTry = 10, kMostLines = 3 * kMostLinesOfOneTry + 1;
@@ -166,9 +166,17 @@ TEST_F(QueueFaults, PutsAwayAJobThatNoRunnerCanClaim) {
       timing_.claimRetryPause = pause;
       queue_ = Open();
       Submit(id);
+      // Looked at after it.
+      for (int other = 0; other < kOthers; ++other)
+        Submit(L"z " + id + L" " + std::to_wstring(other));
       ASSERT_FALSE(makeFolder(c.part(id)));
       log_.Take();
-      for (int look = 0; look < kLooks; ++look) EXPECT_FALSE(Pop().task);
+      int ran = 0;
+      for (int look = 0; look < kLooks; ++look) {
+        const PoppedTask pop = Pop();
+        if (pop.task && pop.jobId != id && End(pop)) ++ran;
+      }
+      EXPECT_EQ(ran, kOthers);
       const std::string lines = log_.Take();
       EXPECT_LE(static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')),
                 pause.count() > 0 ? kMostLinesOfOneTry : kMostLines)
@@ -187,6 +195,22 @@ TEST_F(QueueFaults, PutsAwayAJobThatNoRunnerCanClaim) {
       ASSERT_FALSE(removeEmptyFolder(c.part(id)));
     }
   }
+}
+
+// A queue where no claim can be saved, as on a full disk, fails none of its jobs for it.
+TEST_F(QueueFaults, FailsNoJobWhileNoClaimCanBeSaved) {
+  constexpr int kLooks = 10;
+  timing_.claimRetryPause = std::chrono::milliseconds(0);
+  queue_ = Open();
+  for (const wchar_t* id : {L"a", L"b"}) {
+    Submit(id);
+    ASSERT_FALSE(makeFolder(Root() / "计划/中" / concat(id, ".work.tmp")));
+  }
+  for (int look = 0; look < kLooks; ++look) EXPECT_FALSE(Pop().task);
+  EXPECT_THAT(FoldersOf(L"a"), ElementsAre("计划/中"));
+  EXPECT_THAT(FoldersOf(L"b"), ElementsAre("计划/中"));
+  ASSERT_FALSE(removeEmptyFolder(Root() / "计划/中/a.work.tmp"));
+  EXPECT_EQ(RunOne().jobId, L"a");
 }
 
 // A job whose project folder was gone is failed; once the folder is back, its client learns why.

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -75,6 +76,20 @@ class StandInEngine : public testing::Test {
       if (line.rfind(key + ":", 0) == 0) value = std::stol(line.substr(key.size() + 1));
     }
     return value;
+  }
+
+  /// The processor time that the engine has taken so far.
+  std::chrono::duration<double> EngineProcessorTime() const {
+    std::ifstream stat("/proc/" + std::to_string(engine_->Id()) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the program's name, which may hold blanks, from the state on.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int skipped = 0; skipped < 11; ++skipped) fields >> field;
+    double userTicks = 0, systemTicks = 0;
+    fields >> userTicks >> systemTicks;
+    return std::chrono::duration<double>((userTicks + systemTicks) /
+                                         static_cast<double>(sysconf(_SC_CLK_TCK)));
   }
 
   std::size_t EngineFiles() const {
@@ -248,7 +263,7 @@ TEST_F(StandInEngine, OutlastsPeersThatHoldResetOrFloodItsConnections) {
   const std::string claim = headerClaiming64KiB();
   for (int i = 0; i < kClaims; ++i) {
     const int socket = connectToEngine();
-    if (socket >= 0) (void)!::write(socket, claim.data(), claim.size());
+    if (socket >= 0) (void)!::send(socket, claim.data(), claim.size(), MSG_NOSIGNAL);
     held.push_back(socket);
   }
   const double seconds =
@@ -270,6 +285,39 @@ TEST_F(StandInEngine, OutlastsPeersThatHoldResetOrFloodItsConnections) {
   EXPECT_GT(EngineStatus("VmHWM"), 0) << "the engine ended";
   RecordProperty("seconds", std::to_string(seconds));
   RecordProperty("peakKilobytes", std::to_string(EngineStatus("VmHWM")));
+}
+
+// Peers that send requests without end and never read the answers cost the engine little of a core.
+TEST_F(StandInEngine, SpendsLittleOnPeersThatNeverReadItsAnswers) {
+  constexpr int kPeers = 300;
+  constexpr auto kFlood = std::chrono::seconds(3);
+  constexpr double kMostShareOfACore = 0.25;
+  ASSERT_TRUE(Listed()) << "the manager never listed the engine";
+  std::string requests;
+  for (int i = 0; i < 64; ++i) {
+    std::string request(30, '\0');
+    const std::uint32_t total = 30, code = 4;
+    request[0] = 24;
+    std::memcpy(&request[10], &code, 4);
+    std::memcpy(&request[14], &total, 4);
+    requests += request;
+  }
+  std::vector<int> peers;
+  peers.reserve(kPeers);
+  for (int i = 0; i < kPeers; ++i) peers.push_back(connectToEngine());
+  const auto before = EngineProcessorTime();
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < kFlood) {
+    for (const int peer : peers)
+      (void)!::send(peer, requests.data(), requests.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const double share = (EngineProcessorTime() - before) /
+                       std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
+  RecordProperty("shareOfACore", std::to_string(share));
+  EXPECT_LT(share, kMostShareOfACore);
+  for (const int peer : peers) ::close(peer);
+  EXPECT_GT(EngineStatus("VmHWM"), 0) << "the engine ended";
 }
 
 }  // namespace
