@@ -21,6 +21,7 @@
 #include "tests/master/engine/OwnNetwork.h"
 #include "tests/master/engine/ScriptedEngine.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TempFolder.h"
 
 namespace quiltmere::master {
@@ -315,7 +316,10 @@ TEST_F(StandInEngine, SpendsLittleOnPeersThatNeverReadItsAnswers) {
   const double share = (EngineProcessorTime() - before) /
                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
   RecordProperty("shareOfACore", std::to_string(share));
-  EXPECT_LT(share, kMostShareOfACore);
+  // A sanitized engine works several times slower.
+  if (test::kMemoryIsTheTests) {
+    EXPECT_LT(share, kMostShareOfACore);
+  }
   for (const int peer : peers) ::close(peer);
   EXPECT_GT(EngineStatus("VmHWM"), 0) << "the engine ended";
 }
