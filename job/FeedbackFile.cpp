@@ -62,6 +62,7 @@ FeedbackRead readFeedbackFile(const Path& file, JobFeedbackRecord& record, LockT
     return FeedbackRead::NoRecord;
   }
   for (int attempt = 0; attempt < kTries; ++attempt) {
+    if (probePath(file) == std::errc::no_such_file_or_directory) return FeedbackRead::Missing;
     Tree document;
     if (loadPropertyTreeAtomic(file, lockType, document, Storage::Enciphered, kLockWait, {limit})) {
       return readPtreeValue(document, kRootElement, record) ? FeedbackRead::Read

@@ -21,13 +21,17 @@ bool writeFeedbackFile(const Path& file, const JobFeedbackRecord& record, LockTy
 
 enum class FeedbackRead {
   Read,
-  /// The file is missing, locked or damaged.
+  /// There is no such file. Feedback files are replaced whole, so that none is missing for a
+  /// moment.
+  Missing,
+  /// The file is locked or damaged.
   Unreadable,
   /// The file holds some other document, or is too large to hold a feedback.
   NoRecord,
 };
 
-/// Tries a few times, with `pause` after each failure. The record changes only when it is read.
+/// Tries a few times, with `pause` after each failure, unless there is no file. The record changes
+/// only when it is read.
 FeedbackRead readFeedbackFile(const Path& file, JobFeedbackRecord& record, LockType lockType,
                               std::chrono::milliseconds pause);
 

@@ -37,7 +37,8 @@ bool FileJobTaskManager::Init(const Connection* connection) {
   return true;
 }
 
-RefPtr<Job> FileJobTaskManager::LoadJob(const std::wstring& jobId, Status mask) const {
+RefPtr<Job> FileJobTaskManager::LoadJob(const std::wstring& jobId, Status mask,
+                                        JobFileState* state) const {
   // While we wait for its lock a job may move, and is then followed to its new folder.
   constexpr int kMostMoves = 8;
   for (int moves = 0;; ++moves) {
@@ -48,7 +49,9 @@ RefPtr<Job> FileJobTaskManager::LoadJob(const std::wstring& jobId, Status mask) 
     }
     const Path file = folder->path / jobFileName(jobId);
     RefPtr<Job> job = Job::Create();
-    if (job->Load(file, lockType_, /*warn=*/true)) return job;
+    const JobFileState opened = job->Open(file, lockType_, /*warn=*/true, kJobFileWait);
+    if (state) *state = opened;
+    if (opened == JobFileState::Loaded) return job;
     if (moves == kMostMoves || pathExists(file)) {
       logWarning("Load Job Failed", file);
       return nullptr;
@@ -56,8 +59,8 @@ RefPtr<Job> FileJobTaskManager::LoadJob(const std::wstring& jobId, Status mask) 
   }
 }
 
-Job* FileJobTaskManager::GetJob(const std::wstring& jobId, Status mask) {
-  RefPtr<Job> job = LoadJob(jobId, mask);
+Job* FileJobTaskManager::GetJob(const std::wstring& jobId, Status mask, JobFileState* state) {
+  RefPtr<Job> job = LoadJob(jobId, mask, state);
   if (!job) return nullptr;
   if (!LoadJobFeedback(*job)) {
     logError("Get Job feedback failed:", job->GetJobFilePath());

@@ -31,13 +31,18 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
   LockType GetLockType() const { return lockType_; }
 
   /// The job with its current feedback, or null. It holds its file's lock: let go of it soon, and
-  /// before any other call on the same job.
-  Job* GetJob(const std::wstring& jobId, Status mask);
+  /// before any other call on the same job. `state` tells what became of its file.
+  Job* GetJob(const std::wstring& jobId, Status mask, JobFileState* state = nullptr);
 
   bool AddSubJob(const std::wstring& jobId, const std::string& parentId,
                  const Job* subJob) override;
   bool SubmitJob(const Connection* connection, const std::wstring& name, const Job* job,
                  JobPriority priority, std::wstring& jobId) override;
+  /// As `SubmitJob` without "KeepJobID", with the ID of the first second from `firstSecond` on
+  /// that no job has taken: a caller that chose the ID beforehand gets it unless another job took
+  /// it meanwhile.
+  bool SubmitJobFrom(const Connection* connection, const std::wstring& name, const Job* job,
+                     JobPriority priority, const Time& firstSecond, std::wstring& jobId);
   bool IsConnected() const override { return true; }
   bool GetTaskInfo(const std::wstring& jobId, const std::string& taskId, JobRunningInfo& info,
                    Status mask) override;
@@ -65,6 +70,10 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
                std::int32_t tries) override;
   bool UpdateTaskProgress(const std::wstring& jobId, const std::string& taskId,
                           const FeedbackUpdate& update, float percent) override;
+  /// Whether this runner still runs the task: it is running, and no other runner has claimed it
+  /// since, while this one was thought offline. Changes nothing. A runner asks before it writes
+  /// results, which would otherwise overwrite those of the runner that took over.
+  bool HoldsTask(const std::wstring& jobId, const std::string& taskId);
 
  private:
   /// One `PopTask` call's search for a task (TaskDispatch.cpp).
@@ -73,7 +82,7 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
   explicit FileJobTaskManager(const QueueTiming& timing) : timing_(timing) {}
   bool Init(const Connection* connection);
 
-  RefPtr<Job> LoadJob(const std::wstring& jobId, Status mask) const;
+  RefPtr<Job> LoadJob(const std::wstring& jobId, Status mask, JobFileState* state = nullptr) const;
   bool SaveJob(const Job& job);
   bool MoveJob(Job& job) const;
   /// Moves the job's file into `folder`, unless that is not the queue's own.
@@ -81,7 +90,12 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
 
   // JobSubmission.cpp
   enum class Placement { Placed, IdTaken, Failed };
-  Placement PlaceJob(Job& job, bool replace);
+  /// `firstSecond` is that of the first ID to try; without it, the submission time, or the name
+  /// under "KeepJobID".
+  bool Submit(const Connection* connection, const std::wstring& name, const Job* submitted,
+              JobPriority priority, const std::optional<Time>& firstSecond, std::wstring& jobId);
+  /// Writes the job under its ID, unless a job has that ID: the ID is claimed under its lock.
+  Placement PlaceJob(Job& job);
   /// Cancels a job of the mask's planned or running folders whose file cannot be read.
   bool CancelByName(const std::wstring& jobId, Status mask) const;
 
@@ -89,6 +103,11 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
   bool LoadJobFeedback(Job& job);
   bool ReadJobFeedback(const std::wstring& jobId, const ProjectLocation& location,
                        JobFeedbackRecord& record) const;
+  /// Brings feedback that still says planned or running up to date with the folder of a job that
+  /// was put among the failed or cancelled ones by its name, also in its file.
+  void MatchFolder(const Path& path, const std::wstring& jobId, JobFeedbackRecord& record);
+  /// Why a job among the failed ones failed, as its file tells, or that it cannot be read.
+  std::wstring FailureOf(const Path& failedJobFile) const;
 
   // RunnerLiveness.cpp
   bool IsMyTask(const Task& task) const;
@@ -99,6 +118,18 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
 
   /// By job ID.
   std::map<std::wstring, ProjectLocation> locations_;
+  /// Claims of a job's tasks that could not be saved, in a row.
+  struct FailedClaims {
+    int count = 0;
+    std::chrono::steady_clock::time_point last;
+    /// `savedClaims_` at the first.
+    std::uint64_t savedBefore = 0;
+  };
+  /// By job ID.
+  std::map<std::wstring, FailedClaims> failedClaims_;
+  /// Claims that this manager saved: a queue where none can be saved, on a full disk for instance,
+  /// fails no job for it.
+  std::uint64_t savedClaims_ = 0;
   QueueLayout layout_;
   LockType lockType_ = LockType::FileLock;
   QueueTiming timing_;

@@ -46,8 +46,8 @@ class IJobManager {
 
   /// Plans a new job with the tasks of `job`. The connection gives "Server" and "Description", and
   /// may give "Item". The ID joins the description, the name and the first second from now that
-  /// no job of that name has taken. With "KeepJobID" it is the name, and any job that has this ID
-  /// is replaced.
+  /// no job of that name has taken. With "KeepJobID" it is the name, and the call fails when a job
+  /// has this ID already: no job replaces another.
   virtual bool SubmitJob(const Connection* connection, const std::wstring& name, const Job* job,
                          JobPriority priority, std::wstring& jobId) = 0;
 

@@ -30,6 +30,8 @@ enum class JobFileState : std::uint8_t {
   Locked,
   /// The file is damaged, or names another job: no runner will ever read it.
   Unreadable,
+  /// The file could not be read just now, as on a share that fails for a moment; it may be sound.
+  NotRead,
   /// A later version of the queue wrote it.
   TooNew,
 };
@@ -134,8 +136,10 @@ class Job : public Referenced {
 
   // The form of that file: "zip", then the compressed document (JobFileFormat.cpp).
 
-  /// Also reads the older form, a document without the magic and compression.
-  static bool LoadZippedPropertyTree(const Path& path, Tree& tree, Storage storage);
+  /// Also reads the older form, a document without the magic and compression. `notRead` tells a
+  /// file whose bytes could not be read from one that was read and is damaged.
+  static bool LoadZippedPropertyTree(const Path& path, Tree& tree, Storage storage,
+                                     bool* notRead = nullptr);
   /// Reads under a shared lock, for a caller that does not hold the file's lock.
   static bool LoadZippedPropertyTreeAtomic(const Path& path, LockType lockType, Tree& tree,
                                            Storage storage, Timeout timeout);

@@ -41,14 +41,15 @@ bool readPayload(std::string_view payload, const Path& path, Tree& tree, Storage
 
 }  // namespace
 
-bool Job::LoadZippedPropertyTree(const Path& path, Tree& tree, Storage storage) {
+bool Job::LoadZippedPropertyTree(const Path& path, Tree& tree, Storage storage, bool* notRead) {
   const std::size_t limit = MaxQueueFileBytes();
   bool tooLarge = false;
-  const auto bytes = readFileAtMost(path, limit, &tooLarge);
+  std::error_code error;
+  const auto bytes = readFileAtMost(path, limit, &tooLarge, &error);
+  if (notRead) *notRead = !bytes && !tooLarge;
   if (tooLarge) return fail("job file is larger than ", limit, " bytes:", path);
   if (!bytes) {
-    const std::error_code error = probePath(path);
-    return fail("open job file failed:", path, " is exists:", error ? 0 : 1,
+    return fail("open job file failed:", path, " is exists:", probePath(path) ? 0 : 1,
                 ",error:", error.message());
   }
   if (bytes->size() < kMagic.size()) return fail("fs fail:", path);

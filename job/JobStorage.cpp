@@ -82,12 +82,15 @@ JobFileState Job::Read(const Path& path, bool warn) {
     return JobFileState::Missing;
   }
   Tree document;
-  if (!LoadZippedPropertyTree(path, document, Storage::Enciphered)) {
+  bool notRead = false;
+  if (!LoadZippedPropertyTree(path, document, Storage::Enciphered, &notRead)) {
     // A share may fail one read. The second needs no lock of its own, and could never get one.
     if (warn) logWarning("Load job file:", path, " failed! try atomic");
-    if (!LoadZippedPropertyTree(path, document, Storage::Enciphered)) {
+    if (!LoadZippedPropertyTree(path, document, Storage::Enciphered, &notRead)) {
       if (warn) logWarning("Load with Atomic job file:", path, " failed!");
-      return pathExists(path) ? JobFileState::Unreadable : JobFileState::Missing;
+      // Only a file whose bytes were read and found damaged is given up for good.
+      if (!pathExists(path)) return JobFileState::Missing;
+      return notRead ? JobFileState::NotRead : JobFileState::Unreadable;
     }
   }
   if (!readPtreeValue(document, kRootElement, *this)) {
@@ -109,7 +112,8 @@ bool Job::Lock(LockType lockType, const Path& path, Timeout wait) {
   if (fileLock_->Lock(LockMode::Exclusive, wait)) return true;
   // Kept, it would only be reported as not locked when the job goes.
   fileLock_.reset();
-  return fail("lock failed:", lockType, ", ", path);
+  // A try without waiting is a question; a runner asks it of every job at every look.
+  return wait == Timeout::zero() ? false : fail("lock failed:", lockType, ", ", path);
 }
 
 void Job::Unlock() {

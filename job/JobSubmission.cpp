@@ -35,33 +35,48 @@ bool isFinished(const Job& job) { return !job.GetTasks().empty() && job.GetStatu
 bool FileJobTaskManager::SubmitJob(const Connection* connection, const std::wstring& name,
                                    const Job* submitted, JobPriority priority,
                                    std::wstring& jobId) {
+  return Submit(connection, name, submitted, priority, std::nullopt, jobId);
+}
+
+bool FileJobTaskManager::SubmitJobFrom(const Connection* connection, const std::wstring& name,
+                                       const Job* submitted, JobPriority priority,
+                                       const Time& firstSecond, std::wstring& jobId) {
+  return Submit(connection, name, submitted, priority, firstSecond, jobId);
+}
+
+bool FileJobTaskManager::Submit(const Connection* connection, const std::wstring& name,
+                                const Job* submitted, JobPriority priority,
+                                const std::optional<Time>& firstSecond, std::wstring& jobId) {
   const RefPtr<Job> job = describeJob(connection);
   if (!job) return fail("connection is invalid");
+  const bool keepId = !firstSecond && connection->GetProperty(Connection::kKeepJobID).has_value();
+  std::optional<Time> idTime;
+  if (!keepId) idTime = firstSecond.value_or(job->GetRunInfo().submitTime);
   if (!submitted || name.empty()) return fail("job is null or job name is empty");
   if (!layout_.PriorityFolderPath(priority)) return fail("job priority is not support:", priority);
   job->SetJobPriority(priority);
 
-  const bool keepId = connection->GetProperty(Connection::kKeepJobID).has_value();
-  Time idTime = job->GetRunInfo().submitTime;
-  job->SetID(keepId ? name : makeJobId(job->GetDescription(), name, idTime));
+  const auto idOf = [&] { return idTime ? makeJobId(job->GetDescription(), name, *idTime) : name; };
+  job->SetID(idOf());
   if (!checkJobId(job->GetID()) || !checkSubPath(job->GetProjectLocation())) return false;
 
   if (!MergeSubJob(*job, kSubmissionParentId, *submitted, lockType_)) return false;
   job->Refresh();
 
   Placement placement = Placement::Failed;
-  while ((placement = PlaceJob(*job, keepId)) == Placement::IdTaken) {
-    idTime += boost::posix_time::seconds(1);
-    job->SetID(makeJobId(job->GetDescription(), name, idTime));
+  while ((placement = PlaceJob(*job)) == Placement::IdTaken && idTime) {
+    *idTime += boost::posix_time::seconds(1);
+    job->SetID(idOf());
   }
+  if (placement == Placement::IdTaken) return fail("job id is taken:", job->GetID());
   if (placement == Placement::Failed) return fail("save job failed:", job->GetID());
   jobId = job->GetID();
   return true;
 }
 
-FileJobTaskManager::Placement FileJobTaskManager::PlaceJob(Job& job, bool replace) {
+FileJobTaskManager::Placement FileJobTaskManager::PlaceJob(Job& job) {
   const auto locate = [&] { return layout_.Locate(job.GetID(), kAnyStatus); };
-  if (!replace && locate()) return Placement::IdTaken;
+  if (locate()) return Placement::IdTaken;
 
   const std::string name = jobFileName(job.GetID());
   const Path target = (isFinished(job) ? layout_.StatusFolderPath(job.GetStatus())
@@ -76,19 +91,12 @@ FileJobTaskManager::Placement FileJobTaskManager::PlaceJob(Job& job, bool replac
   }
 
   // The job file's lock depends on its folder, so it does not exclude a submission of the same ID
-  // with another priority. This one does.
+  // with another priority. This one does, and a job that appears while we wait keeps its ID.
   SemaphoreFile idLock(planned / name, lockType_);
   if (!idLock.Lock(LockMode::Exclusive, kJobFileWait)) return Placement::Failed;
-
-  // A job that is replaced is overwritten where it lies, and then moved: its ID is never in two
-  // folders. It may move while we wait for its lock.
-  const JobFolder* holder = nullptr;
-  do {
-    holder = locate();
-    if (holder && !replace) return Placement::IdTaken;
-    job.SetJobFilePath(holder ? holder->path / name : target);
-    if (!job.Lock(lockType_)) return Placement::Failed;
-  } while (holder && holder != locate());
+  if (locate()) return Placement::IdTaken;
+  job.SetJobFilePath(target);
+  if (!job.Lock(lockType_)) return Placement::Failed;
   return SaveJob(job) && job.Move(target, lockType_) ? Placement::Placed : Placement::Failed;
 }
 
@@ -103,10 +111,12 @@ bool FileJobTaskManager::AddSubJob(const std::wstring& jobId, const std::string&
 
 bool FileJobTaskManager::ChangeJobStatus(const std::wstring& jobId, Status status,
                                          const FeedbackUpdate& update, Status mask) {
-  const RefPtr<Job> job = GetJob(jobId, mask);
+  JobFileState state = JobFileState::Missing;
+  const RefPtr<Job> job = GetJob(jobId, mask, &state);
   if (!job) {
     logWarning("open job:", jobId, " failed");
-    return status == kCancelled && CancelByName(jobId, mask);
+    // A lock that was not given in the time waited would not be given to a second wait either.
+    return status == kCancelled && state != JobFileState::Locked && CancelByName(jobId, mask);
   }
   job->ChangeStatus(status, update);
   return SaveJob(*job) && MoveJob(*job);

@@ -18,6 +18,9 @@ struct QueueTiming {
   /// How long opening a queue waits for the lock of its settings, which anyone who may write the
   /// queue can hold for ever.
   std::chrono::milliseconds settingsLockWait{10'000};
+  /// How long a runner leaves a job alone after its claim could not be saved, so that a share
+  /// that fails for a while fails no job, and a job that can never be claimed costs few lines.
+  std::chrono::milliseconds claimRetryPause{20'000};
 };
 
 }  // namespace quiltmere::job

@@ -14,6 +14,13 @@ namespace {
 
 /// A task whose properties cannot be read fails when it has this many failures.
 constexpr std::int32_t kMostFailures = 10;
+/// A job whose claims could not be saved this many times in a row, a pause apart, while those of
+/// other jobs could, as when a folder stands where its part file or its feedback's goes, is put
+/// among the failed jobs.
+constexpr int kMostFailedClaims = 3;
+/// The message of such a job, for clients.
+constexpr wchar_t kUnclaimableJobMessage[] =
+    L"no engine could take the job: its files cannot be written";
 
 bool hasJustBegun(const Job& job, std::chrono::seconds guard) {
   const RunInfo& run = job.GetRunInfo();
@@ -65,6 +72,7 @@ class FileJobTaskManager::Dispatch {
       // A lock that is held is another runner at work on the job, or a process that hangs; either
       // way this runner has better things to do than to wait.
       const JobFileState state = job->Open(file, queue_.lockType_, /*warn=*/false, Timeout::zero());
+      // A file that could not be read just now may be sound: only a damaged one is put away.
       if (state == JobFileState::Unreadable) PutAwayUnreadable(*job, file);
       if (state != JobFileState::Loaded) continue;
       job->SetPort(queue_.ownPort_);
@@ -86,8 +94,33 @@ class FileJobTaskManager::Dispatch {
     logError("job file cannot be read, put among the failed jobs:", failed);
   }
 
+  /// Its file is renamed, which needs no part file; its feedback is written where it can be.
+  void PutAwayUnclaimable(Job& job) const {
+    queue_.failedClaims_.erase(job.GetID());
+    const Path failed = queue_.layout_.StatusFolderPath(kFailed) / job.GetJobFilePath().filename();
+    FeedbackUpdate update;
+    update.message = kUnclaimableJobMessage;
+    job.ChangeStatus(kFailed, update);
+    job.Save();
+    queue_.SaveJobFeedback(job.GetID(), job.GetFeedback());
+    if (pathExists(failed) || !job.Move(failed, queue_.lockType_)) {
+      logError("cannot put the job that no runner can take among the failed jobs:",
+               job.GetJobFilePath());
+      return;
+    }
+    logError("job cannot be claimed, put among the failed jobs:", failed);
+  }
+
+  bool IsResting(const Job& job) const {
+    const auto failed = queue_.failedClaims_.find(job.GetID());
+    return failed != queue_.failedClaims_.end() &&
+           std::chrono::steady_clock::now() - failed->second.last < queue_.timing_.claimRetryPause;
+  }
+
   bool SearchJob(Job& job, Status folderStatus) {
-    if (hasJustBegun(job, queue_.timing_.claimGuard) || !HasWork(job)) return false;
+    if (hasJustBegun(job, queue_.timing_.claimGuard) || IsResting(job) || !HasWork(job)) {
+      return false;
+    }
     if (folderStatus == kRunning && hasEnded(job)) {
       // Whoever ended or cancelled the job saved it, but did not get to move it.
       queue_.MoveJob(job);
@@ -120,7 +153,9 @@ class FileJobTaskManager::Dispatch {
     } else if (projectMissing) {
       // No runner could ever work for it, and each would find it again at every look.
       printLine("job project not exist.", project);
-      job.ChangeStatus(kFailed, {});
+      FeedbackUpdate update;
+      update.message = L"the project folder does not exist: " + toWide(project);
+      job.ChangeStatus(kFailed, update);
       // Its feedback would make the folder again, so only the job's own file tells the failure.
       const Path failed =
           queue_.layout_.StatusFolderPath(kFailed) / job.GetJobFilePath().filename();
@@ -168,12 +203,24 @@ class FileJobTaskManager::Dispatch {
     return false;
   }
 
-  /// A claim that cannot be saved has not happened: the job is left as it was for the next one.
+  /// A claim that cannot be saved has not happened: the job is left as it was for the next one,
+  /// a few times.
   bool Claim(Job& job, Task& task, bool takeOver) {
     task.GetRunInfo().StampRun(queue_.ownPort_);
     if (takeOver || job.GetGroupStatus() != kRunning) job.GetRunInfo().StampRun(queue_.ownPort_);
     job.SetStatus(kRunning);
-    if (!Commit(job)) return false;
+    if (!Commit(job)) {
+      const auto [failed, first] = queue_.failedClaims_.try_emplace(job.GetID());
+      if (first) failed->second.savedBefore = queue_.savedClaims_;
+      failed->second.last = std::chrono::steady_clock::now();
+      if (++failed->second.count >= kMostFailedClaims &&
+          queue_.savedClaims_ > failed->second.savedBefore) {
+        PutAwayUnclaimable(job);
+      }
+      return false;
+    }
+    ++queue_.savedClaims_;
+    queue_.failedClaims_.erase(job.GetID());
     job.Unlock();
 
     const RunInfo& run = job.GetRunInfo();

@@ -68,6 +68,12 @@ bool FileJobTaskManager::StartTask(Job* job, const std::string& taskId,
   return StartTask(job->GetID(), taskId, logFileName, update);
 }
 
+bool FileJobTaskManager::HoldsTask(const std::wstring& jobId, const std::string& taskId) {
+  const RefPtr<Job> job = GetJob(jobId, kRunning);
+  const Task* task = job ? job->GetTask(taskId) : nullptr;
+  return task && task->HasStatus(kRunning) && !WasTakenOver(*task);
+}
+
 bool FileJobTaskManager::UpdateTaskProgress(const std::wstring& jobId, const std::string& taskId,
                                             const FeedbackUpdate& update, float percent) {
   const RefPtr<Job> job = GetJob(jobId, kRunning);

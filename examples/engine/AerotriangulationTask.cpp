@@ -20,7 +20,7 @@ void placeControlPoints(core::Calibration& calibration) {
 
 }  // namespace
 
-Outcome runAerotriangulation(const job::PoppedTask& pop) {
+Outcome runAerotriangulation(const job::PoppedTask& pop, const Held& held) {
   const job::ProjectLocation& location = pop.job->GetProjectLocation();
   const master::ProjectFolders folders(location.path);
   const std::wstring block = toWide(location.subPath);
@@ -37,6 +37,7 @@ Outcome runAerotriangulation(const job::PoppedTask& pop) {
   placeControlPoints(*calibration);
   // Clients judge from these how much of the ground each photo covers.
   calibration->ComputeViewDepthRanges();
+  if (!held()) return Outcome::Stopped();
   if (!createParentDirectories(result) || !calibration->Save(toWide(result))) {
     return Outcome::Failed(L"cannot write the result " + toWide(result));
   }

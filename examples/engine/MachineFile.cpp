@@ -8,10 +8,17 @@
 #include "foundation/text/Log.h"
 
 namespace quiltmere::engine {
+namespace {
+
+constexpr std::chrono::seconds kRetryPause(1);
+
+}  // namespace
 
 MachineFile::MachineFile(const job::QueueLayout& queue, std::int32_t port,
-                         std::chrono::milliseconds period)
-    : file_(queue.MachineFilePath(getMachineID(), getLocalHostName(), port)), period_(period) {
+                         std::chrono::milliseconds period, std::chrono::seconds offline)
+    : file_(queue.MachineFilePath(getMachineID(), getLocalHostName(), port)),
+      period_(period),
+      offline_(offline) {
   // Written before the first task is claimed, so that no other runner takes it back at once.
   fresh_ = Write();
   thread_ = std::thread([this] {
@@ -30,14 +37,37 @@ MachineFile::~MachineFile() {
 }
 
 bool MachineFile::Write() {
-  // Only the time of the last write is read, never the content.
-  return replaceFile(file_, getLocalHostName()) || fail("cannot write the machine file ", file_);
+  // Only the time of the last write is read, never the content. The nodes folder may have been
+  // removed meanwhile; the queue's own folder is never made here, as it may be an absent share.
+  if (!isFolder(file_.parent_path()) && isFolder(file_.parent_path().parent_path())) {
+    makeFolder(file_.parent_path());
+  }
+  if (replaceFile(file_, getLocalHostName())) {
+    if (!fresh_) logInfo("the machine file is written again ", file_);
+    return true;
+  }
+  return !fresh_ ? false : fail("cannot write the machine file, trying again: ", file_);
 }
 
 void MachineFile::KeepFresh() {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (fresh_ && !stopped_.wait_for(lock, period_, [this] { return stopping_; })) {
+  while (!stopped_.wait_for(lock, fresh_ ? period_ : std::chrono::milliseconds(kRetryPause),
+                            [this] { return stopping_; })) {
     fresh_ = Write();
+    if (fresh_) RemoveStale();
+  }
+}
+
+void MachineFile::RemoveStale() const {
+  // Our own file stands in for the time, as when runners judge each other.
+  const auto now = lastWriteTime(file_);
+  const auto names = listNames(file_.parent_path());
+  if (!now || !names) return;
+  for (const std::string& name : *names) {
+    const Path file = file_.parent_path() / name;
+    const auto written = lastWriteTime(file);
+    if (file == file_ || !written || *now - *written <= offline_ || !isFile(file)) continue;
+    if (!removeFile(file)) logInfo("removed the machine file of a runner that is gone: ", file);
   }
 }
 

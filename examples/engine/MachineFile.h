@@ -13,23 +13,29 @@ namespace quiltmere::engine {
 
 /// The file in the queue's nodes folder by which the other runners know that this one is alive.
 /// A thread of its own rewrites it every `period`, however long a task takes, until this object is
-/// destroyed; then the file is removed.
+/// destroyed; then the file is removed. A write that fails, on a share that is away for a moment
+/// or with every file handle taken, is tried again every second. The files that runners which were
+/// killed left behind, older than `offline` by the file server's clock, are removed.
 class MachineFile {
  public:
-  MachineFile(const job::QueueLayout& queue, std::int32_t port, std::chrono::milliseconds period);
+  MachineFile(const job::QueueLayout& queue, std::int32_t port, std::chrono::milliseconds period,
+              std::chrono::seconds offline);
   ~MachineFile();
   MachineFile(const MachineFile&) = delete;
   MachineFile& operator=(const MachineFile&) = delete;
 
-  /// False once the file could not be written.
+  /// False while the file cannot be written. Other runners may then take this one's tasks.
   bool IsFresh() const { return fresh_; }
 
  private:
+  /// Logs only when the file could be written before.
   bool Write();
   void KeepFresh();
+  void RemoveStale() const;
 
   Path file_;
   std::chrono::milliseconds period_;
+  std::chrono::seconds offline_;
   std::atomic<bool> fresh_{true};
   std::mutex mutex_;
   std::condition_variable stopped_;

@@ -1,7 +1,9 @@
 #include "examples/engine/Presence.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <list>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -27,10 +29,20 @@ using asio::ip::udp;
 using master::EngineCommandType;
 
 constexpr std::chrono::seconds kAnnouncementPeriod{1};
-/// A client that sends nothing for this long loses its connection, so that it holds no socket.
-constexpr std::chrono::seconds kIdleConnection{10};
+/// A client that takes longer than this over one message, its reply included, loses its
+/// connection, so that it holds no socket.
+constexpr std::chrono::seconds kMessageDeadline{10};
 /// Commands carry a few fields; nothing that the manager sends comes near this.
 constexpr std::uint32_t kMaxPayloadBytes = 64 * 1024;
+/// A payload is taken in pieces of this size, so that a header claims no memory by itself.
+constexpr std::size_t kPayloadPiece = 4096;
+/// Far more than the engine managers of a site hold; each takes one connection at a time. Beyond
+/// this, the connection that has waited longest for a message is closed for a new one.
+constexpr std::size_t kMostConnections = 64;
+/// A manager sends some five messages a second; a client that sends more is answered no faster.
+constexpr int kMostMessagesPerSecond = 20;
+/// Out of sockets: wait a little before accepting again, rather than spinning.
+constexpr std::chrono::milliseconds kAcceptPause{100};
 constexpr char kProduct[] = "quiltmere-engine";
 
 constexpr std::int32_t kUnderstood =
@@ -111,6 +123,9 @@ class Presence::Server {
   }
 
   void Accept();
+  /// Makes room for one more connection, closing the one that has waited longest for a message,
+  /// or else the oldest.
+  void MakeRoom();
 
   Answer AnswerTo(EngineCommandType code, const std::string& payload) {
     switch (code) {
@@ -171,25 +186,45 @@ class Presence::Server {
   udp::socket announcer_;
   asio::steady_timer timer_;
   tcp::acceptor acceptor_;
+  asio::steady_timer acceptPause_{io_};
+  /// Oldest first.
+  std::list<std::weak_ptr<Session>> sessions_;
 };
 
-/// One client's connection: a message, its answer, the next message, until the client closes it or
-/// falls silent.
+/// One client's connection: a message, its answer, the next message, until the client closes it,
+/// falls silent, or reads no answers.
 class Presence::Server::Session : public std::enable_shared_from_this<Session> {
  public:
   Session(Server& server, tcp::socket socket)
-      : server_(server), socket_(std::move(socket)), idle_(socket_.get_executor()) {}
+      : server_(server),
+        socket_(std::move(socket)),
+        deadline_(socket_.get_executor()),
+        pause_(socket_.get_executor()) {}
+
+  /// Whether the connection waits for the client's next message.
+  bool IsWaiting() const { return waiting_; }
 
   void ReadMessage() {
-    idle_.expires_after(kIdleConnection);
-    idle_.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
-      if (!error) self->socket_.close();
+    waiting_ = true;
+    deadline_.expires_after(kMessageDeadline);
+    deadline_.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+      if (!error) self->Close();
     });
     asio::async_read(
         socket_, asio::buffer(header_),
         [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
-          if (!error) self->ReadPayload();
+          self->waiting_ = false;
+          if (error) return self->Close();
+          self->ReadPayload();
         });
+  }
+
+  void Close() {
+    deadline_.cancel();
+    pause_.cancel();
+    boost::system::error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
   }
 
  private:
@@ -197,11 +232,18 @@ class Presence::Server::Session : public std::enable_shared_from_this<Session> {
     const master::MessageHeader header =
         master::ParseMessageHeader({header_.data(), header_.size()});
     if (header.payloadLength > kMaxPayloadBytes) return Close();
-    payload_.resize(header.payloadLength);
-    asio::async_read(socket_, asio::buffer(payload_),
-                     [self = shared_from_this(), code = header.code](
-                         const boost::system::error_code& error, std::size_t) {
-                       if (!error) self->Reply(code);
+    payload_.clear();
+    ReadPiece(header.code, header.payloadLength);
+  }
+
+  void ReadPiece(EngineCommandType code, std::size_t remaining) {
+    if (remaining == 0) return Reply(code);
+    asio::async_read(socket_, asio::buffer(piece_.data(), std::min(remaining, piece_.size())),
+                     [self = shared_from_this(), code, remaining](
+                         const boost::system::error_code& error, std::size_t received) {
+                       if (error) return self->Close();
+                       self->payload_.append(self->piece_.data(), received);
+                       self->ReadPiece(code, remaining - received);
                      });
   }
 
@@ -211,20 +253,34 @@ class Presence::Server::Session : public std::enable_shared_from_this<Session> {
     asio::async_write(
         socket_, asio::buffer(reply_),
         [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
-          self->idle_.cancel();
-          if (!error) self->ReadMessage();
+          self->deadline_.cancel();
+          if (error) return self->Close();
+          self->Next();
         });
   }
 
-  void Close() {
-    idle_.cancel();
-    socket_.close();
+  void Next() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - secondStart_ >= std::chrono::seconds(1)) {
+      secondStart_ = now;
+      messagesThisSecond_ = 0;
+    }
+    if (++messagesThisSecond_ < kMostMessagesPerSecond) return ReadMessage();
+    pause_.expires_at(secondStart_ + std::chrono::seconds(1));
+    pause_.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+      if (!error) self->ReadMessage();
+    });
   }
 
   Server& server_;
   tcp::socket socket_;
-  asio::steady_timer idle_;
+  asio::steady_timer deadline_;
+  asio::steady_timer pause_;
+  bool waiting_ = false;
+  std::chrono::steady_clock::time_point secondStart_;
+  int messagesThisSecond_ = 0;
   std::array<char, master::kMessageHeaderBytes> header_{};
+  std::array<char, kPayloadPiece> piece_{};
   std::string payload_;
   std::string reply_;
 };
@@ -232,9 +288,34 @@ class Presence::Server::Session : public std::enable_shared_from_this<Session> {
 void Presence::Server::Accept() {
   acceptor_.async_accept([this](const boost::system::error_code& error, tcp::socket socket) {
     if (error == asio::error::operation_aborted) return;
-    if (!error) std::make_shared<Session>(*this, std::move(socket))->ReadMessage();
+    if (error) {
+      // Out of sockets, most likely: free one, and try again a little later.
+      MakeRoom();
+      acceptPause_.expires_after(kAcceptPause);
+      acceptPause_.async_wait([this](const boost::system::error_code& waited) {
+        if (!waited) Accept();
+      });
+      return;
+    }
+    sessions_.remove_if([](const std::weak_ptr<Session>& session) { return session.expired(); });
+    if (sessions_.size() >= kMostConnections) MakeRoom();
+    const auto session = std::make_shared<Session>(*this, std::move(socket));
+    sessions_.push_back(session);
+    session->ReadMessage();
     Accept();
   });
+}
+
+void Presence::Server::MakeRoom() {
+  sessions_.remove_if([](const std::weak_ptr<Session>& session) { return session.expired(); });
+  if (sessions_.empty()) return;
+  auto chosen = std::find_if(sessions_.begin(), sessions_.end(), [](const auto& session) {
+    const auto open = session.lock();
+    return open && open->IsWaiting();
+  });
+  if (chosen == sessions_.end()) chosen = sessions_.begin();
+  if (const auto session = chosen->lock()) session->Close();
+  sessions_.erase(chosen);
 }
 
 Presence::Presence(const Identity& identity, EngineState& state)

@@ -22,7 +22,7 @@ class EngineState {
   bool IsPaused() const { return paused_; }
   void SetPaused(bool paused) { paused_ = paused; }
 
-  /// The kinds of task to take.
+  /// The kinds of task to take; none, after the manager gave an empty list, takes none.
   std::vector<job::TaskType> GetKinds() const;
   void SetKinds(std::vector<job::TaskType> kinds);
 

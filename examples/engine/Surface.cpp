@@ -137,17 +137,18 @@ const ColouredPoint* Surface::NearestTo(const Eigen::Vector2d& place) const {
   return nearest == points_.end() ? nullptr : &*nearest;
 }
 
-bool Surface::Write(mvs::LodMeshWriter& writer, const Path& folder) const {
+bool Surface::Write(mvs::LodMeshWriter& writer, const Path& folder,
+                    const std::function<bool()>& mayWrite) const {
   writer.SetOutputFolder(folder);
-  if (!writer.BeginTree(&tree)) return false;
+  if (!mayWrite() || !writer.BeginTree(&tree)) return false;
   for (Node copy : nodes) {
-    if (!writer.BeginNode(copy.node, copy.textures) ||
-        !writer.WriteNode(copy.node, &copy.mesh, copy.textures) ||
+    if (!mayWrite() || !writer.BeginNode(copy.node, copy.textures) ||
+        !writer.WriteNode(copy.node, &copy.mesh, copy.textures) || !mayWrite() ||
         !writer.EndNode(copy.node, copy.textures)) {
       return false;
     }
   }
-  return writer.EndTree(&tree);
+  return mayWrite() && writer.EndTree(&tree);
 }
 
 }  // namespace quiltmere::engine

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/geodesy/SRSTransformation.h"
@@ -33,8 +34,10 @@ class Surface {
   /// False when a vertex could not be taken into the meshes' system.
   bool IsValid() const { return valid_; }
 
-  /// Drives the writer from `BeginTree` to `EndTree`, children before their parents.
-  bool Write(mvs::LodMeshWriter& writer, const Path& folder) const;
+  /// Drives the writer from `BeginTree` to `EndTree`, children before their parents, as long as
+  /// `mayWrite` allows before each step that writes files.
+  bool Write(mvs::LodMeshWriter& writer, const Path& folder,
+             const std::function<bool()>& mayWrite) const;
 
   mvs::LodTree tree;
   /// Children before their parent.

@@ -111,7 +111,7 @@ std::wstring formatName(LodFormat format) { return std::to_wstring(static_cast<i
 
 }  // namespace
 
-Outcome runTile(const job::PoppedTask& pop, const Progress& progress) {
+Outcome runTile(const job::PoppedTask& pop, const Progress& progress, const Held& held) {
   TileOrder order;
   if (!readOrder(pop.task->GetProperty(), order)) {
     return Outcome::Failed(L"the task does not say which tile to make, or where");
@@ -134,7 +134,10 @@ Outcome runTile(const job::PoppedTask& pop, const Progress& progress) {
       mvs::createLodMeshWriter(order.settings, LockType::FileLock);
   if (!writer) return Outcome::Failed(L"no writer takes format " + formatName(format));
   writer->SetTileName(order.settings.tileName);
-  if (!surface.Write(*writer, folder)) {
+  bool stopped = false;
+  const auto stillHeld = [&] { return !(stopped = stopped || !held()); };
+  if (!surface.Write(*writer, folder, stillHeld)) {
+    if (stopped) return Outcome::Stopped();
     return Outcome::Failed(L"the writer of format " + formatName(format) + L" failed");
   }
   return Outcome::Completed();

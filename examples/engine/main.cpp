@@ -37,13 +37,17 @@ volatile std::sig_atomic_t stopRequested = 0;
 void requestStop(int) { stopRequested = 1; }
 
 Outcome run(job::FileJobTaskManager& queue, const job::PoppedTask& pop) {
+  const Held held = [&] { return queue.HoldsTask(pop.jobId, pop.taskId); };
   switch (pop.task->GetType()) {
     case job::TaskType::AeroTriangulation:
-      return runAerotriangulation(pop);
+      return runAerotriangulation(pop, held);
     case job::TaskType::Production:
-      return runTile(pop, [&](float percent) {
-        return queue.UpdateTaskProgress(pop.jobId, pop.taskId, {}, percent);
-      });
+      return runTile(
+          pop,
+          [&](float percent) {
+            return queue.UpdateTaskProgress(pop.jobId, pop.taskId, {}, percent);
+          },
+          held);
     default:
       return Outcome::Failed(kNoRasters);
   }
@@ -52,7 +56,9 @@ Outcome run(job::FileJobTaskManager& queue, const job::PoppedTask& pop) {
 /// Claims one task and carries it out. False when there was none, or the engine is paused.
 bool takeTask(job::FileJobTaskManager& queue, std::int32_t port, EngineState& state) {
   job::PoppedTask pop;
-  if (state.IsPaused() || !queue.PopTask(pop, state.GetKinds(), port)) return false;
+  // To the queue no kinds at all would be every kind.
+  const std::vector<job::TaskType> kinds = state.GetKinds();
+  if (state.IsPaused() || kinds.empty() || !queue.PopTask(pop, kinds, port)) return false;
   // Another engine may have started it after all.
   if (!queue.StartTask(pop.jobId, pop.taskId, L"", {})) return true;
 
@@ -66,11 +72,12 @@ bool takeTask(job::FileJobTaskManager& queue, std::int32_t port, EngineState& st
   job::FeedbackUpdate update;
   update.message = outcome.message;
   const auto result = outcome.completed ? job::TaskResult::Completed : job::TaskResult::Failed;
-  std::cout << concat(outcome.completed ? "completed " : "failed ", pop.jobId, " ", outcome.message,
-                      "\n")
-            << std::flush;
-  queue.EndTask(pop.jobId, pop.taskId, result, update, outcome.completed ? 100 : 0, nullptr,
-                !outcome.completed, kEndTaskTries);
+  // The queue refuses the end of a task that another engine has taken over meanwhile.
+  const bool ended =
+      queue.EndTask(pop.jobId, pop.taskId, result, update, outcome.completed ? 100 : 0, nullptr,
+                    !outcome.completed, kEndTaskTries);
+  const char* said = !ended ? "not ended " : outcome.completed ? "completed " : "failed ";
+  std::cout << concat(said, pop.jobId, " ", outcome.message, "\n") << std::flush;
   return true;
 }
 
@@ -84,7 +91,7 @@ int serve(const Path& queueFolder, std::int32_t port, std::chrono::seconds offli
   if (!queue) return EXIT_FAILURE;
   const auto refreshPeriod =
       std::min<std::chrono::milliseconds>(offline / kRefreshesWithinOffline, kLongestRefreshPeriod);
-  const MachineFile machine(queue->GetLayout(), port, refreshPeriod);
+  const MachineFile machine(queue->GetLayout(), port, refreshPeriod, offline);
   EngineState state(
       {job::TaskType::AeroTriangulation, job::TaskType::Production, job::TaskType::Raster});
   std::unique_ptr<Presence> presence;
@@ -98,8 +105,9 @@ int serve(const Path& queueFolder, std::int32_t port, std::chrono::seconds offli
     logWarning("the engine manager cannot reach this engine: port ", port, " ", error.what());
   }
   while (!stopRequested) {
-    if (!machine.IsFresh()) return EXIT_FAILURE;
-    if (!takeTask(*queue, port, state)) std::this_thread::sleep_for(kIdlePause);
+    // A task claimed while the machine file is stale would be taken back by the next runner.
+    if (!machine.IsFresh() || !takeTask(*queue, port, state))
+      std::this_thread::sleep_for(kIdlePause);
   }
   return EXIT_SUCCESS;
 }

@@ -255,16 +255,18 @@ std::optional<std::string> readFile(const Path& path) {
   return readFileAtMost(path, std::numeric_limits<std::size_t>::max());
 }
 
-std::optional<std::string> readFileAtMost(const Path& path, std::size_t maxBytes, bool* tooLarge) {
+std::optional<std::string> readFileAtMost(const Path& path, std::size_t maxBytes, bool* tooLarge,
+                                          std::error_code* error) {
   if (tooLarge) *tooLarge = false;
   const auto size = fileSize(path);
+  if (!size && error) *error = probePath(path);
   if (size && *size > maxBytes) {
     if (tooLarge) *tooLarge = true;
     return std::nullopt;
   }
   // The file may grow while it is read.
-  auto content =
-      size ? readFileHead(path, maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes) : std::nullopt;
+  auto content = size ? readFileHead(path, maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes, error)
+                      : std::nullopt;
   if (content && content->size() > maxBytes) {
     if (tooLarge) *tooLarge = true;
     return std::nullopt;
@@ -272,20 +274,30 @@ std::optional<std::string> readFileAtMost(const Path& path, std::size_t maxBytes
   return content;
 }
 
-std::optional<std::string> readFileHead(const Path& path, std::size_t maxBytes) {
+std::optional<std::string> readFileHead(const Path& path, std::size_t maxBytes,
+                                        std::error_code* error) {
+  std::error_code ignored;
+  std::error_code& failure = error ? *error : ignored;
   const auto size = fileSize(path);
+  if (!size) {
+    failure = probePath(path);
+    return std::nullopt;
+  }
   File file;
-  if (!size || file.Open(path, File::Access::Read)) return std::nullopt;
+  if ((failure = file.Open(path, File::Access::Read))) return std::nullopt;
   std::string content;
   content.reserve(std::min<std::uint64_t>(*size, maxBytes));
-  const auto error = forEachChunk(file, [&](std::string_view chunk) {
+  const auto chunkError = forEachChunk(file, [&](std::string_view chunk) {
     const std::size_t room = maxBytes - content.size();
     content.append(chunk.substr(0, room));
     // Any error ends the walk; the content is whole by then.
     return chunk.size() >= room ? std::make_error_code(std::errc::file_too_large)
                                 : std::error_code();
   });
-  if (error && error != std::errc::file_too_large) return std::nullopt;
+  if (chunkError && chunkError != std::errc::file_too_large) {
+    failure = chunkError;
+    return std::nullopt;
+  }
   return content;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "foundation/platform/Path.h"
 #include "foundation/storage/Retry.h"
@@ -56,11 +57,15 @@ bool saveFile(const Path& path, const std::function<bool(std::ostream&)>& write)
 std::optional<std::string> readFile(const Path& path);
 
 /// As `readFile`, for files that others may put in place: none as well when the file holds more
-/// than `maxBytes`, which is told by `tooLarge` and costs no reading.
+/// than `maxBytes`, which is told by `tooLarge` and costs no reading. `error` tells why a file
+/// could not be read.
 std::optional<std::string> readFileAtMost(const Path& path, std::size_t maxBytes,
-                                          bool* tooLarge = nullptr);
+                                          bool* tooLarge = nullptr,
+                                          std::error_code* error = nullptr);
 
-/// The first `maxBytes` of the file, or all of a shorter one; none when it cannot be read.
-std::optional<std::string> readFileHead(const Path& path, std::size_t maxBytes);
+/// The first `maxBytes` of the file, or all of a shorter one; none when it cannot be read, and
+/// then `error` tells why.
+std::optional<std::string> readFileHead(const Path& path, std::size_t maxBytes,
+                                        std::error_code* error = nullptr);
 
 }  // namespace quiltmere

@@ -25,6 +25,8 @@ constexpr std::size_t kTextBytes = 33;
 constexpr std::size_t kMaxDatagramBytes = 1024;
 constexpr std::chrono::seconds kAnnouncementLifetime{5};
 constexpr std::chrono::milliseconds kPauseAfterError{100};
+/// Announcements that wait for room; those heard once go first when there are more.
+constexpr std::size_t kMaxWaiting = 256;
 
 bool isStale(const EngineAnnouncement& announcement, Ticks now) {
   return now - announcement.lastSeen > kAnnouncementLifetime;
@@ -128,8 +130,63 @@ bool EngineDiscovery::ConfirmAnnounced(const std::string& address, std::uint16_t
 }
 
 std::size_t EngineDiscovery::CountFrom(const std::string& sender) const {
-  return std::count_if(announcements_.begin(), announcements_.end(),
-                       [&](const auto& entry) { return entry.second.address == sender; });
+  return std::count_if(announcements_.begin(), announcements_.end(), [&](const auto& entry) {
+    return entry.second.address == sender && !entry.second.answered;
+  });
+}
+
+void EngineDiscovery::NoteRefresh(const std::string& address, std::uint16_t port, bool answered) {
+  const std::lock_guard lock(mutex_);
+  for (auto& [key, announcement] : announcements_) {
+    if (announcement.address != address || announcement.port != port) continue;
+    announcement.answered = announcement.answered || answered;
+    announcement.silent = !answered;
+  }
+}
+
+void EngineDiscovery::Wait(const std::string& key, const EngineAnnouncement& announcement,
+                           Ticks now) {
+  if (const auto known = waiting_.find(key); known != waiting_.end()) {
+    ++known->second.heard;
+    known->second.announcement.lastSeen = now;
+    return;
+  }
+  if (waiting_.size() >= kMaxWaiting) {
+    // The latest of those heard once makes room; a real engine, heard every second, stays.
+    auto latestHeardOnce = waiting_.end();
+    for (auto entry = waiting_.begin(); entry != waiting_.end(); ++entry) {
+      if (entry->second.heard == 1 && (latestHeardOnce == waiting_.end() ||
+                                       entry->second.firstSeen > latestHeardOnce->second.firstSeen))
+        latestHeardOnce = entry;
+    }
+    if (latestHeardOnce == waiting_.end()) return;
+    waiting_.erase(latestHeardOnce);
+  }
+  waiting_.emplace(key, Waiting{announcement, now});
+}
+
+void EngineDiscovery::AdmitWaiting() {
+  const std::lock_guard lock(mutex_);
+  const Ticks now = clock_();
+  eraseIf(waiting_, [&](const Waiting& waiting) { return isStale(waiting.announcement, now); });
+  std::vector<std::map<std::string, Waiting>::iterator> candidates;
+  for (auto entry = waiting_.begin(); entry != waiting_.end(); ++entry) {
+    if (entry->second.heard > 1) candidates.push_back(entry);
+  }
+  std::sort(candidates.begin(), candidates.end(),
+            [](auto a, auto b) { return a->second.firstSeen < b->second.firstSeen; });
+  for (const auto candidate : candidates) {
+    const std::string& sender = candidate->second.announcement.address;
+    const auto room = std::find_if(announcements_.begin(), announcements_.end(), [&](auto& entry) {
+      return entry.second.address == sender && entry.second.silent && !entry.second.answered;
+    });
+    const bool full =
+        CountFrom(sender) >= kMaxEnginesPerComputer || announcements_.size() >= kMaxEngines;
+    if (full && room == announcements_.end()) continue;
+    if (full) announcements_.erase(room);
+    announcements_.emplace(candidate->first, candidate->second.announcement);
+    waiting_.erase(candidate);
+  }
 }
 
 std::string EngineDiscovery::Announcement(std::uint16_t port, std::string_view text) {
@@ -155,6 +212,8 @@ void EngineDiscovery::HandleDatagram(std::string_view datagram, const std::strin
     known->second.lastSeen = now;
   } else if (announcements_.size() < kMaxEngines && CountFrom(sender) < kMaxEnginesPerComputer) {
     announcements_.emplace(key, EngineAnnouncement{sender, port, kind, now});
+  } else {
+    Wait(key, EngineAnnouncement{sender, port, kind, now}, now);
   }
   eraseIf(announcements_,
           [&](const EngineAnnouncement& announcement) { return isStale(announcement, now); });

@@ -14,9 +14,9 @@ namespace quiltmere::master {
 
 /// Anybody on the network can announce engines, so no table grows past this many.
 constexpr std::size_t kMaxEngines = 4096;
-/// A computer runs an engine or a few. More announcements from one address are ignored, so that a
-/// flood of made-up engines from one computer cannot crowd out those of the others, nor have the
-/// client knock at thousands of doors.
+/// A computer runs an engine or a few. More announcements from one address that no engine has
+/// answered for wait, so that a flood of made-up engines from one computer cannot crowd out those
+/// of the others, nor have the client knock at thousands of doors.
 constexpr std::size_t kMaxEnginesPerComputer = 16;
 
 struct EngineAnnouncement {
@@ -26,6 +26,10 @@ struct EngineAnnouncement {
   std::uint16_t port;
   std::uint16_t kind;
   Ticks lastSeen;
+  /// An engine answered a refresh with documents: it never makes room for a newcomer.
+  bool answered = false;
+  /// Its last refresh failed: it makes room for an announcement that waits.
+  bool silent = false;
 };
 
 /// Listens, on a thread of its own, for the datagrams by which engines announce themselves.
@@ -54,17 +58,35 @@ class EngineDiscovery {
   /// Forgets this engine's stale announcements, and tells whether it has a fresh one.
   bool ConfirmAnnounced(const std::string& address, std::uint16_t port);
 
+  /// Tells how the last refresh of an announced engine went.
+  void NoteRefresh(const std::string& address, std::uint16_t port, bool answered);
+
+  /// Gives the room of announcements whose engines did not answer to those that wait for room and
+  /// were heard more than once, first come first served: made-up ones are heard once, a real
+  /// engine every second.
+  void AdmitWaiting();
+
  private:
   class Listener;
 
+  struct Waiting {
+    EngineAnnouncement announcement;
+    Ticks firstSeen;
+    int heard = 1;
+  };
+
   void HandleDatagram(std::string_view datagram, const std::string& sender);
-  /// Needs the mutex held.
+  // These need the mutex held.
+  /// Of the announcements that no engine has answered.
   std::size_t CountFrom(const std::string& sender) const;
+  void Wait(const std::string& key, const EngineAnnouncement& announcement, Ticks now);
 
   EngineClock clock_;
   mutable std::mutex mutex_;
   /// By the engine's own text and its port.
   std::map<std::string, EngineAnnouncement> announcements_;
+  /// Announcements from computers that had no room left, by key.
+  std::map<std::string, Waiting> waiting_;
   std::unique_ptr<Listener> listener_;
 };
 

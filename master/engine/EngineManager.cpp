@@ -39,6 +39,7 @@ std::vector<std::unique_ptr<EngineInfo>> EngineManager::GetEngines() const {
 
 void EngineManager::UpdateEngines() {
   discovery_.RetryJoin();
+  discovery_.AdmitWaiting();
   const std::lock_guard lock(tableMutex_);
   UnpublishLostEngines();
   DropDeadRecords();
@@ -76,6 +77,7 @@ void EngineManager::AddAnnouncedEngines() {
 
 void EngineManager::HandleRefreshed(EngineInfo record) {
   const std::lock_guard lock(tableMutex_);
+  discovery_.NoteRefresh(record.ip, record.port, !record.lastRefreshFailed);
   if (record.lastRefreshFailed) {
     refreshing_.at(record.identify) = std::move(record);
   } else {
@@ -103,6 +105,9 @@ void EngineManager::SendCommand(const std::string& identify, EngineCommandType c
 
   if (refreshing_.count(identify) == 0 && !requestClient_.IsRefreshing(identify)) {
     requestClient_.ScheduleRefresh(refreshing_.insert(backlog_.extract(waiting)).position->second);
+  } else if (requestClient_.JoinWaitingRefresh(waiting->second)) {
+    // A plain refresh that has not begun, behind those of other engines, takes the command along.
+    backlog_.erase(waiting);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "master/engine/EngineRequestClient.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "foundation/Containers.h"
@@ -120,13 +121,28 @@ void EngineRequestClient::ScheduleRefresh(EngineInfo& record) {
     const std::lock_guard lock(mutex_);
     if (!running_.insert(record.identify).second) return;
     if (record.pendingCommands.empty()) {
-      waiting_.emplace(record.lastTurn, record);
+      const auto turn = static_cast<std::int64_t>(record.lastTurn);
+      waiting_.emplace(turn == 0 ? -++newcomers_ : turn, record);
     } else {
       commanded_.push_back(record);
     }
   }
   record.pendingCommands.clear();
   pool_.Post([this] { RefreshNext(); });
+}
+
+bool EngineRequestClient::JoinWaitingRefresh(EngineInfo& carrier) {
+  const std::lock_guard lock(mutex_);
+  const auto waiting = std::find_if(waiting_.begin(), waiting_.end(), [&](const auto& entry) {
+    return entry.second.identify == carrier.identify;
+  });
+  if (waiting == waiting_.end()) return false;
+  EngineInfo record = std::move(waiting_.extract(waiting).mapped());
+  for (auto& [code, command] : std::exchange(carrier.pendingCommands, {})) {
+    for (auto& callback : command.callbacks) record.AddCommand(code, command.payload, callback);
+  }
+  commanded_.push_back(std::move(record));
+  return true;
 }
 
 void EngineRequestClient::RefreshNext() {
@@ -137,7 +153,7 @@ void EngineRequestClient::RefreshNext() {
     commanded_.pop_front();
     return first;
   }();
-  record.lastTurn = ++lastTurn_;
+  record.lastTurn = static_cast<std::uint64_t>(++lastTurn_);
   lock.unlock();
 
   const std::string identify = record.identify;

@@ -18,8 +18,9 @@ namespace quiltmere::master {
 /// silent or answers slowly holds a worker thread for a few seconds only.
 ///
 /// Refreshes that carry commands go first. The others go to the engines whose last refresh began
-/// longest ago, a new engine first, so that whatever the engines before it do, a new one waits for
-/// no more than one refresh to end.
+/// longest ago, new engines first and the newest of them first, so that whatever the engines
+/// before it do, and however many new peers came just before, a new one waits for no more than one
+/// refresh to end.
 class EngineRequestClient {
  public:
   /// Gets the record as a refresh left it, on a worker thread, before its commands' callbacks run.
@@ -37,6 +38,9 @@ class EngineRequestClient {
   /// Refreshes a copy of `record`, which takes the pending commands with it. Does nothing while the
   /// engine is being refreshed.
   void ScheduleRefresh(EngineInfo& record);
+  /// Hands the commands of `carrier` to the refresh of its engine that waits, which then goes
+  /// first. False when there is none waiting, or it has begun; the commands then stay.
+  bool JoinWaitingRefresh(EngineInfo& carrier);
 
  private:
   static constexpr std::size_t kThreadCount = 10;
@@ -55,9 +59,10 @@ class EngineRequestClient {
   mutable std::mutex mutex_;
   std::set<std::string> running_;
   std::deque<EngineInfo> commanded_;
-  /// By the turn of their last refresh; a new engine's is 0.
-  std::multimap<std::uint64_t, EngineInfo> waiting_;
-  std::uint64_t lastTurn_ = 0;
+  /// By the turn of their last refresh; a new engine's is below 0, and lower the later it came.
+  std::multimap<std::int64_t, EngineInfo> waiting_;
+  std::int64_t lastTurn_ = 0;
+  std::int64_t newcomers_ = 0;
   std::atomic<bool> stopping_{false};
   mutable std::mutex reportsMutex_;
   /// When the last line about each engine was written.

@@ -119,6 +119,7 @@ bool SubmitDOMDSM(master::Production& production) {
     logDebug("Finish Create Raster Task");
     return false;
   }
+  jobs.RecordMoved();
   return true;
 }
 

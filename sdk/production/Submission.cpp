@@ -89,8 +89,12 @@ bool submitTiles(const job::FileJobTaskManager& queue, const ProductionScope& sc
     if (!submitTileJob(jobs, *indexes[rank], *ownQueue, definitions, *tiles[rank]))
       allAccepted = false;
   });
-  if (!allAccepted) jobs.TakeBackUnsent();
-  return allAccepted;
+  if (!allAccepted) {
+    jobs.TakeBackUnsent();
+    return false;
+  }
+  jobs.RecordMoved();
+  return true;
 }
 
 /// 3D Tiles and I3S place their models on the earth: a block without a system has no place there.

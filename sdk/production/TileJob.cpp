@@ -26,16 +26,26 @@ std::size_t TileJobs::Add(master::Tile& tile, const std::wstring& kind, const st
   }
   entries_.push_back({&tile,
                       kind,
+                      name,
+                      time,
                       id,
                       {tile.GetJobId(), tile.GetOriginalJobId(), tile.jobFeedbackPath,
                        tile.completed, tile.refAffected}});
+  Give(entries_.back(), id);
+  return entries_.size() - 1;
+}
 
+void TileJobs::Give(Entry& entry, const std::wstring& id) const {
+  master::Tile& tile = *entry.tile;
+  // The tile's first job stays its original one, whatever ID this one ends with.
+  tile.SetJobId(boost::none);
+  tile.SetJobId(entry.before.originalJobId);
   tile.SetJobId(id);
   const job::ProjectLocation location{scope_.project.GetProjectDir(), toPath(itemOf(scope_, tile))};
   tile.jobFeedbackPath = toWide(job::FeedbackFilePath(id, location).filename());
   tile.refAffected = 0;
   tile.completed = false;
-  return entries_.size() - 1;
+  entry.id = id;
 }
 
 bool TileJobs::Record() {
@@ -52,11 +62,25 @@ bool TileJobs::Send(std::size_t index, job::FileJobTaskManager& queue, const job
   const RefPtr<Connection> connection =
       Connection::Create({{Connection::kDescription, entry.kind},
                           {Connection::kServer, toWide(scope_.project.GetProjectDir())},
-                          {Connection::kItem, itemOf(scope_, *entry.tile)},
-                          {Connection::kKeepJobID, L""}});
+                          {Connection::kItem, itemOf(scope_, *entry.tile)}});
+  // Another client may have taken the ID since, for a project whose names are like this one's.
   std::wstring given;
-  entry.sent = queue.SubmitJob(connection.get(), entry.id, &job, entry.tile->jobPriority, given);
+  entry.sent = queue.SubmitJobFrom(connection.get(), entry.name, &job, entry.tile->jobPriority,
+                                   entry.time, given);
+  if (entry.sent && given != entry.id) {
+    Give(entry, given);
+    moved_ = true;
+  }
   return entry.sent;
+}
+
+void TileJobs::RecordMoved() {
+  if (!moved_) return;
+  scope_.block.MarkModified();
+  const ResultInfo saved = scope_.block.Save();
+  if (!saved.Succeeded()) {
+    logError("the block names jobs by IDs that other jobs took:", saved.message);
+  }
 }
 
 void TileJobs::TakeBackUnsent() {

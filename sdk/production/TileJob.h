@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "job/FileJobTaskManager.h"
@@ -20,10 +21,14 @@ class TileJobs {
   std::size_t Add(master::Tile& tile, const std::wstring& kind, const std::wstring& name);
   /// Saves the block with the tiles' jobs. On failure, the tiles get back what they had.
   bool Record();
-  /// Hands the job to the queue under its ID. Threads may send different jobs, each through a queue
-  /// manager of its own.
+  /// Hands the job to the queue under its ID, or under a later one when another job has taken it;
+  /// the tile then gets that ID. Threads may send different jobs, each through a queue manager of
+  /// their own.
   bool Send(std::size_t index, job::FileJobTaskManager& queue, const job::Job& job);
-  /// Gives the tiles whose jobs did not go out what they had, and saves the block again.
+  /// Saves the block again when a job went out under another ID than the one it was saved with.
+  void RecordMoved();
+  /// Gives the tiles whose jobs did not go out what they had, and saves the block again, with the
+  /// IDs under which the others went out.
   void TakeBackUnsent();
 
  private:
@@ -39,16 +44,23 @@ class TileJobs {
   struct Entry {
     master::Tile* tile;
     std::wstring kind;
+    std::wstring name;
+    /// The second of the ID that was chosen first.
+    Time time;
     std::wstring id;
     Before before;
     bool sent = false;
   };
 
+  /// Gives the tile the job of this ID.
+  void Give(Entry& entry, const std::wstring& id) const;
   static void Restore(Entry& entry);
 
   const job::FileJobTaskManager& queue_;
   const ProductionScope& scope_;
   std::vector<Entry> entries_;
+  /// Whether a job went out under another ID than the one the block was saved with.
+  std::atomic<bool> moved_{false};
 };
 
 }  // namespace quiltmere::production

@@ -2,11 +2,15 @@
 // to one job, each job ends in exactly one status folder with feedback that says so, and the other
 // jobs go on.
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <limits>
 #include <thread>
 
 #include <boost/filesystem/operations.hpp>
 
+#include "foundation/platform/FileFaults.h"
 #include "foundation/platform/FileSystem.h"
 #include "tests/job/QueueFixture.h"
 #include "tests/support/ChildProcess.h"
@@ -140,6 +144,147 @@ TEST_F(QueueFaults, GoesOnPastAClaimThatCannotBeSaved) {
   ExpectEnded(L"a", "完成", kCompleted);
 }
 
+// A job that no runner can ever claim, for a folder where a part file goes, is tried a few times a
+// pause apart, costing a few lines, while the runner takes other jobs; then it is put among the
+// failed jobs with one more, and a client learns why.
+TEST_F(QueueFaults, PutsAwayAJobThatNoRunnerCanClaim) {
+  constexpr int kLooks = 30, kOthers = 3;
+  // Those of one try, for a runner that waits before it tries again; of all tries, for one that
+  // does not. An idle runner looks five times a second.
+  constexpr std::size_t kMostLinesOfOneTry = 10, kMostLines = 3 * kMostLinesOfOneTry + 1;
+  const struct {
+    const char* where;
+    std::function<Path(const std::wstring&)> part;
+  } cases[] = {
+      {"job", [&](const std::wstring& id) { return Root() / "计划/中" / concat(id, ".work.tmp"); }},
+      {"feedback",
+       [&](const std::wstring& id) { return Path(concat(FeedbackOf(id).string(), ".tmp")); }}};
+  for (const auto& c : cases) {
+    for (const auto pause : {std::chrono::milliseconds(60'000), std::chrono::milliseconds(0)}) {
+      const std::wstring id = utf8ToWide(concat(c.where, ' ', pause.count()));
+      SCOPED_TRACE(concat(id));
+      timing_.claimRetryPause = pause;
+      queue_ = Open();
+      Submit(id);
+      // Looked at after it.
+      for (int other = 0; other < kOthers; ++other)
+        Submit(L"z " + id + L" " + std::to_wstring(other));
+      ASSERT_FALSE(makeFolder(c.part(id)));
+      log_.Take();
+      int ran = 0;
+      for (int look = 0; look < kLooks; ++look) {
+        const PoppedTask pop = Pop();
+        if (pop.task && pop.jobId != id && End(pop)) ++ran;
+      }
+      EXPECT_EQ(ran, kOthers);
+      const std::string lines = log_.Take();
+      EXPECT_LE(static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')),
+                pause.count() > 0 ? kMostLinesOfOneTry : kMostLines)
+          << lines;
+      if (pause.count() > 0) {
+        EXPECT_THAT(FoldersOf(id), ElementsAre("计划/中"));
+        ASSERT_FALSE(removeEmptyFolder(c.part(id)));
+        ASSERT_TRUE(Cancel(id)) << log_.Text();
+        continue;
+      }
+      EXPECT_THAT(lines, HasSubstr("job cannot be claimed, put among the failed jobs:"));
+      EXPECT_THAT(FoldersOf(id), ElementsAre("失败"));
+      const JobFeedbackRecord record = ReportOf(id);
+      EXPECT_EQ(record.status, kFailed);
+      EXPECT_THAT(record.message, testing::StartsWith(L"no engine could take the job"));
+      ASSERT_FALSE(removeEmptyFolder(c.part(id)));
+    }
+  }
+}
+
+// A queue where no claim can be saved, as on a full disk, fails none of its jobs for it.
+TEST_F(QueueFaults, FailsNoJobWhileNoClaimCanBeSaved) {
+  constexpr int kLooks = 10;
+  timing_.claimRetryPause = std::chrono::milliseconds(0);
+  queue_ = Open();
+  for (const wchar_t* id : {L"a", L"b"}) {
+    Submit(id);
+    ASSERT_FALSE(makeFolder(Root() / "计划/中" / concat(id, ".work.tmp")));
+  }
+  for (int look = 0; look < kLooks; ++look) EXPECT_FALSE(Pop().task);
+  EXPECT_THAT(FoldersOf(L"a"), ElementsAre("计划/中"));
+  EXPECT_THAT(FoldersOf(L"b"), ElementsAre("计划/中"));
+  ASSERT_FALSE(removeEmptyFolder(Root() / "计划/中/a.work.tmp"));
+  EXPECT_EQ(RunOne().jobId, L"a");
+}
+
+// A job whose project folder was gone is failed; once the folder is back, its client learns why.
+TEST_F(QueueFaults, TellsWhyAJobOfAMissingProjectFailed) {
+  Submit(L"a");
+  const Path away = folder_ / "away";
+  ASSERT_FALSE(renamePath(Project(), away));
+  EXPECT_EQ(RunOne().jobId, L"");
+  EXPECT_THAT(FoldersOf(L"a"), ElementsAre("失败"));
+  ASSERT_FALSE(renamePath(away, Project()));
+  const JobFeedbackRecord record = ReportOf(L"a");
+  EXPECT_EQ(record.status, kFailed);
+  EXPECT_EQ(record.message, L"the project folder does not exist: " + toWide(Project()));
+}
+
+// Asked by ID, a client learns at once what the job's folder says when the job's feedback is gone,
+// with its project or alone, as it does from the status calls.
+TEST_F(QueueFaults, AnswersByIdAtOnceWhenTheFeedbackIsGone) {
+  constexpr double kMostSeconds = 0.5;
+  timing_.feedbackPause = std::chrono::milliseconds(1000);
+  queue_ = Open();
+  Submit(L"a");
+  Submit(L"b");
+  ASSERT_FALSE(removeFile(FeedbackOf(L"a")));
+  ASSERT_FALSE(removeFile(concat(FeedbackOf(L"a").string(), ".pending")));
+  const auto statusById = [&](const std::wstring& id) {
+    log_.Take();
+    const auto start = Clock::now();
+    JobFeedbackRecord record;
+    EXPECT_TRUE(Open()->GetJobFeedback(id, record));
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), kMostSeconds);
+    EXPECT_THAT(log_.Text(), Not(HasSubstr("[ERROR]")));
+    return record.status;
+  };
+  EXPECT_EQ(statusById(L"a"), kPlanned);
+  const auto start = Clock::now();
+  EXPECT_TRUE(Cancel(L"a"));
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), kMostSeconds);
+  EXPECT_EQ(statusById(L"a"), kCancelled);
+
+  const Path away = folder_ / "away";
+  ASSERT_FALSE(renamePath(Project(), away));
+  EXPECT_EQ(RunOne().jobId, L"");
+  EXPECT_THAT(FoldersOf(L"b"), ElementsAre("失败"));
+  EXPECT_EQ(statusById(L"b"), kFailed);
+}
+
+// A share that fails while a job file is read, at any of the steps of the reading, leaves a file
+// that may be sound: it is read again at the next look, and never put among the failed jobs.
+TEST_F(QueueFaults, NeverTakesAFileThatASharedFolderFailedToReadForDamaged) {
+  Submit(L"a");
+  const Path file = Root() / "计划/中/a.work";
+  const auto open = [&] {
+    const RefPtr<Job> job = Job::Create();
+    return job->Open(file, LockType::FileLock, /*warn=*/true, Timeout::zero());
+  };
+  failNthFileOperation(std::numeric_limits<std::uint64_t>::max());
+  ASSERT_EQ(open(), JobFileState::Loaded);
+  const std::uint64_t operations = countFileOperations();
+  failNthFileOperation(0);
+  ASSERT_GT(operations, 0u);
+  for (std::uint64_t n = 1; n <= operations; ++n) {
+    SCOPED_TRACE(n);
+    failFileOperationsFrom(n);
+    const JobFileState state = open();
+    failNthFileOperation(0);
+    EXPECT_NE(state, JobFileState::Unreadable);
+  }
+  EXPECT_THAT(log_.Text(), Not(HasSubstr("error:Success")));
+  const Round round = RunOne();
+  EXPECT_EQ(round.jobId, L"a") << round.log;
+  EXPECT_THAT(FoldersOf(L"a"), ElementsAre("完成"));
+}
+
 // A process that holds a job's lock, and hangs, holds up neither the runners nor the clients that
 // ask where that job's feedback is.
 TEST_F(QueueFaults, PassesOverAJobWhoseLockAnotherProcessHolds) {
@@ -188,10 +333,13 @@ TEST_F(QueueFaults, TellsARunnerThatWasTakenOverSo) {
   const PoppedTask pop = PopAndStart(kPort);
   ASSERT_TRUE(pop.task);
   ASSERT_TRUE(queue_->UpdateTaskProgress(L"a", pop.taskId, {}, 30));
+  EXPECT_TRUE(queue_->HoldsTask(L"a", pop.taskId));
   boost::filesystem::last_write_time(sleeper, std::time(nullptr) - 60);
 
   const Round takeOver = RunOne(kOtherPort, /*end=*/false);
   EXPECT_EQ(takeOver.jobId, L"a") << takeOver.log;
+  // Before it writes its results, the runner that woke learns that they are no longer its own.
+  EXPECT_FALSE(queue_->HoldsTask(L"a", pop.taskId));
   EXPECT_FALSE(queue_->UpdateTaskProgress(L"a", pop.taskId, {}, 60));
   EXPECT_FALSE(End(pop));
   EXPECT_THAT(log_.Text(), HasSubstr("was taken over by "));
@@ -200,6 +348,7 @@ TEST_F(QueueFaults, TellsARunnerThatWasTakenOverSo) {
   EXPECT_EQ(ReportOf(L"a").percent, 0);
 
   EXPECT_EQ(RunOne(kOtherPort).jobId, L"a");
+  EXPECT_FALSE(queue_->HoldsTask(L"a", pop.taskId));
   EXPECT_FALSE(End(pop, TaskResult::Failed));
   ExpectEnded(L"a", "完成", kCompleted);
 }

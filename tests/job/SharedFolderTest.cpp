@@ -58,9 +58,11 @@ TEST_F(SharedFolderTest, RefusesWhatOthersPutInPlaceOfItsOwnFiles) {
       {"feedback part file", [&](auto& id) { return withSuffix(FeedbackOf(id), ".tmp"); },
        Plant::SecondName, [&](auto& id) { return Cancel(id); }, When::AfterSubmitting, true},
       // The job file keeps a copy of the feedback, which serves when the feedback file does not.
+      // Without its marker, the feedback of the planned job is read.
       {"feedback lock", [&](auto& id) { return withSuffix(FeedbackOf(id), ".lock"); },
        Plant::DanglingLink,
        [&](auto& id) {
+         removeFile(withSuffix(FeedbackOf(id), ".pending"));
          JobFeedbackRecord record;
          return Open()->GetJobFeedback(id, record);
        },

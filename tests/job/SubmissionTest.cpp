@@ -1,6 +1,9 @@
 #include <cstdlib>
 #include <ctime>
+#include <set>
 #include <thread>
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
 
 #include "foundation/platform/FileSystem.h"
 #include "job/JobId.h"
@@ -98,12 +101,55 @@ TEST_F(SubmissionTest, GivesSimultaneousSubmissionsOfOneNameTheirOwnIds) {
   }
 }
 
-TEST_F(SubmissionTest, ReplacesTheJobWhoseIdItKeeps) {
+TEST_F(SubmissionTest, NeverReplacesAJobWhoseIdItKeeps) {
   Submit(L"a");
-  ASSERT_TRUE(Cancel(L"a"));
-  Submit(L"a", makeJob({makeTask("second")}), JobPriority::Low);
-  EXPECT_THAT(FoldersOf(L"a"), ElementsAre("计划/低"));
-  EXPECT_EQ(PopAndStart().task->GetName(), L"second");
+  Submit(L"b");
+  ASSERT_TRUE(Cancel(L"b"));
+  for (const wchar_t* id : {L"a", L"b"}) {
+    log_.Take();
+    std::wstring given;
+    EXPECT_FALSE(queue_->SubmitJob(Header({{L"KeepJobID", L""}}).get(), id,
+                                   makeJob({makeTask("second")}).get(), JobPriority::Low, given));
+    EXPECT_THAT(log_.Text(), HasSubstr(concat("job id is taken:", id)));
+  }
+  EXPECT_THAT(FoldersOf(L"a"), ElementsAre("计划/中"));
+  EXPECT_THAT(FoldersOf(L"b"), ElementsAre("取消"));
+  EXPECT_EQ(PopAndStart().task->GetName(), L"only");
+}
+
+// Two users whose projects name their blocks alike, submitting in the same second: each keeps its
+// own job, under an ID of its own, from the second that each chose on.
+TEST_F(SubmissionTest, TakesTheNextFreeSecondForAnIdChosenBeforehand) {
+  constexpr int kThreads = 6;
+  const Time second = *parseIsoTime("2020-12-25T10:55:25");
+  const auto submit = [&](int user, std::wstring& id) {
+    const RefPtr<FileJobTaskManager> queue = queue_->Clone();
+    const RefPtr<Connection> connection =
+        Connection::Create({{L"Server", toWide(folder_ / concat("user ", user))},
+                            {L"Description", L"RT"},
+                            {L"Item", L"Ouchy/R/Tile_0"}});
+    EXPECT_TRUE(queue->SubmitJobFrom(connection.get(), L"Ouchy_R_00000_Tile_0",
+                                     makeJob({makeTask(concat("of ", user))}).get(),
+                                     JobPriority::Medium, second, id));
+  };
+  std::vector<std::wstring> ids(kThreads);
+  std::vector<std::thread> threads;
+  threads.reserve(kThreads);
+  for (int i = 0; i < kThreads; ++i) threads.emplace_back(submit, i, std::ref(ids[i]));
+  for (std::thread& thread : threads) thread.join();
+
+  std::set<std::wstring> expected;
+  for (int i = 0; i < kThreads; ++i) {
+    expected.insert(
+        makeJobId(L"RT", L"Ouchy_R_00000_Tile_0", second + boost::posix_time::seconds(i)));
+  }
+  EXPECT_EQ(std::set<std::wstring>(ids.begin(), ids.end()), expected);
+  for (int i = 0; i < kThreads; ++i) {
+    const RefPtr<Job> job = queue_->GetJob(ids[i], kPlanned);
+    ASSERT_TRUE(job) << concat(ids[i]);
+    EXPECT_EQ(job->GetProjectLocation().path, folder_ / concat("user ", i));
+    EXPECT_EQ(job->GetTasks().begin()->second->GetName(), utf8ToWide(concat("of ", i)));
+  }
 }
 
 TEST_F(SubmissionTest, ExpandsPlaceholdersAroundTheParent) {

@@ -21,6 +21,8 @@ class ChildProcess {
   bool Succeeded();
   /// Ends the process at once, with no chance to clean up.
   void Kill();
+  /// The process's ID, until it has been waited for.
+  pid_t Id() const { return id_; }
 
  private:
   pid_t id_;

@@ -399,6 +399,34 @@ TEST_F(Engines, AFloodOfMadeUpEnginesFromOneComputerLeavesRoomForTheRest) {
   EXPECT_EQ(manager.GetEngines().size(), 1U);
 }
 
+// Anybody can forge datagrams from the engine's own address. Made-up engines there that never
+// answer make room for the real one, which answers.
+TEST_F(Engines, MadeUpEnginesFromItsOwnAddressDoNotShutOutTheRealOne) {
+  const auto announceMadeUp = [&] {
+    for (std::uint16_t i = 0; i < kMaxEnginesPerComputer; ++i) {
+      announce(EngineDiscovery::Announcement(static_cast<std::uint16_t>(1 + i), "made up"));
+    }
+  };
+  announceMadeUp();
+  for (int pass = 0; pass < 5; ++pass) {
+    manager.UpdateEngines();
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(passUntil([&] {
+    announceMadeUp();
+    announce(engine.Announcement());
+    return find(engine) != nullptr;
+  }));
+  // Once it has answered, no crowd of made-up engines takes its room.
+  for (int round = 0; round < 5; ++round) {
+    announceMadeUp();
+    announce(engine.Announcement());
+    manager.UpdateEngines();
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(find(engine));
+}
+
 TEST(EngineConnection, NeverTakesItselfForAnEngine) {
   // Connecting to a free port of this computer over and over, the kernel at some point gives the
   // connection that very port as its own, and the connection reaches itself. It takes even ports
@@ -521,6 +549,35 @@ TEST(EngineManager, ShutdownAbandonsTheRefreshesOfSlowEngines) {
   }
 }
 
+/// Announces the peers from their addresses, and the real engine once `realIsOn`, five times a
+/// second until `announcing` is cleared.
+std::thread announceCrowd(std::uint16_t discoveryPort,
+                          const std::vector<std::unique_ptr<ScriptedEngine>>& peers,
+                          const ScriptedEngine& real, const std::atomic<bool>& realIsOn,
+                          const std::atomic<bool>& announcing) {
+  return std::thread([&, discoveryPort] {
+    while (announcing) {
+      for (const auto& peer : peers)
+        ScriptedEngine::SendDatagram(peer->Announcement(), "127.0.0.1", discoveryPort,
+                                     peer->Address().c_str());
+      if (realIsOn) ScriptedEngine::SendDatagram(real.Announcement(), "127.0.0.1", discoveryPort);
+      std::this_thread::sleep_for(200ms);
+    }
+  });
+}
+
+/// How long after `announced` the manager lists the engine; the longest wait when it never does.
+Clock::duration listedAfter(const EngineManager& manager, const ScriptedEngine& engine,
+                            Clock::time_point announced) {
+  const auto isListed = [&] {
+    const auto engines = manager.GetEngines();
+    return std::any_of(engines.begin(), engines.end(),
+                       [&](const auto& record) { return record->identify == engine.Identify(); });
+  };
+  EXPECT_TRUE(eventually(isListed));
+  return Clock::now() - announced;
+}
+
 TEST(EngineManager, FiftyBadPeersNeitherHideARealEngineNorHoldUpTheShutdown) {
   constexpr EngineDeadlines kDeadlines{1s, 1s};
   // A pass, a refresh of a bad peer to end, and the real engine's own.
@@ -547,15 +604,7 @@ TEST(EngineManager, FiftyBadPeersNeitherHideARealEngineNorHoldUpTheShutdown) {
   std::atomic<bool> announcing{true};
   std::atomic<bool> realIsOn{false};
   std::vector<std::thread> senders;
-  senders.emplace_back([&, port = manager->GetDiscoveryPort()] {
-    while (announcing) {
-      for (const auto& peer : peers)
-        ScriptedEngine::SendDatagram(peer->Announcement(), "127.0.0.1", port,
-                                     peer->Address().c_str());
-      if (realIsOn) ScriptedEngine::SendDatagram(real.Announcement(), "127.0.0.1", port);
-      std::this_thread::sleep_for(200ms);
-    }
-  });
+  senders.push_back(announceCrowd(manager->GetDiscoveryPort(), peers, real, realIsOn, announcing));
   for (int i = 0; i < kFlooding; ++i) {
     senders.emplace_back([&, port = manager->GetDiscoveryPort(), i] {
       const std::string from = "127.0.1." + std::to_string(100 + i);
@@ -578,16 +627,9 @@ TEST(EngineManager, FiftyBadPeersNeitherHideARealEngineNorHoldUpTheShutdown) {
       60s))
       << asked.size() << " of " << kSilent + kSlow << " peers were asked";
   realIsOn = true;
-  const Clock::time_point announced = Clock::now();
-  const auto isListed = [&] {
-    const auto engines = manager->GetEngines();
-    return std::any_of(engines.begin(), engines.end(),
-                       [&](const auto& record) { return record->identify == real.Identify(); });
-  };
-  EXPECT_TRUE(eventually(isListed));
-  const auto listedAfter = Clock::now() - announced;
-  RecordProperty("ListedAfterMs", static_cast<int>(listedAfter / 1ms));
-  EXPECT_LT(listedAfter, kListedWithin);
+  const auto listed = listedAfter(*manager, real, Clock::now());
+  RecordProperty("ListedAfterMs", static_cast<int>(listed / 1ms));
+  EXPECT_LT(listed, kListedWithin);
   EXPECT_TRUE(manager->PauseSync(real.Identify()));
   for (const auto& record : manager->GetEngines()) {
     const bool garbled = std::any_of(peers.end() - kGarbled, peers.end(), [&](const auto& peer) {
@@ -605,6 +647,43 @@ TEST(EngineManager, FiftyBadPeersNeitherHideARealEngineNorHoldUpTheShutdown) {
   const int lines = errorLines(log.Text());
   RecordProperty("ErrorLines", lines);
   EXPECT_LT(lines, kMostLines);
+}
+
+// Peers that accept and never answer, new themselves when the real engine comes a second later,
+// hold up neither its listing nor a command to it.
+TEST(EngineManager, ACrowdOfNewSilentPeersHoldsUpNeitherANewEngineNorACommand) {
+  constexpr EngineDeadlines kDeadlines{1s, 1s};
+  // A pass, the end of a silent peer's refresh, and the real engine's own.
+  constexpr auto kListedWithin = 3500ms;
+  constexpr auto kCommandWithin = 2500ms;
+  constexpr int kSilent = 100;
+  std::vector<std::unique_ptr<ScriptedEngine>> peers;
+  for (int i = 0; i < kSilent; ++i) {
+    peers.push_back(std::make_unique<ScriptedEngine>("127.0.2." + std::to_string(10 + i / 10)));
+    peers.back()->SetSilent(true);
+  }
+  ScriptedEngine real;
+  auto manager =
+      std::make_unique<EngineManager>(EngineManager::Settings{0, systemTicks, 1s, kDeadlines});
+  std::atomic<bool> announcing{true};
+  std::atomic<bool> realIsOn{false};
+  std::thread sender =
+      announceCrowd(manager->GetDiscoveryPort(), peers, real, realIsOn, announcing);
+  std::this_thread::sleep_for(1s);
+  realIsOn = true;
+  const auto listed = listedAfter(*manager, real, Clock::now());
+  RecordProperty("ListedAfterMs", static_cast<int>(listed / 1ms));
+  EXPECT_LT(listed, kListedWithin);
+
+  // Its next plain refresh waits behind those of the silent peers; the command does not.
+  std::this_thread::sleep_for(1500ms);
+  const Clock::time_point asked = Clock::now();
+  EXPECT_TRUE(manager->PauseSync(real.Identify()));
+  const auto pausedAfter = Clock::now() - asked;
+  RecordProperty("CommandAfterMs", static_cast<int>(pausedAfter / 1ms));
+  EXPECT_LT(pausedAfter, kCommandWithin);
+  announcing = false;
+  sender.join();
 }
 
 TEST_F(Engines, ACallGivesUpAfterTheTimeOut) {
