@@ -15,7 +15,7 @@ constexpr wchar_t kUnreadableJobMessage[] = L"the job file cannot be read";
 bool FileJobTaskManager::SaveJobFeedback(const std::wstring& jobId,
                                          const JobFeedbackRecord& record) {
   const ProjectLocation location = GetJobLocation(jobId, /*loadWhenMissing=*/true);
-  return !location.path.empty() &&
+  return !location.path.empty() && prepareJobFolder(location) &&
          writeFeedbackFile(FeedbackFilePath(jobId, location), record, lockType_);
 }
 

@@ -136,6 +136,13 @@ bool isLink(const Path& path) {
   return fs::is_symlink(path, ignored);
 }
 
+bool reachesWithoutLink(const Path& root, const Path& path) {
+  for (Path below = path; below != root && below.has_parent_path(); below = below.parent_path()) {
+    if (isLink(below)) return false;
+  }
+  return true;
+}
+
 bool isSameFile(const Path& a, const Path& b) {
   boost::system::error_code ignored;
   return fs::equivalent(a, b, ignored);
