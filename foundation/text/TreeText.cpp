@@ -187,7 +187,24 @@ std::optional<Tree> parseJson(const std::string& text, std::string* error, std::
 std::string formatXml(const Tree& tree) {
   std::ostringstream stream;
   pt::write_xml(stream, tree, pt::xml_writer_make_settings<std::string>('\t', 1, "utf-8"));
-  return stream.str();
+  std::string text = std::move(stream).str();
+  // Boost writes such bytes as they are, and a reader would stop at the first zero.
+  std::size_t cut = text.find_first_of(kUnwritableXmlBytes);
+  if (cut == text.npos) return text;
+  std::string written;
+  written.reserve(text.size());
+  std::size_t from = 0;
+  for (; cut != text.npos; cut = text.find_first_of(kUnwritableXmlBytes, from)) {
+    written.append(text, from, cut - from);
+    written += characterReference(text[cut]);
+    from = cut + 1;
+  }
+  written.append(text, from);
+  return written;
+}
+
+std::string characterReference(char byte) {
+  return concat("&#", static_cast<unsigned>(static_cast<unsigned char>(byte)), ';');
 }
 
 void clearInnerNodeData(Tree& tree) {

@@ -277,6 +277,7 @@ TEST(XmlWriter, WritesWhatTheTreesFormatterWrites) {
       {"tabs and lines", Tree("\t\n")},
       {"entities", Tree("<a href=\"x\">&amp;'</a>")},
       {"UTF-8", Tree("Zürich 北京 \xF0\x9F\x93\xB7")},
+      {"control characters", Tree(std::string("a\0b\x01\x1f\x7f\r", 7))},
       {"nested empty elements", treeOf({{"a", ""}, {"b", ""}})},
       {"deep", deep},
       {"text with elements", mixed},

@@ -6,6 +6,7 @@
 #include "foundation/storage/Container.h"
 #include "foundation/storage/FileUtilities.h"
 #include "foundation/storage/TreeFile.h"
+#include "foundation/text/TreeText.h"
 #include "foundation/text/XmlRecordReader.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PeakMemory.h"
@@ -63,6 +64,23 @@ TEST(XmlRecordReader, GivesTheTreeThatTheWholeTextParserGives) {
     const auto streamed = readStream(text);
     ASSERT_TRUE(streamed) << text;
     EXPECT_EQ(describe(*streamed), describe(*whole)) << text;
+  }
+}
+
+// A text read from another's document may hold any byte ("&#0;" gives a zero): what is written of
+// it must read back whole, or a later save would leave a document that stops at the byte.
+TEST(XmlRecordReader, EveryByteOfAWrittenTextReadsBack) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string text = std::string("a") + static_cast<char>(byte) + "b";
+    Tree document;
+    document.add_child("Root.e", Tree(text));
+    document.put("Root.f.<xmlattr>.name", text);
+    const std::string written = formatXml(document);
+    for (const auto& read : {parsedWhole(written), readStream(written)}) {
+      ASSERT_TRUE(read) << byte;
+      EXPECT_EQ(read->get("Root.e", ""), text) << byte;
+      EXPECT_EQ(read->get("Root.f.<xmlattr>.name", ""), text) << byte;
+    }
   }
 }
 

@@ -177,6 +177,32 @@ TEST_F(BlockStorage, ALargeBlockIsWrittenAsItIsMadeWithTheBytesOfItsTree) {
   }
 }
 
+// A name imported from another's document may hold any character; two saves must leave a block,
+// and a backup, that read back with it.
+TEST_F(BlockStorage, ANameWithAControlCharacterSurvivesSavesAndReopening) {
+  for (const wchar_t control : {L'\0', L'\x01', L'\x1f'}) {
+    const std::wstring name = std::wstring(L"A") + control + L"B";
+    addControlPoint(Block(), name, "EPSG:32632", {5e5, 5e6, 0}, {0, 1});
+  }
+  SaveAndReopen();
+  Block().MarkModified();
+  SaveAndReopen();
+  for (const Path& document : {blockFile_, blockBackup_}) {
+    SCOPED_TRACE(document.string());
+    const RefPtr<AeroTriangulation> read = AeroTriangulation::Create(L"A", nullptr);
+    ASSERT_TRUE(read->LoadFromFile(document).Succeeded());
+    EXPECT_EQ(read->GetPhotoGroups()->GetNumPhotos(), 4);
+    std::vector<std::wstring> names;
+    for (const auto& point : read->GetControlPoints()->GetPoints())
+      names.push_back(point->GetName());
+    EXPECT_THAT(names, ElementsAre(std::wstring(L"A\0B", 3),
+                                   L"A\x01"
+                                   L"B",
+                                   L"A\x1f"
+                                   L"B"));
+  }
+}
+
 TEST_F(BlockStorage, ALostDocumentIsRestoredFromItsBackup) {
   SaveTwice();
   removeFile(blockFile_);
