@@ -20,8 +20,13 @@ inline constexpr int kMaxXmlDepth = 256;
 /// or two million, which keeps its tree under about 1 GB.
 std::size_t documentNodeLimit();
 
+/// Whether a tree of `nodes` nodes whose names and texts have `textBytes` bytes in all passes the
+/// ceiling of `nodeLimit` nodes: long names and texts count for as many short nodes as fill the
+/// same memory while a document is read.
+bool exceedsDocumentCeiling(std::size_t nodes, std::size_t textBytes, std::size_t nodeLimit);
+
 /// The document, or none when it is malformed, absurdly deep or would build more than `nodeLimit`
-/// nodes. White space and comments are kept.
+/// nodes (counted by `exceedsDocumentCeiling`). White space and comments are kept.
 std::optional<Tree> parseXml(const std::string& text, std::size_t nodeLimit = documentNodeLimit());
 
 /// As `parseXml`; all values come back as text. `error`, unless null, is told what is wrong.

@@ -154,6 +154,10 @@ TEST(XmlRecordReader, BoundsDepthWithoutRecursionAndCountsOnlyWhatItHolds) {
   for (int i = 0; i < 1000; ++i) list += "<i k='" + std::to_string(i) + "'/>";
   list += "</l>";
   EXPECT_FALSE(readStream(list, XmlRecordReader(2000)));
+  // Long texts fill the memory of many nodes: 1,000 short nodes' worth is 500 kB.
+  EXPECT_TRUE(readStream("<l>" + std::string(50'000, 'x') + "</l>", XmlRecordReader(1000)));
+  EXPECT_FALSE(readStream("<l>" + std::string(200'000, 'x') + "</l>", XmlRecordReader(1000)));
+  EXPECT_FALSE(readStream("<l a='" + std::string(200'000, 'x') + "'/>", XmlRecordReader(1000)));
   XmlRecordReader streaming(10);
   int items = 0;
   streaming.OnRecord({"l", "i"}, [&](Tree&) { ++items; });
