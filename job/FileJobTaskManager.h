@@ -99,6 +99,9 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
 
   /// By job ID.
   std::map<std::wstring, ProjectLocation> locations_;
+  /// The size and time of each job file that a later version of the queue wrote, as this runner
+  /// passed it over: it is read again only once it has changed.
+  std::map<Path, std::pair<std::uint64_t, FileTime>> tooNew_;
   QueueLayout layout_;
   LockType lockType_ = LockType::FileLock;
   QueueTiming timing_;

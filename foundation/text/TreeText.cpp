@@ -162,6 +162,12 @@ bool exceedsDocumentCeiling(std::size_t nodes, std::size_t textBytes, std::size_
   return textBytes > room / kBytesPerTextByte;
 }
 
+std::size_t documentTextLimit(std::size_t nodeLimit) {
+  constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max();
+  if (nodeLimit > kLargest / kBytesPerAllowedNode) return kLargest;
+  return nodeLimit * kBytesPerAllowedNode / kBytesPerTextByte;
+}
+
 namespace {
 
 /// Why a document of this shape is not parsed, or nothing when it may be.

@@ -24,6 +24,9 @@ std::size_t documentNodeLimit();
 /// ceiling of `nodeLimit` nodes: long names and texts count for as many short nodes as fill the
 /// same memory while a document is read.
 bool exceedsDocumentCeiling(std::size_t nodes, std::size_t textBytes, std::size_t nodeLimit);
+/// The longest text that the ceiling of `nodeLimit` nodes lets a document have at all, which bounds
+/// the bytes worth reading of a document's file.
+std::size_t documentTextLimit(std::size_t nodeLimit = documentNodeLimit());
 
 /// The document, or none when it is malformed, absurdly deep or would build more than `nodeLimit`
 /// nodes (counted by `exceedsDocumentCeiling`). White space and comments are kept.
