@@ -122,6 +122,8 @@ struct Frame {
   bool hasChild = false;
   /// Whether no earlier sibling had this element's name, and so for each of its open ancestors.
   bool firstAlongPath = true;
+  /// Whether the element is read only to be dropped, with all that it holds.
+  bool dropped = false;
   /// The names of the children opened so far, among those that lead to records.
   std::vector<std::string> namesOpened;
 };
@@ -129,8 +131,9 @@ struct Frame {
 template <class Rule>
 class Parser {
  public:
-  Parser(std::streambuf& source, const std::vector<Rule>& rules, std::size_t nodeLimit)
-      : input_(source), rules_(rules), nodeLimit_(nodeLimit) {
+  Parser(std::streambuf& source, const std::vector<Rule>& rules, std::size_t nodeLimit,
+         const XmlRecordReader::NamesakeNotice& namesakeNotice)
+      : input_(source), rules_(rules), nodeLimit_(nodeLimit), namesakeNotice_(namesakeNotice) {
     frames_.emplace_back().node = &document_;
   }
 
@@ -209,7 +212,10 @@ class Parser {
     // Records are the items of a list, so only the elements around them must come first.
     frame.handler = parent.firstAlongPath ? FindHandler(name) : nullptr;
     frame.firstAlongPath = parent.firstAlongPath && (frame.handler || OpenedFirst(parent, name));
-    if (frame.handler) {
+    frame.dropped =
+        parent.dropped || (namesakeNotice_ && parent.firstAlongPath && !frame.firstAlongPath);
+    if (frame.dropped && !parent.dropped) namesakeNotice_(name);
+    if (frame.handler || frame.dropped) {
       frame.own = std::make_unique<Tree>();
       frame.node = frame.own.get();
     } else {
@@ -268,10 +274,10 @@ class Parser {
     Frame frame = std::move(frames_.back());
     frames_.pop_back();
     if (frame.hasChild) frame.node->data().clear();
-    if (!frame.handler) return;
+    if (!frame.handler && !frame.dropped) return;
     held_ = frame.heldAtOpen;
     heldBytes_ = frame.heldBytesAtOpen;
-    (*frame.handler)(*frame.node);
+    if (frame.handler) (*frame.handler)(*frame.node);
   }
 
   /// Notes that `parent` opens a child of that name: false when it has opened one before. Only
@@ -432,6 +438,7 @@ class Parser {
   Input input_;
   const std::vector<Rule>& rules_;
   std::size_t nodeLimit_;
+  const XmlRecordReader::NamesakeNotice& namesakeNotice_;
   Tree document_;
   std::vector<Frame> frames_;
   std::size_t held_ = 0;
@@ -446,12 +453,16 @@ void XmlRecordReader::OnRecord(std::vector<std::string> elementPath, Handler han
   rules_.push_back({std::move(elementPath), std::move(handler)});
 }
 
+void XmlRecordReader::DropLaterNamesakes(NamesakeNotice notice) {
+  namesakeNotice_ = std::move(notice);
+}
+
 std::optional<Tree> XmlRecordReader::Read(std::istream& input) {
   if (!input.good() || !input.rdbuf()) {
     logError("the XML stream cannot be read");
     return std::nullopt;
   }
-  Parser<Rule> parser(*input.rdbuf(), rules_, nodeLimit_);
+  Parser<Rule> parser(*input.rdbuf(), rules_, nodeLimit_, namesakeNotice_);
   try {
     return parser.Run();
   } catch (const Malformed& error) {

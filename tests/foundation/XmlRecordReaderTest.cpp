@@ -120,6 +120,20 @@ TEST(XmlRecordReader, HandsOverRecordsAndLeavesTheRestAsTheWholeTree) {
   EXPECT_EQ(describe(*skeleton), describe(whole));
 }
 
+TEST(XmlRecordReader, DropsALaterNamesakeOnTheWayToRecordsWhenAsked) {
+  const std::string text = "<a><l><i>1</i></l><m/><l><i>2</i><i>3</i><n><i/></n></l><l/></a>";
+  XmlRecordReader reader;
+  std::vector<std::string> records;
+  std::vector<std::string> dropped;
+  reader.OnRecord({"a", "l", "i"}, [&](Tree& record) { records.push_back(record.data()); });
+  reader.DropLaterNamesakes([&](const std::string& name) { dropped.push_back(name); });
+  const auto rest = readStream(text, reader);
+  ASSERT_TRUE(rest);
+  EXPECT_THAT(records, testing::ElementsAre("1"));
+  EXPECT_THAT(dropped, testing::ElementsAre("l", "l"));
+  EXPECT_EQ(describe(*rest), describe(*parsedWhole("<a><l/><m/></a>")));
+}
+
 TEST(XmlRecordReader, RefusesEveryCutAndMalformedDocument) {
   const test::LogCapture log;
   const std::string complete =

@@ -134,6 +134,19 @@ TEST_F(BlockStorage, TheDocumentKeepsWhatOtherProgramsPutThere) {
   });
 }
 
+// Only the first list counts, as for a reader of the whole tree, and a second one as large as a
+// survey must not stand in memory whole.
+TEST_F(BlockStorage, ASecondListOfPhotoGroupsIsLeftOutWithALine) {
+  ASSERT_TRUE(project_->Save().Succeeded());
+  EditDocument(blockFile_, [](Tree& document) {
+    Tree& block = document.get_child("AeroTriangulation");
+    block.add_child("PhotoGroups", block.get_child("PhotoGroups"));
+  });
+  Reopen();
+  EXPECT_EQ(Block().GetPhotoGroups()->GetNumPhotos(), 4);
+  EXPECT_THAT(log_.Take(), HasSubstr("holds a second PhotoGroups, which is left out:"));
+}
+
 // Writing the tree whole held it, its text and the enciphered text at once: 450 MB for these 35 MB
 // of text.
 TEST_F(BlockStorage, ALargeBlockIsWrittenAsItIsMadeWithTheBytesOfItsTree) {
