@@ -17,7 +17,7 @@ constexpr wchar_t kPutAwayJobMessage[] = L"no engine could take the job";
 bool FileJobTaskManager::SaveJobFeedback(const std::wstring& jobId,
                                          const JobFeedbackRecord& record) {
   const ProjectLocation location = GetJobLocation(jobId, /*loadWhenMissing=*/true);
-  return !location.path.empty() &&
+  return !location.path.empty() && prepareJobFolder(location) &&
          writeFeedbackFile(FeedbackFilePath(jobId, location), record, lockType_);
 }
 

@@ -130,6 +130,9 @@ class FileJobTaskManager final : public IJobManager, public ITaskManager, public
   /// Claims that this manager saved: a queue where none can be saved, on a full disk for instance,
   /// fails no job for it.
   std::uint64_t savedClaims_ = 0;
+  /// The size and time of each job file that a later version of the queue wrote, as this runner
+  /// passed it over: it is read again only once it has changed.
+  std::map<Path, std::pair<std::uint64_t, FileTime>> tooNew_;
   QueueLayout layout_;
   LockType lockType_ = LockType::FileLock;
   QueueTiming timing_;

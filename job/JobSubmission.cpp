@@ -150,7 +150,9 @@ bool FileJobTaskManager::CancelByName(const std::wstring& jobId, Status mask) co
     record = {};
   }
   record.status = kCancelled;
-  if (writeFeedbackFile(feedbackFile, record, lockType_)) return true;
+  if (prepareJobFolder(known->second) && writeFeedbackFile(feedbackFile, record, lockType_)) {
+    return true;
+  }
   // A job that a client sees running must not lie among the cancelled ones.
   renameFileWithRetry(cancelled, from, kJobFileWait);
   return fail("the cancellation of the job cannot be recorded:", jobId);

@@ -1,5 +1,7 @@
 #include "job/ProjectLocation.h"
 
+#include "foundation/platform/FileSystem.h"
+#include "foundation/storage/FileUtilities.h"
 #include "foundation/text/Log.h"
 #include "foundation/text/TreeFields.h"
 
@@ -31,6 +33,15 @@ Path getJobFolder(const ProjectLocation& location) {
 bool checkSubPath(const ProjectLocation& location) {
   return staysInsideFolder(location.subPath) ||
          fail("job sub-path leaves the job folder:", location.subPath);
+}
+
+bool prepareJobFolder(const ProjectLocation& location) {
+  const Path folder = getJobFolder(location);
+  const auto own = [&] {
+    return reachesWithoutLink(toForwardSlashes(location.path), folder) ||
+           fail("job folder is a link:", folder);
+  };
+  return checkSubPath(location) && own() && createDirectories(folder) && own();
 }
 
 }  // namespace quiltmere::job

@@ -49,11 +49,7 @@ bool QueueLayout::CreateFolders() const {
 }
 
 bool QueueLayout::IsOwnFolder(const Path& folder) const {
-  for (Path below = folder; below != root_ && below.has_parent_path();
-       below = below.parent_path()) {
-    if (isLink(below)) return false;
-  }
-  return true;
+  return reachesWithoutLink(root_, folder);
 }
 
 bool QueueLayout::HasJobFolders() const {

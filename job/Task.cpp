@@ -59,7 +59,7 @@ bool Task::LoadProperty(LockType lockType) {
 }
 
 bool Task::SaveProperty(LockType lockType) const {
-  return CheckPropertyFilePath() && createDirectories(getJobFolder(location_)) &&
+  return CheckPropertyFilePath() && prepareJobFolder(location_) &&
          savePropertyTreeAtomic(property_, GetPropertyFilePath(), lockType, kPropertyLockWait);
 }
 

@@ -12,6 +12,8 @@
 namespace quiltmere::job {
 namespace {
 
+/// The most job files of a later version that a runner remembers having passed over.
+constexpr std::size_t kMostRememberedFiles = 10'000;
 /// A task whose properties cannot be read fails when it has this many failures.
 constexpr std::int32_t kMostFailures = 10;
 /// A job whose claims could not be saved this many times in a row, a pause apart, while those of
@@ -26,6 +28,14 @@ bool hasJustBegun(const Job& job, std::chrono::seconds guard) {
   const RunInfo& run = job.GetRunInfo();
   return !run.runStartTime.is_special() && run.runEndTime.is_special() &&
          std::abs((utcNow() - run.runStartTime).total_seconds()) < guard.count();
+}
+
+/// The size and last write time of a regular file; none for anything else.
+std::optional<std::pair<std::uint64_t, FileTime>> stampOf(const Path& file) {
+  const auto size = fileSize(file);
+  const auto time = lastWriteTime(file);
+  if (!size || !time) return std::nullopt;
+  return std::make_pair(*size, *time);
 }
 
 bool hasEnded(const Job& job) {
@@ -67,14 +77,25 @@ class FileJobTaskManager::Dispatch {
     JobFileOrder order(ListCandidates(folder));
     while (const auto name = order.Next()) {
       const Path file = folder / *name;
-      if (!isFile(file)) continue;
+      const auto stamp = stampOf(file);
+      if (!stamp) {
+        queue_.tooNew_.erase(file);
+        continue;
+      }
+      // Files that others plant and remove would otherwise be remembered for ever.
+      if (queue_.tooNew_.size() > kMostRememberedFiles) queue_.tooNew_.clear();
+      const auto tooNew = queue_.tooNew_.find(file);
+      if (tooNew != queue_.tooNew_.end() && tooNew->second == *stamp) continue;
       const RefPtr<Job> job = Job::Create();
       // A lock that is held is another runner at work on the job, or a process that hangs; either
       // way this runner has better things to do than to wait.
       const JobFileState state = job->Open(file, queue_.lockType_, /*warn=*/false, Timeout::zero());
       // A file that could not be read just now may be sound: only a damaged one is put away.
       if (state == JobFileState::Unreadable) PutAwayUnreadable(*job, file);
+      // Another version's runners will take it, so reading it at every look only costs time.
+      if (state == JobFileState::TooNew) queue_.tooNew_[file] = *stamp;
       if (state != JobFileState::Loaded) continue;
+      queue_.tooNew_.erase(file);
       job->SetPort(queue_.ownPort_);
       if (SearchJob(*job, folderStatus)) return true;
     }

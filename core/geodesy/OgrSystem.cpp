@@ -19,13 +19,15 @@ namespace {
 
 void initGDAL() {
   const Path dataFolder = getModuleDirectory() / "GDAL_DATA";
+  // The system's folders stay on the list, since PROJ's database is in one of them. Set, the list
+  // is also the only place where PROJ looks for a grid or "init" file named bare: left to itself,
+  // it would look in the working folder too, whatever others have put there.
+  CPLStringList searchPaths(OSRGetPROJSearchPaths());
   if (pathExists(dataFolder)) {
     CPLSetConfigOption("GDAL_DATA", dataFolder.c_str());
-    // The system's folders stay on the list, since PROJ's database is in one of them.
-    CPLStringList searchPaths(OSRGetPROJSearchPaths());
     searchPaths.InsertString(0, dataFolder.c_str());
-    OSRSetPROJSearchPaths(searchPaths.List());
   }
+  OSRSetPROJSearchPaths(searchPaths.List());
   GDALAllRegister();
   CPLSetConfigOption("GDAL_FILENAME_IS_UTF8", "NO");
 }

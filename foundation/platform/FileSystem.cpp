@@ -31,6 +31,85 @@ std::error_code unlessMissing(std::error_code error) {
   return error == std::errc::no_such_file_or_directory ? std::error_code() : error;
 }
 
+// Every folder below the one removed is opened through its parent's descriptor and never through a
+// link, so whatever others swap in meanwhile, nothing outside the tree is reached.
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr int kOwnFolderFlags = kFolderFlags | O_NOFOLLOW;
+// A folder that others keep filling is given up after this many listings.
+constexpr int kMostListings = 8;
+
+/// The names of a listing's entries in no order, or none when it cannot be read to its end.
+std::optional<std::vector<std::string>> namesOf(DIR* listing) {
+  std::vector<std::string> names;
+  while (true) {
+    errno = 0;
+    const dirent* entry = readdir(listing);
+    if (!entry) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  if (errno != 0) return std::nullopt;
+  return names;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (IsOpen()) close(descriptor_);
+  }
+  bool IsOpen() const { return descriptor_ >= 0; }
+  int Get() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+
+std::optional<std::vector<std::string>> namesIn(int folder) {
+  const int listingDescriptor = openat(folder, ".", kFolderFlags);
+  if (listingDescriptor < 0) return std::nullopt;
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(fdopendir(listingDescriptor), closedir);
+  if (!listing) {
+    close(listingDescriptor);
+    return std::nullopt;
+  }
+  return namesOf(listing.get());
+}
+
+std::error_code removeEntry(int parent, const std::string& name);
+
+std::error_code removeContents(int folder) {
+  for (int listings = 0; listings < kMostListings; ++listings) {
+    const auto names = namesIn(folder);
+    if (!names) return errorOf(-1);
+    if (names->empty()) return {};
+    for (const std::string& name : *names) {
+      if (const auto error = unlessMissing(removeEntry(folder, name))) return error;
+    }
+  }
+  return std::make_error_code(std::errc::directory_not_empty);
+}
+
+/// Removes the entry `name` of the folder open as `parent`: a file or link by its name, a folder
+/// with everything in it.
+std::error_code removeEntry(int parent, const std::string& name) {
+  if (unlinkat(parent, name.c_str(), 0) == 0) return {};
+  // Linux answers EISDIR for a folder; POSIX allows EPERM.
+  if (errno != EISDIR && errno != EPERM) return errorOf(-1);
+  const Descriptor folder(openat(parent, name.c_str(), kOwnFolderFlags));
+  if (!folder.IsOpen()) {
+    // Swapped for a file or a link since: that is removed by its name alone.
+    if (errno == ELOOP || errno == ENOTDIR) return errorOf(unlinkat(parent, name.c_str(), 0));
+    return errorOf(-1);
+  }
+  if (const auto error = removeContents(folder.Get())) return error;
+  if (unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0) return {};
+  if (errno == ENOTDIR) return errorOf(unlinkat(parent, name.c_str(), 0));
+  return errorOf(-1);
+}
+
 }  // namespace
 
 bool pathExists(const Path& path) { return statusOf(path).has_value(); }
@@ -55,6 +134,13 @@ bool isFolder(const Path& path) {
 bool isLink(const Path& path) {
   boost::system::error_code ignored;
   return fs::is_symlink(path, ignored);
+}
+
+bool reachesWithoutLink(const Path& root, const Path& path) {
+  for (Path below = path; below != root && below.has_parent_path(); below = below.parent_path()) {
+    if (isLink(below)) return false;
+  }
+  return true;
 }
 
 bool isSameFile(const Path& a, const Path& b) {
@@ -118,16 +204,7 @@ std::optional<std::vector<Path>> listFolder(const Path& folder) {
 std::optional<std::vector<std::string>> listNames(const Path& folder) {
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
   if (!listing) return std::nullopt;
-  std::vector<std::string> names;
-  while (true) {
-    errno = 0;
-    const dirent* entry = readdir(listing.get());
-    if (!entry) break;
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  if (errno != 0) return std::nullopt;
-  return names;
+  return namesOf(listing.get());
 }
 
 Path absolutePath(const Path& path) {
@@ -182,9 +259,17 @@ std::error_code removeEmptyFolder(const Path& path) {
 
 std::error_code removeAll(const Path& path) {
   if (const auto fault = injectedFileFault()) return fault;
-  boost::system::error_code error;
-  fs::remove_all(path, error);
-  return {error.value(), std::generic_category()};
+  std::string text = path.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  const Path target = text;
+  const Path name = target.filename();
+  if (name.empty() || name == "." || name == ".." || name == "/") {
+    return std::make_error_code(std::errc::invalid_argument);
+  }
+  const Path parentPath = target.has_parent_path() ? target.parent_path() : Path(".");
+  const Descriptor parent(open(parentPath.c_str(), kFolderFlags));
+  if (!parent.IsOpen()) return unlessMissing(errorOf(-1));
+  return unlessMissing(removeEntry(parent.Get(), name.string()));
 }
 
 }  // namespace quiltmere

@@ -22,6 +22,9 @@ bool isFile(const Path& path);
 bool isFolder(const Path& path);
 /// Whether the path itself is a symbolic link, wherever that leads.
 bool isLink(const Path& path);
+/// Whether `path` is `root`, or lies below it without passing through a link on the way down;
+/// `root` itself may be one.
+bool reachesWithoutLink(const Path& root, const Path& path);
 /// Whether both paths lead to one existing file or folder.
 bool isSameFile(const Path& a, const Path& b);
 /// Whether the path begins with two separators, or lies (or would lie) on an NFS or CIFS mount.

@@ -223,7 +223,11 @@ bool PlyFile::ReadItems(const PlyElement& element, std::size_t count, std::vecto
   for (std::size_t done = 0; done < count;) {
     if (itemsInBlock == 0) {
       for (const PlyProperty& property : element.properties) {
-        if (!ReadProperty(property, item)) return false;
+        if (!ReadProperty(property, item)) {
+          // An item cut short is none: what came of it goes.
+          values.resize(done * columns.size());
+          return false;
+        }
         values.push_back(item.front());
       }
       ++done;

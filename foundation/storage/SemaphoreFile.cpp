@@ -176,7 +176,9 @@ bool SemaphoreFile::RemoveStaleLock(FileTime serverTime) const {
   File owner;
   if (isBusy(tryLockFile(ownerFilePath_, LockMode::Exclusive, owner))) return false;
   if (!isStale(lockPath_, serverTime)) return false;
-  if (removeAll(lockPath_)) return fail("remove  Failed:", lockPath_);
+  // The folder holds nothing of ours, so whatever another has put into it stays, and the folder
+  // too.
+  if (removeEmptyFolder(lockPath_)) return fail("remove  Failed:", lockPath_);
   logWarning("Timeout:", lockPath_);
   return true;
 }

@@ -24,9 +24,10 @@ enum class Storage {
   Enciphered,
 };
 
-/// How large a document may be: its file in bytes, and its tree in nodes (see TreeText.h).
+/// How large a document may be: its file in bytes, and its tree in nodes (see TreeText.h). By
+/// default a file is read only as far as its text could pass the ceiling on nodes.
 struct DocumentCeilings {
-  std::size_t bytes = kAnySize;
+  std::size_t bytes = documentTextLimit();
   std::size_t nodes = documentNodeLimit();
 };
 

@@ -1,5 +1,6 @@
 #include "foundation/text/TreeText.h"
 
+#include <limits>
 #include <sstream>
 
 #include <boost/property_tree/json_parser.hpp>
@@ -19,18 +20,27 @@ constexpr wchar_t kNodeLimitVariable[] = L"QUILTMERE_DOCUMENT_NODE_LIMIT";
 // A node of a tree with short texts costs some 500 bytes, so this keeps a document under about 1
 // GB.
 constexpr std::size_t kDefaultNodeLimit = 2'000'000;
+constexpr std::size_t kBytesPerAllowedNode = 500;
+// While a document is read whole, its text stands as read, as copied for the parser and in the
+// tree's strings; a node itself takes some 350 bytes.
+constexpr std::size_t kBytesPerNode = 350;
+constexpr std::size_t kBytesPerTextByte = 5;
 
 /// What a document's text would build, as far as it matters before parsing it.
 struct Shape {
   bool tooDeep = false;
   /// The nodes of the tree, or a little more; counting stops past `nodeLimit`.
   std::size_t nodes = 0;
+  /// The bytes of the text, which bound those of the tree's names and texts.
+  std::size_t textBytes = 0;
 };
 
 /// Follows the markup of an XML text just as the parser will, but without recursion.
 class XmlScanner {
  public:
-  XmlScanner(std::string_view text, std::size_t nodeLimit) : rest_(text), nodeLimit_(nodeLimit) {}
+  XmlScanner(std::string_view text, std::size_t nodeLimit) : rest_(text), nodeLimit_(nodeLimit) {
+    shape_.textBytes = text.size();
+  }
 
   Shape Scan() {
     int depth = 0;
@@ -110,6 +120,7 @@ class XmlScanner {
 /// object or a list.
 Shape scanJson(std::string_view text, std::size_t nodeLimit) {
   Shape shape;
+  shape.textBytes = text.size();
   int depth = 0;
   bool inString = false;
   for (std::size_t i = 0; i < text.size() && depth <= kMaxXmlDepth && shape.nodes <= nodeLimit;
@@ -142,14 +153,30 @@ std::size_t documentNodeLimit() {
   return kDefaultNodeLimit;
 }
 
+bool exceedsDocumentCeiling(std::size_t nodes, std::size_t textBytes, std::size_t nodeLimit) {
+  if (nodes > nodeLimit) return true;
+  // Measured in the memory of the nodes allowed; a limit set beyond any memory allows any text.
+  constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max();
+  if (nodeLimit > kLargest / kBytesPerAllowedNode) return false;
+  const std::size_t room = nodeLimit * kBytesPerAllowedNode - nodes * kBytesPerNode;
+  return textBytes > room / kBytesPerTextByte;
+}
+
+std::size_t documentTextLimit(std::size_t nodeLimit) {
+  constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max();
+  if (nodeLimit > kLargest / kBytesPerAllowedNode) return kLargest;
+  return nodeLimit * kBytesPerAllowedNode / kBytesPerTextByte;
+}
+
 namespace {
 
 /// Why a document of this shape is not parsed, or nothing when it may be.
 std::optional<std::string> refusal(const Shape& shape, std::size_t nodeLimit) {
   if (shape.tooDeep) return "the document is nested too deeply";
-  if (shape.nodes <= nodeLimit) return std::nullopt;
-  const std::string reason = concat("the document builds more than ", nodeLimit,
-                                    " nodes, the most that ", kNodeLimitVariable, " allows");
+  if (!exceedsDocumentCeiling(shape.nodes, shape.textBytes, nodeLimit)) return std::nullopt;
+  const std::string reason =
+      concat("the document builds more than ", nodeLimit,
+             " nodes, or as much memory, the most that ", kNodeLimitVariable, " allows");
   logError(reason);
   return reason;
 }
@@ -187,7 +214,24 @@ std::optional<Tree> parseJson(const std::string& text, std::string* error, std::
 std::string formatXml(const Tree& tree) {
   std::ostringstream stream;
   pt::write_xml(stream, tree, pt::xml_writer_make_settings<std::string>('\t', 1, "utf-8"));
-  return stream.str();
+  std::string text = std::move(stream).str();
+  // Boost writes such bytes as they are, and a reader would stop at the first zero.
+  std::size_t cut = text.find_first_of(kUnwritableXmlBytes);
+  if (cut == text.npos) return text;
+  std::string written;
+  written.reserve(text.size());
+  std::size_t from = 0;
+  for (; cut != text.npos; cut = text.find_first_of(kUnwritableXmlBytes, from)) {
+    written.append(text, from, cut - from);
+    written += characterReference(text[cut]);
+    from = cut + 1;
+  }
+  written.append(text, from);
+  return written;
+}
+
+std::string characterReference(char byte) {
+  return concat("&#", static_cast<unsigned>(static_cast<unsigned char>(byte)), ';');
 }
 
 void clearInnerNodeData(Tree& tree) {

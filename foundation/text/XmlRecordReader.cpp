@@ -11,6 +11,8 @@ namespace quiltmere {
 namespace {
 
 constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
+// How often a growing text is weighed against the ceiling.
+constexpr std::size_t kTextCheckInterval = std::size_t{1} << 16;
 constexpr unsigned kNoDigit = 0xFF;
 constexpr unsigned long kCodePointEnd = 0x110000;
 constexpr char kAttributesKey[] = "<xmlattr>";
@@ -115,10 +117,13 @@ struct Frame {
   std::unique_ptr<Tree> own;
   const XmlRecordReader::Handler* handler = nullptr;
   std::size_t heldAtOpen = 0;
+  std::size_t heldBytesAtOpen = 0;
   /// Text is kept only in leaves, so it is dropped once the element has a child.
   bool hasChild = false;
   /// Whether no earlier sibling had this element's name, and so for each of its open ancestors.
   bool firstAlongPath = true;
+  /// Whether the element is read only to be dropped, with all that it holds.
+  bool dropped = false;
   /// The names of the children opened so far, among those that lead to records.
   std::vector<std::string> namesOpened;
 };
@@ -126,8 +131,9 @@ struct Frame {
 template <class Rule>
 class Parser {
  public:
-  Parser(std::streambuf& source, const std::vector<Rule>& rules, std::size_t nodeLimit)
-      : input_(source), rules_(rules), nodeLimit_(nodeLimit) {
+  Parser(std::streambuf& source, const std::vector<Rule>& rules, std::size_t nodeLimit,
+         const XmlRecordReader::NamesakeNotice& namesakeNotice)
+      : input_(source), rules_(rules), nodeLimit_(nodeLimit), namesakeNotice_(namesakeNotice) {
     frames_.emplace_back().node = &document_;
   }
 
@@ -202,18 +208,23 @@ class Parser {
     MarkChild(parent);
     Frame frame;
     frame.heldAtOpen = held_;
+    frame.heldBytesAtOpen = heldBytes_;
     // Records are the items of a list, so only the elements around them must come first.
     frame.handler = parent.firstAlongPath ? FindHandler(name) : nullptr;
     frame.firstAlongPath = parent.firstAlongPath && (frame.handler || OpenedFirst(parent, name));
-    if (frame.handler) {
+    frame.dropped =
+        parent.dropped || (namesakeNotice_ && parent.firstAlongPath && !frame.firstAlongPath);
+    if (frame.dropped && !parent.dropped) namesakeNotice_(name);
+    if (frame.handler || frame.dropped) {
       frame.own = std::make_unique<Tree>();
       frame.node = frame.own.get();
     } else {
       frame.node = &parent.node->push_back({name, Tree()})->second;
     }
+    const std::size_t nameBytes = name.size();
     frame.name = std::move(name);
     frames_.push_back(std::move(frame));
-    Count(1);
+    Count(1, nameBytes);
     ReadAttributes();
     if (input_.Peek() == '>') {
       input_.Skip();
@@ -244,8 +255,8 @@ class Parser {
         attributes = &frame.node->push_back({kAttributesKey, Tree()})->second;
         Count(1);
       }
+      Count(1, name.size() + value.size());
       attributes->push_back({name, Tree(value)});
-      Count(1);
       SkipSpace();
     }
   }
@@ -263,9 +274,10 @@ class Parser {
     Frame frame = std::move(frames_.back());
     frames_.pop_back();
     if (frame.hasChild) frame.node->data().clear();
-    if (!frame.handler) return;
+    if (!frame.handler && !frame.dropped) return;
     held_ = frame.heldAtOpen;
-    (*frame.handler)(*frame.node);
+    heldBytes_ = frame.heldBytesAtOpen;
+    if (frame.handler) (*frame.handler)(*frame.node);
   }
 
   /// Notes that `parent` opens a child of that name: false when it has opened one before. Only
@@ -302,19 +314,36 @@ class Parser {
 
   void AppendText(const std::string& text) {
     Frame& frame = frames_.back();
-    if (!frame.hasChild) frame.node->data() += text;
+    if (frame.hasChild) return;
+    Count(0, text.size());
+    frame.node->data() += text;
   }
 
   void AddComment(const std::string& text) {
     Frame& frame = frames_.back();
     MarkChild(frame);
+    Count(1, text.size());
     frame.node->push_back({kCommentKey, Tree(text)});
-    Count(1);
   }
 
-  void Count(std::size_t nodes) {
+  void Count(std::size_t nodes, std::size_t textBytes = 0) {
     held_ += nodes;
-    if (held_ > nodeLimit_) throw Malformed{"the document holds more nodes at once than allowed"};
+    heldBytes_ += textBytes;
+    CheckRoom(0);
+  }
+
+  /// Refuses the document once what it holds, with `pending` bytes of a text being read, passes
+  /// the ceiling.
+  void CheckRoom(std::size_t pending) const {
+    if (exceedsDocumentCeiling(held_, heldBytes_ + pending, nodeLimit_)) {
+      throw Malformed{"the document holds more nodes at once than allowed"};
+    }
+  }
+
+  /// Checks the room of a text as it grows, so that one long text is refused as it is read.
+  void Grow(std::string& text, char c) const {
+    text += c;
+    if (text.size() % kTextCheckInterval == 0) CheckRoom(text.size());
   }
 
   void SkipSpace() {
@@ -325,7 +354,7 @@ class Parser {
   std::string TakeWhile(Predicate accepts) {
     std::string text;
     for (char c = input_.Peek(); accepts(c); c = input_.Peek()) {
-      text += c;
+      Grow(text, c);
       input_.Skip();
     }
     return text;
@@ -337,7 +366,7 @@ class Parser {
     while (!input_.Looking(end)) {
       const char c = input_.Peek();
       if (c == '\0') throw Malformed{"unexpected end of data"};
-      text += c;
+      Grow(text, c);
       input_.Skip();
     }
     input_.Skip(end.size());
@@ -371,7 +400,7 @@ class Parser {
     std::string text;
     for (char c = input_.Peek(); c != stop && c != '\0'; c = input_.Peek()) {
       if (c == '&' && ExpandReference(text)) continue;
-      text += c;
+      Grow(text, c);
       input_.Skip();
     }
     return text;
@@ -409,9 +438,11 @@ class Parser {
   Input input_;
   const std::vector<Rule>& rules_;
   std::size_t nodeLimit_;
+  const XmlRecordReader::NamesakeNotice& namesakeNotice_;
   Tree document_;
   std::vector<Frame> frames_;
   std::size_t held_ = 0;
+  std::size_t heldBytes_ = 0;
 };
 
 }  // namespace
@@ -422,12 +453,16 @@ void XmlRecordReader::OnRecord(std::vector<std::string> elementPath, Handler han
   rules_.push_back({std::move(elementPath), std::move(handler)});
 }
 
+void XmlRecordReader::DropLaterNamesakes(NamesakeNotice notice) {
+  namesakeNotice_ = std::move(notice);
+}
+
 std::optional<Tree> XmlRecordReader::Read(std::istream& input) {
   if (!input.good() || !input.rdbuf()) {
     logError("the XML stream cannot be read");
     return std::nullopt;
   }
-  Parser<Rule> parser(*input.rdbuf(), rules_, nodeLimit_);
+  Parser<Rule> parser(*input.rdbuf(), rules_, nodeLimit_, namesakeNotice_);
   try {
     return parser.Run();
   } catch (const Malformed& error) {

@@ -34,6 +34,12 @@ class XmlRecordReader {
   /// searched for records: a later namesake of such an element stays in the tree whole.
   void OnRecord(std::vector<std::string> elementPath, Handler handler);
 
+  /// Receives the name of a later namesake that is dropped.
+  using NamesakeNotice = std::function<void(const std::string& name)>;
+  /// Drops each later namesake of an element on the way to records, with all that it holds,
+  /// rather than keeping it whole in the tree, and tells `notice` of it.
+  void DropLaterNamesakes(NamesakeNotice notice);
+
   /// Reads the document to its end. None, with an ERROR line naming the place, when the document
   /// is cut short or malformed (a closing tag that does not match is malformed too), when it nests
   /// more than `parseXml` allows or holds more than the node limit at once, or when the stream
@@ -49,6 +55,7 @@ class XmlRecordReader {
 
   std::size_t nodeLimit_;
   std::vector<Rule> rules_;
+  NamesakeNotice namesakeNotice_;
 };
 
 }  // namespace quiltmere

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "foundation/text/TreeText.h"
+
 namespace quiltmere {
 namespace {
 
@@ -193,7 +195,7 @@ void XmlWriter::WriteEscaped(std::string_view text) {
     Put(text.substr(1));
     return;
   }
-  constexpr std::string_view kSpecial = "<>&\"'";
+  static const std::string kSpecial = std::string("<>&\"'") + std::string(kUnwritableXmlBytes);
   for (std::size_t cut = text.find_first_of(kSpecial); cut != text.npos;
        cut = text.find_first_of(kSpecial)) {
     Put(text.substr(0, cut));
@@ -210,8 +212,11 @@ void XmlWriter::WriteEscaped(std::string_view text) {
       case '"':
         Put("&quot;");
         break;
-      default:
+      case '\'':
         Put("&apos;");
+        break;
+      default:
+        Put(characterReference(text[cut]));
         break;
     }
     text.remove_prefix(cut + 1);

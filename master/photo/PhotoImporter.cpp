@@ -2,6 +2,8 @@
 
 #include "foundation/Guard.h"
 #include "foundation/platform/FileSystem.h"
+#include "foundation/text/Encoding.h"
+#include "foundation/text/Log.h"
 
 namespace quiltmere::master {
 namespace {
@@ -13,6 +15,15 @@ Path tidied(const Path& path) {
   Path normal = absolute.lexically_normal();
   if (normal.filename_is_dot()) normal.remove_filename();
   return normal == absolute || isSameFile(normal, absolute) ? normal : absolute;
+}
+
+bool isUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = validUtf8Length(text);
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
 }
 
 }  // namespace
@@ -40,6 +51,12 @@ bool PhotoImporter::AddFolder(const Path& folder) {
 
 Photo* PhotoImporter::AddFile(const Path& file, boost::optional<CameraModel>& match) {
   const Path image = tidied(file);
+  // Documents hold the path as UTF-8 text, so the photo could never be found again.
+  if (!isUtf8(image.string())) {
+    logWarning("the photo is left out, since its path is not UTF-8 text:",
+               utf8ToWide(image.string(), InvalidText::Replace));
+    return nullptr;
+  }
   const RefPtr<Photo> photo = Photo::Create(toWide(image), Photo::kNoId, Photo::Metadata::Read);
   if (!photo || photo->GetWidth() <= 0 || photo->GetHeight() <= 0) return nullptr;
 

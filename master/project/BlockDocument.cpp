@@ -1,6 +1,7 @@
 #include "master/project/BlockDocument.h"
 
 #include "foundation/storage/TreeFile.h"
+#include "foundation/text/Log.h"
 #include "foundation/text/TreeFields.h"
 #include "foundation/text/XmlRecordReader.h"
 #include "master/photo/Photo.h"
@@ -135,6 +136,11 @@ std::optional<StreamedBlockDocument> streamBlockDocument(const Path& file,
       {}, {PhotoGroups::Create(&block), new ControlPoints(&block), new TiePoints}};
   BlockRecords& records = document.records;
   XmlRecordReader reader(kAnySize);
+  // A reader of the whole tree would take the first alone, and the rest may be as large as a
+  // survey.
+  reader.DropLaterNamesakes([&file](const std::string& name) {
+    logError("the AT document holds a second ", name, ", which is left out:", file);
+  });
   OpenLists open;
   gatherPhotoGroups(reader, *records.photoGroups, open);
   reader.OnRecord({kRootKey, "ControlPoints", "ControlPoint"}, [&records](Tree& node) {

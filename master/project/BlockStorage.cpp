@@ -194,7 +194,9 @@ ResultInfo AeroTriangulation::ReadDocument(const Path& file) {
 
 ResultInfo AeroTriangulation::Save() {
   if (!IsLoaded()) {
-    return HasChanged() ? failure(ResultInfo::kLoadFailed, kLoadFailedText) : ResultInfo();
+    if (!HasChanged()) return {};
+    logError("AT content cannot be read:", name_);
+    return failure(ResultInfo::kLoadFailed, kLoadFailedText);
   }
   // The document must hold the tiles that go with its settings, so stale ones are divided first.
   const bool tileDataSaved = UpdateTileData();

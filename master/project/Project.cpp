@@ -160,6 +160,13 @@ bool Project::RemoveAT(const std::wstring& name) {
   // A handle that outlives this call must not write into the folders of a later namesake.
   block->project_ = nullptr;
 
+  const bool folderShared = std::any_of(blocks_.begin(), blocks_.end(), [&](const auto& other) {
+    return namesAlike(other->GetFolderName(), block->GetFolderName());
+  });
+  if (folderShared) {
+    logError("the folders of the AT ", name, " are kept, since another AT holds them");
+    return true;
+  }
   const ProjectFolders folders = GetFolders();
   for (const auto kind : kBlockFolderKinds) {
     const Path folder = (folders.*kind)(block->GetFolderName());

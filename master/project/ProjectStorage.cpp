@@ -72,6 +72,23 @@ bool liesWithin(const Path& path, const Path& folder) {
   return true;
 }
 
+/// Whether an entry read from a project document names neither a block nor a folder that an
+/// earlier one holds. Two entries in one folder would share, and remove, each other's files.
+bool isNewEntry(const AeroTriangulation::Entry& entry,
+                const std::vector<RefPtr<AeroTriangulation>>& earlier) {
+  const std::wstring& folder = entry.folder.empty() ? entry.name : entry.folder;
+  for (const auto& block : earlier) {
+    if (namesAlike(block->GetName(), entry.name)) {
+      return fail("the project names the AT ", entry.name, " twice; the second is left out");
+    }
+    if (namesAlike(block->GetFolderName(), folder)) {
+      return fail("the AT ", entry.name, " is left out: its folder ", folder, " is that of the AT ",
+                  block->GetName());
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool readTree(const Tree& node, Project& project) {
@@ -91,7 +108,9 @@ bool readTree(const Tree& node, Project& project) {
   fields("UniquePhotoId", project.uniquePhotoId_);
   for (const auto& [key, child] : node) {
     if (key != kBlockKey) continue;
-    project.blocks_.emplace_back(AeroTriangulation::Create(readEntry(child), &project));
+    const AeroTriangulation::Entry entry = readEntry(child);
+    if (!isNewEntry(entry, project.blocks_)) continue;
+    project.blocks_.emplace_back(AeroTriangulation::Create(entry, &project));
   }
   fields("PointClouds", *project.pointClouds_);
   fields("SpatialReferences", *core::SpatialReferenceManager::Instance());

@@ -1,8 +1,15 @@
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
 #include <boost/filesystem/operations.hpp>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/platform/FileSystem.h"
 #include "foundation/platform/Host.h"
 #include "foundation/storage/Container.h"
 #include "foundation/storage/FileUtilities.h"
@@ -115,6 +122,74 @@ TEST_F(Files, CopiesLinksAsLinks) {
     }
   }
   EXPECT_THAT(namesIn(folder / "outside"), ElementsAre("survey.txt"));
+}
+
+// Removing a block's or a lock's folder must never reach through a link that someone with write
+// access to the share has left in it.
+TEST_F(Files, RemovesATreeButNothingItsLinksLeadTo) {
+  writeBytes(folder / "outside/survey.txt", "someone else's work");
+  for (const char* photo : {"tree/photo.jpg", "tree/a/photo.jpg", "tree/a/b/photo.jpg"}) {
+    writeBytes(folder / photo, "photo");
+  }
+  const std::pair<const char*, const char*> links[] = {
+      {"tree/a/file link", "../../outside/survey.txt"},
+      {"tree/a/b/folder link", "../../../outside"},
+      {"tree/above", ".."},
+      {"tree/nothing", "nowhere"}};
+  for (const auto& [link, pointsTo] : links) {
+    ASSERT_EQ(symlink(pointsTo, (folder / link).c_str()), 0) << link;
+  }
+  ASSERT_EQ(symlink("tree", (folder / "link to tree").c_str()), 0);
+
+  EXPECT_FALSE(removeAll(folder / "link to tree"));
+  EXPECT_TRUE(pathExists(folder / "tree/photo.jpg")) << "a link is removed, not its target";
+  EXPECT_FALSE(removeAll(folder / "tree/"));
+  EXPECT_FALSE(removeAll(folder / "tree"));
+  EXPECT_THAT(namesIn(folder.Path()), ElementsAre("outside"));
+  EXPECT_THAT(namesIn(folder / "outside"), ElementsAre("survey.txt"));
+}
+
+TEST_F(Files, AFolderSwappedForALinkDuringRemovalLeavesTheOutsideAlone) {
+  constexpr auto kRunFor = std::chrono::seconds(2);
+  constexpr int kOutsideFiles = 50;
+  constexpr int kFilesPerFolder = 20;
+  for (int i = 0; i < kOutsideFiles; ++i) writeBytes(folder / "outside" / std::to_string(i), "x");
+  const Path swapped = folder / "tree/d/e";
+  const Path link = folder / "tree/d/link";
+
+  // A neighbour's loop swaps the folder and the link back and forth, each in one step, while the
+  // tree is being removed; it pauses while the next tree is planted.
+  enum class Phase { Plant, Swap, Paused, Done };
+  std::atomic<Phase> phase{Phase::Plant};
+  std::thread swapper([&] {
+    for (Phase now; (now = phase) != Phase::Done;) {
+      if (now == Phase::Swap) {
+        renameat2(AT_FDCWD, swapped.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+      } else if (now == Phase::Plant) {
+        phase.compare_exchange_strong(now, Phase::Paused);
+      }
+    }
+  });
+  int removals = 0;
+  for (const auto end = std::chrono::steady_clock::now() + kRunFor;
+       std::chrono::steady_clock::now() < end; ++removals) {
+    phase = Phase::Plant;
+    while (phase != Phase::Paused) std::this_thread::yield();
+    boost::filesystem::remove_all(folder / "tree");
+    for (const char* level : {"", "/f", "/f/g"}) {
+      for (int i = 0; i < kFilesPerFolder; ++i) {
+        writeBytes(swapped.string() + level + "/" + std::to_string(i), "planted");
+      }
+    }
+    EXPECT_EQ(symlink((folder / "outside").c_str(), link.c_str()), 0);
+    phase = Phase::Swap;
+    removeAll(folder / "tree");
+    if (namesIn(folder / "outside").size() != kOutsideFiles) break;
+  }
+  phase = Phase::Done;
+  swapper.join();
+  EXPECT_EQ(namesIn(folder / "outside").size(), kOutsideFiles) << "after " << removals;
+  EXPECT_GT(removals, 10);
 }
 
 TEST_F(Files, AFailedCommitLeavesTheTargetInPlace) {

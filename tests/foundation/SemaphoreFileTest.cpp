@@ -4,6 +4,7 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include "foundation/storage/SemaphoreFile.h"
 #include "tests/support/ChildProcess.h"
@@ -105,6 +106,20 @@ TEST_F(Locks, AFolderLockIsStaleOnlyWhenOldAndItsHolderDead) {
   EXPECT_TRUE(canLock(LockType::FolderLock));
   EXPECT_THAT(log.Take(), HasSubstr("Timeout:"));
   EXPECT_THAT(test::namesIn(folder.Path()), testing::ElementsAre("held"));
+}
+
+// Anyone who can write to the queue can plant a stale lock folder; removing it must not reach
+// through what it holds.
+TEST_F(Locks, AStaleLockFolderWithContentIsLeftAsItIs) {
+  const Path lockFolder = withSuffix(target, ".flock");
+  test::writeBytes(folder / "outside/survey.txt", "someone else's work");
+  test::writeBytes(lockFolder / "d/file", "planted");
+  ASSERT_EQ(symlink((folder / "outside").c_str(), (lockFolder / "d/e").c_str()), 0);
+  ageLockFolder(5000);
+  EXPECT_FALSE(canLock(LockType::FolderLock));
+  EXPECT_THAT(log.Take(), HasSubstr("remove  Failed:"));
+  EXPECT_THAT(test::namesIn(lockFolder / "d"), testing::ElementsAre("e", "file"));
+  EXPECT_THAT(test::namesIn(folder / "outside"), testing::ElementsAre("survey.txt"));
 }
 
 TEST_F(Locks, HopelessLocksFailAtOnce) {

@@ -145,6 +145,8 @@ TEST(TreeText, BoundsTheNodesThatADocumentMayBuild) {
   constexpr double kMostSeconds = 3;
   constexpr double kMostRefusalMegabytes = 100;
   constexpr std::size_t kMiB = 1 << 20;
+  const std::string name20(20, 'n');
+  const std::string leafOf20And90 = "<" + name20 + ">" + std::string(90, 't') + "</" + name20 + ">";
   const struct {
     const char* name;
     std::string text;
@@ -157,6 +159,10 @@ TEST(TreeText, BoundsTheNodesThatADocumentMayBuild) {
       // A tile index as large as an engine writes for a city.
       {"lists", "[" + repeated("[],", 5 * kMiB) + "0]", true},
       {"objects", "{" + repeated("\"a\":{},", 3 * kMiB) + "\"b\":0}", true},
+      // Under the count of nodes, but long names and texts fill as much memory as more nodes.
+      {"long names and texts", "<Job>" + repeated(leafOf20And90, kMiB) + "</Job>", false},
+      {"one long text", "<Job>" + std::string(200 * kMiB, 'x') + "</Job>", false},
+      {"one long string", "[\"" + std::string(200 * kMiB, 'x') + "\"]", true},
   };
   test::LogCapture log;
   for (const auto& c : huge) {
@@ -277,6 +283,7 @@ TEST(XmlWriter, WritesWhatTheTreesFormatterWrites) {
       {"tabs and lines", Tree("\t\n")},
       {"entities", Tree("<a href=\"x\">&amp;'</a>")},
       {"UTF-8", Tree("Zürich 北京 \xF0\x9F\x93\xB7")},
+      {"control characters", Tree(std::string("a\0b\x01\x1f\x7f\r", 7))},
       {"nested empty elements", treeOf({{"a", ""}, {"b", ""}})},
       {"deep", deep},
       {"text with elements", mixed},

@@ -6,6 +6,7 @@
 #include "foundation/storage/Container.h"
 #include "foundation/storage/FileUtilities.h"
 #include "foundation/storage/TreeFile.h"
+#include "foundation/text/TreeText.h"
 #include "foundation/text/XmlRecordReader.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PeakMemory.h"
@@ -66,6 +67,23 @@ TEST(XmlRecordReader, GivesTheTreeThatTheWholeTextParserGives) {
   }
 }
 
+// A text read from another's document may hold any byte ("&#0;" gives a zero): what is written of
+// it must read back whole, or a later save would leave a document that stops at the byte.
+TEST(XmlRecordReader, EveryByteOfAWrittenTextReadsBack) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string text = std::string("a") + static_cast<char>(byte) + "b";
+    Tree document;
+    document.add_child("Root.e", Tree(text));
+    document.put("Root.f.<xmlattr>.name", text);
+    const std::string written = formatXml(document);
+    for (const auto& read : {parsedWhole(written), readStream(written)}) {
+      ASSERT_TRUE(read) << byte;
+      EXPECT_EQ(read->get("Root.e", ""), text) << byte;
+      EXPECT_EQ(read->get("Root.f.<xmlattr>.name", ""), text) << byte;
+    }
+  }
+}
+
 TEST(XmlRecordReader, HandsOverRecordsAndLeavesTheRestAsTheWholeTree) {
   const std::string text =
       "<Block><Name>n</Name><Groups>\n"
@@ -102,6 +120,20 @@ TEST(XmlRecordReader, HandsOverRecordsAndLeavesTheRestAsTheWholeTree) {
   EXPECT_EQ(describe(*skeleton), describe(whole));
 }
 
+TEST(XmlRecordReader, DropsALaterNamesakeOnTheWayToRecordsWhenAsked) {
+  const std::string text = "<a><l><i>1</i></l><m/><l><i>2</i><i>3</i><n><i/></n></l><l/></a>";
+  XmlRecordReader reader;
+  std::vector<std::string> records;
+  std::vector<std::string> dropped;
+  reader.OnRecord({"a", "l", "i"}, [&](Tree& record) { records.push_back(record.data()); });
+  reader.DropLaterNamesakes([&](const std::string& name) { dropped.push_back(name); });
+  const auto rest = readStream(text, reader);
+  ASSERT_TRUE(rest);
+  EXPECT_THAT(records, testing::ElementsAre("1"));
+  EXPECT_THAT(dropped, testing::ElementsAre("l", "l"));
+  EXPECT_EQ(describe(*rest), describe(*parsedWhole("<a><l/><m/></a>")));
+}
+
 TEST(XmlRecordReader, RefusesEveryCutAndMalformedDocument) {
   const test::LogCapture log;
   const std::string complete =
@@ -136,6 +168,10 @@ TEST(XmlRecordReader, BoundsDepthWithoutRecursionAndCountsOnlyWhatItHolds) {
   for (int i = 0; i < 1000; ++i) list += "<i k='" + std::to_string(i) + "'/>";
   list += "</l>";
   EXPECT_FALSE(readStream(list, XmlRecordReader(2000)));
+  // Long texts fill the memory of many nodes: 1,000 short nodes' worth is 500 kB.
+  EXPECT_TRUE(readStream("<l>" + std::string(50'000, 'x') + "</l>", XmlRecordReader(1000)));
+  EXPECT_FALSE(readStream("<l>" + std::string(200'000, 'x') + "</l>", XmlRecordReader(1000)));
+  EXPECT_FALSE(readStream("<l a='" + std::string(200'000, 'x') + "'/>", XmlRecordReader(1000)));
   XmlRecordReader streaming(10);
   int items = 0;
   streaming.OnRecord({"l", "i"}, [&](Tree&) { ++items; });

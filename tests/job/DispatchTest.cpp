@@ -202,6 +202,34 @@ TEST_F(DispatchTest, IsNotHeldUpByJobsThatCannotRun) {
   EXPECT_THAT(FoldersOf(L"b unreachable"), ElementsAre("计划/中"));
 }
 
+// A job file of a later version stays for that version's runners; this one reads it once, and
+// again only when it changes, rather than at every look.
+TEST_F(DispatchTest, ReadsAJobFileOfALaterVersionOnlyWhenItChanges) {
+  const Path file = Root() / "计划/中" / "newer.work";
+  const auto plant = [&](const char* task) {
+    const std::string text = concat("<Job><Version>3.0</Version><ID>newer</ID><Tasks><Task><ID>",
+                                    task, "</ID></Task></Tasks></Job>");
+    ASSERT_TRUE(Job::SaveZippedPropertyTree(file, parseXml(text).value(), Storage::Enciphered));
+  };
+  const auto readings = [&] {
+    const std::string text = log_.Take();
+    std::size_t lines = 0;
+    for (auto at = text.find("newer than the support"); at != std::string::npos;
+         at = text.find("newer than the support", at + 1)) {
+      ++lines;
+    }
+    return lines;
+  };
+  plant("t");
+  for (int look = 0; look < 3; ++look) EXPECT_FALSE(Pop().task);
+  EXPECT_EQ(readings(), 1U);
+  plant("a longer id");
+  EXPECT_FALSE(Pop().task);
+  EXPECT_FALSE(Pop().task);
+  EXPECT_EQ(readings(), 1U);
+  EXPECT_THAT(FoldersOf(L"newer"), ElementsAre("计划/中"));
+}
+
 TEST_F(DispatchTest, KeepsAddedTasksWhenAClaimWasInterrupted) {
   const auto parent = makeTask("parent");
   Submit(L"a", makeJob({parent}));

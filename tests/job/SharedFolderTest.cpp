@@ -130,6 +130,32 @@ TEST_F(SharedFolderTest, RefusesItsOwnFoldersReplacedByLinks) {
   EXPECT_TRUE(Cancel(L"planned")) << log_.Text();
 }
 
+// The project's job folder is as open to others as the queue: a link planted in its place, or
+// above it, must not receive the feedback and property files of a submission or a cancellation.
+TEST_F(SharedFolderTest, RefusesAProjectJobFolderReplacedByALink) {
+  const Path outside = folder_ / "outside";
+  ASSERT_TRUE(createDirectories(outside));
+  Submit(L"planned");
+  const Path jobFolder = Project() / "Project/Intermediate/Job/Block 1";
+  for (const Path& place : {jobFolder, jobFolder.parent_path(), Project() / "Project"}) {
+    SCOPED_TRACE(place.string());
+    const Path aside = withSuffix(place, ".aside");
+    ASSERT_FALSE(renamePath(place, aside));
+    ASSERT_EQ(symlink(outside.c_str(), place.c_str()), 0);
+    log_.Take();
+    std::wstring id;
+    EXPECT_FALSE(queue_->SubmitJob(Header().get(), L"new", makeJob({makeTask("t")}).get(),
+                                   JobPriority::High, id));
+    EXPECT_FALSE(Cancel(L"planned"));
+    EXPECT_THAT(log_.Text(), HasSubstr("job folder is a link:"));
+    EXPECT_TRUE(test::namesIn(outside).empty());
+    ASSERT_FALSE(removeFile(place));
+    ASSERT_FALSE(renamePath(aside, place));
+  }
+  EXPECT_EQ(StatusOf(L"planned"), kPlanned);
+  EXPECT_TRUE(Cancel(L"planned")) << log_.Text();
+}
+
 // A file of 4 MB that inflates to 4 GiB is dropped into the queue, alone or behind a sound member:
 // runners and clients that read it stop at the ceiling. A real job that passes a ceiling set low is
 // refused the same way.

@@ -85,6 +85,16 @@ TEST_F(ControlPointDocument, AFaultAnywhereGivesNoPoints) {
   }
 }
 
+// A document from outside is read only as far as it could be parsed within the memory ceiling.
+TEST_F(ControlPointDocument, IsNotReadWhenTooLargeToParse) {
+  const ScopedVariable ceiling("QUILTMERE_DOCUMENT_NODE_LIMIT", "1000");
+  EXPECT_TRUE(Parse(document(point())));
+  EXPECT_FALSE(
+      Parse(document(point("<Description>" + std::string(200'000, 'x') + "</Description>"))));
+  EXPECT_THAT(log.Take(), HasSubstr("file is larger than 100000 bytes"));
+  EXPECT_EQ(points.size(), 1u);
+}
+
 TEST_F(ControlPointDocument, StopsAtASystemThatIsNotUnderstood) {
   EXPECT_FALSE(Parse(document(point() + point("", "5") + point())));
   EXPECT_EQ(points.size(), 1u);

@@ -17,8 +17,12 @@ namespace quiltmere::test {
 // A sanitizer's shadow memory and quarantine are not the work's: bounds that are near what the work
 // needs hold only without one.
 inline constexpr bool kMemoryIsTheTests = false;
+// Its checks make the work several times slower, clang's more than GCC's: a bound on time is
+// multiplied by this.
+inline constexpr int kSlowdown = 4;
 #else
 inline constexpr bool kMemoryIsTheTests = true;
+inline constexpr int kSlowdown = 1;
 #endif
 
 /// Returns freed memory to the system, and starts the peak anew from what is resident then.

@@ -1,12 +1,17 @@
 #include <algorithm>
+#include <cmath>
 
+#include <boost/filesystem/operations.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "core/geodesy/SRSTransformation.h"
 #include "core/geodesy/SpatialReference.h"
 #include "core/geodesy/SpatialReferenceTree.h"
 #include "foundation/text/TreeText.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TempFolder.h"
 
 namespace quiltmere::core {
@@ -89,6 +94,35 @@ TEST(SpatialReference, FollowsNoPathOrUrl) {
   }
   EXPECT_TRUE(create("+proj=longlat +ellps=bessel +nadgrids=BETA2007.gsb"));
   EXPECT_TRUE(create("http://www.opengis.net/def/crs/EPSG/0/4326")) << "a name, never fetched";
+}
+
+// A document from outside names its system; run from a folder that others fill, a bare name of
+// an "init" file or a grid must not open what lies there, nor wait on a pipe of that name.
+TEST(SpatialReference, OpensNoFileOfTheWorkingFolder) {
+  constexpr double kMostSeconds = 5;
+  const test::TempFolder folder;
+  test::writeBytes(folder / "secret_init2", "<x> +proj=longlat +ellps=WGS84 +no_defs <>\n");
+  ASSERT_EQ(mkfifo((folder / "fifo_grid").c_str(), 0600), 0);
+  const boost::filesystem::path before = boost::filesystem::current_path();
+  boost::filesystem::current_path(folder.Path());
+  const test::LogCapture log;
+  const RefPtr<SpatialReference> wgs84 = create("EPSG:4326");
+  const test::Cost cost = test::measure([&] {
+    for (const std::string& definition :
+         {std::string("+init=secret_init2:x"),
+          std::string("+proj=longlat +ellps=bessel +nadgrids=fifo_grid"),
+          std::string("+proj=longlat +ellps=bessel +geoidgrids=fifo_grid"),
+          withGeoidGrids("fifo_grid")}) {
+      const RefPtr<SpatialReference> system = create(definition);
+      const RefPtr<SRSTransformation> transformation =
+          system ? SRSTransformation::Create(system.get(), wgs84.get()) : nullptr;
+      EXPECT_FALSE(transformation && std::isfinite(transformation->Transform({13, 52, 0}).x()))
+          << definition;
+    }
+  });
+  EXPECT_TRUE(create("+proj=longlat +ellps=bessel +nadgrids=BETA2007.gsb"));
+  boost::filesystem::current_path(before);
+  EXPECT_LT(cost.seconds, kMostSeconds);
 }
 
 TEST(SpatialReferenceManager, KeysAreThoseOfStoredDocuments) {

@@ -254,6 +254,26 @@ TEST(PlyFile, ReadsByBlocksTheValuesOfReadingValueByValue) {
   }
 }
 
+TEST(PlyFile, ACutTextFileGivesItsWholeItemsOnly) {
+  const std::string header =
+      "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+      "property float z\nend_header\n";
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"1 2 3\n4 5 6\n7 8 9\n", 9}, {"1 2 3\n4 5 6\n7 8", 6}, {"1 2 3\n4", 3}, {"", 0}};
+  for (const auto& [body, values] : cases) {
+    std::istringstream in(header + body);
+    PlyFile ply;
+    ASSERT_TRUE(ply.OpenForReading(&in));
+    const PlyElement& vertices = ply.GetHeader().elements.front();
+    std::vector<double> read;
+    EXPECT_EQ(ply.ReadItems(vertices, vertices.count, read), values == 9) << body;
+    EXPECT_EQ(read.size(), values) << body;
+    if (!read.empty()) {
+      EXPECT_EQ(read.back(), static_cast<double>(values)) << body;
+    }
+  }
+}
+
 TEST(SamplePlyFiles, ReadByBlocksAsValueByValue) {
   SKIP_WITHOUT_SAMPLES();
   int binaryFiles = 0;

@@ -624,7 +624,7 @@ TEST(EngineManager, FiftyBadPeersNeitherHideARealEngineNorHoldUpTheShutdown) {
         }
         return asked.size() == static_cast<std::size_t>(kSilent + kSlow);
       },
-      60s))
+      60s * test::kSlowdown))
       << asked.size() << " of " << kSilent + kSlow << " peers were asked";
   realIsOn = true;
   const auto listed = listedAfter(*manager, real, Clock::now());

@@ -347,7 +347,7 @@ TEST_F(Import, RefusesImageSizesThatNoCameraHas) {
 // it makes, some 45 MB. Keeping the tie points' records, or a second copy of the tracks, would take
 // it over the bound; so would copying the block's tracks when a second document adds its own.
 TEST_F(Import, ASurveySizedBlockCostsLittleMoreThanItsModel) {
-  constexpr double kMostSeconds = 20;
+  constexpr double kMostSeconds = 20 * test::kSlowdown;
   constexpr double kMostMegabytes = 65;
   const Path file = folder / "survey.xml";
   std::vector<double> depths;

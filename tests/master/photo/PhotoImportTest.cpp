@@ -53,6 +53,16 @@ TEST_F(PhotoImport, GroupsByFolderAndCameraInNameOrder) {
   EXPECT_EQ(groups_->GetPhoto(0)->GetPhotoFile(), toWide(root_ / "a.jpg"));
 }
 
+TEST_F(PhotoImport, SaysWhichPhotoItLeavesOutForANameThatIsNotUtf8) {
+  const test::LogCapture log;
+  AddFile("a.jpg");
+  AddFile("b\xff.jpg");
+  ASSERT_TRUE(groups_->AddPhotoByDir(root_));
+  EXPECT_THAT(Listing(*groups_), ElementsAre("0 flight: 0 a.jpg"));
+  EXPECT_THAT(log.Text(), testing::HasSubstr("its path is not UTF-8 text:" +
+                                             (root_ / "b\xEF\xBF\xBD.jpg").string()));
+}
+
 TEST_F(PhotoImport, AddsOnlyNewFilesToAReopenedCollection) {
   AddFile("a.jpg");
   ASSERT_TRUE(groups_->AddPhotoByDir(root_));

@@ -134,6 +134,19 @@ TEST_F(BlockStorage, TheDocumentKeepsWhatOtherProgramsPutThere) {
   });
 }
 
+// Only the first list counts, as for a reader of the whole tree, and a second one as large as a
+// survey must not stand in memory whole.
+TEST_F(BlockStorage, ASecondListOfPhotoGroupsIsLeftOutWithALine) {
+  ASSERT_TRUE(project_->Save().Succeeded());
+  EditDocument(blockFile_, [](Tree& document) {
+    Tree& block = document.get_child("AeroTriangulation");
+    block.add_child("PhotoGroups", block.get_child("PhotoGroups"));
+  });
+  Reopen();
+  EXPECT_EQ(Block().GetPhotoGroups()->GetNumPhotos(), 4);
+  EXPECT_THAT(log_.Take(), HasSubstr("holds a second PhotoGroups, which is left out:"));
+}
+
 // Writing the tree whole held it, its text and the enciphered text at once: 450 MB for these 35 MB
 // of text.
 TEST_F(BlockStorage, ALargeBlockIsWrittenAsItIsMadeWithTheBytesOfItsTree) {
@@ -174,6 +187,32 @@ TEST_F(BlockStorage, ALargeBlockIsWrittenAsItIsMadeWithTheBytesOfItsTree) {
   EXPECT_GT(expected.size(), kLeastDocumentBytes);
   if (test::kMemoryIsTheTests) {
     EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+  }
+}
+
+// A name imported from another's document may hold any character; two saves must leave a block,
+// and a backup, that read back with it.
+TEST_F(BlockStorage, ANameWithAControlCharacterSurvivesSavesAndReopening) {
+  for (const wchar_t control : {L'\0', L'\x01', L'\x1f'}) {
+    const std::wstring name = std::wstring(L"A") + control + L"B";
+    addControlPoint(Block(), name, "EPSG:32632", {5e5, 5e6, 0}, {0, 1});
+  }
+  SaveAndReopen();
+  Block().MarkModified();
+  SaveAndReopen();
+  for (const Path& document : {blockFile_, blockBackup_}) {
+    SCOPED_TRACE(document.string());
+    const RefPtr<AeroTriangulation> read = AeroTriangulation::Create(L"A", nullptr);
+    ASSERT_TRUE(read->LoadFromFile(document).Succeeded());
+    EXPECT_EQ(read->GetPhotoGroups()->GetNumPhotos(), 4);
+    std::vector<std::wstring> names;
+    for (const auto& point : read->GetControlPoints()->GetPoints())
+      names.push_back(point->GetName());
+    EXPECT_THAT(names, ElementsAre(std::wstring(L"A\0B", 3),
+                                   L"A\x01"
+                                   L"B",
+                                   L"A\x1f"
+                                   L"B"));
   }
 }
 

@@ -269,9 +269,39 @@ TEST_F(ProjectTest, AStoredEntryWithAnUnsafeNameStaysListedButTouchesNoFile) {
     Reopen();
     SaveAndReopen();
     EXPECT_FALSE(Block(utf8ToWide(name)).Load().Succeeded());
+    // The failed save names the block that it could not read.
+    Block(utf8ToWide(name)).MarkModified();
+    EXPECT_EQ(project_->Save().code, ResultInfo::kLoadFailed);
+    EXPECT_THAT(log_.Take(), HasSubstr(std::string("AT content cannot be read:") + name + "\n"));
     EXPECT_TRUE(project_->RemoveAT(utf8ToWide(name)));
     SaveAndReopen();
     EXPECT_EQ(Block().GetPhotoGroups()->GetNumPhotos(), 4);
+  }
+}
+
+// Anyone who can write to the project's folder can add an entry that leads to another block's
+// files; removing it must not take them.
+TEST_F(ProjectTest, AStoredEntryThatRepeatsANameOrAFolderIsLeftOut) {
+  ASSERT_TRUE(project_->Save().Succeeded());
+  const std::size_t blocks = project_->GetATs().size();
+  const struct {
+    const char* name;
+    const char* folder;
+  } cases[] = {{"B", "A"}, {"B", "a"}, {"A", nullptr}, {"a", "C"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditDocument(file_, [&](Tree& document) {
+      Tree& entry = document.add_child("Project.AeroTriangulation", entryOfA(document));
+      entry.put("Name", c.name);
+      if (c.folder) entry.put("Folder", c.folder);
+    });
+    Reopen();
+    EXPECT_THAT(log_.Take(), testing::AllOf(HasSubstr("[ERROR]"), HasSubstr("is left out")));
+    EXPECT_EQ(project_->GetATs().size(), blocks);
+    EXPECT_FALSE(project_->RemoveAT(L"B"));
+    SaveAndReopen();
+    EXPECT_EQ(Block().GetPhotoGroups()->GetNumPhotos(), 4);
+    EXPECT_TRUE(pathExists(blockFile_));
   }
 }
 

@@ -132,6 +132,18 @@ TEST_F(GlobalTilesWriter, RefusesALinkToContentThatWasNotWritten) {
   EXPECT_EQ(test::readBytes(rootIndex).find("Tile.json"), std::string::npos);
 }
 
+// The root index is shared with the writers of other computers: one too large to be parsed is
+// neither read whole nor replaced.
+TEST_F(GlobalTilesWriter, LeavesARootIndexTooLargeToReadAsItIs) {
+  ASSERT_TRUE(WriteSample());
+  const test::ScopedVariable ceiling("QUILTMERE_DOCUMENT_NODE_LIMIT", "1000");
+  const std::string huge = "{\"asset\":\"" + std::string(200'000, 'x') + "\"}";
+  test::writeBytes(rootIndex, huge);
+  EXPECT_FALSE(WriteSample());
+  EXPECT_THAT(log.Take(), testing::HasSubstr("the index is larger than 100000 bytes"));
+  EXPECT_EQ(test::readBytes(rootIndex), huge);
+}
+
 TEST(GridPublisher, GivesTwoColumnsThatShareDigitsNamesOfTheirOwn) {
   const test::TempFolder folder;
   // Number 2001 of column 1 and number 1 of column 12 would both be 12001.

@@ -3,6 +3,7 @@
 #include "foundation/storage/FileUtilities.h"
 #include "foundation/storage/PartFile.h"
 #include "foundation/text/Log.h"
+#include "foundation/text/TreeText.h"
 
 namespace quiltmere::mvs {
 
@@ -11,8 +12,15 @@ bool SharedIndex::Lock(Timeout timeout) {
 }
 
 std::optional<std::string> SharedIndex::Read() const {
-  auto content = readFile(file_);
-  if (!content) logError("open file failed:", file_);
+  // Writers of other computers share the index: one too large to be parsed is not read whole.
+  const std::size_t limit = documentTextLimit();
+  bool tooLarge = false;
+  auto content = readFileAtMost(file_, limit, &tooLarge);
+  if (tooLarge) {
+    logError("the index is larger than ", limit, " bytes:", file_);
+  } else if (!content) {
+    logError("open file failed:", file_);
+  }
   return content;
 }
 
