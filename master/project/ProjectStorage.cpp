@@ -135,18 +135,14 @@ void Project::SetProjectDir(const Path& folder) {
   } else if (moves && (folder == dataSource_ || isSameFile(folder, dataSource_))) {
     dataSource_.clear();
   }
-  // What is not read now would be looked for in the new folder before the save has copied it.
+  // What is not read now would be looked for in the new folder before the save has copied it. A
+  // block that is never read, or cannot be, goes along as its files; the save reports the latter.
   if (moves) {
     for (const auto& block : blocks_) {
-      if (block->RequireContent()) block->LoadResultCalibration();
+      if (block->Load().Succeeded() && block->IsLoaded()) block->LoadResultCalibration();
     }
   }
   projectDir_ = folder;
-  if (moves) {
-    for (const auto& block : blocks_) {
-      if (block->IsLoaded()) block->MarkMoved();
-    }
-  }
 }
 
 ResultInfo Project::Load(const Path& file, std::wstring& message) {
@@ -200,10 +196,11 @@ ResultInfo Project::Open(const Path& file, std::wstring& message) {
 }
 
 ResultInfo Project::Save() {
-  std::vector<Path> outputsElsewhere;
-  if (ResultInfo result = PrepareMove(outputsElsewhere); !result.Succeeded()) return result;
-  if (ResultInfo result = LockForSaving(); !result.Succeeded()) return result;
-  if (ResultInfo result = CarryOverData(outputsElsewhere); !result.Succeeded()) return result;
+  ProjectLock earlierHold;
+  if (ResultInfo result = Relocate(earlierHold); !result.Succeeded()) {
+    StayWhereItWas(earlierHold);
+    return result;
+  }
   // The project's document must not name a block before the block's own lies under that name:
   // one that has moved, or that has never been written.
   for (const auto& block : blocks_) {
@@ -215,6 +212,21 @@ ResultInfo Project::Save() {
     if (ResultInfo result = block->Save(); !result.Succeeded()) return result;
   }
   return {};
+}
+
+ResultInfo Project::Relocate(ProjectLock& earlierHold) {
+  std::vector<Path> outputsElsewhere;
+  if (ResultInfo result = PrepareMove(outputsElsewhere); !result.Succeeded()) return result;
+  if (ResultInfo result = LockForSaving(earlierHold); !result.Succeeded()) return result;
+  return CarryOverData(outputsElsewhere);
+}
+
+void Project::StayWhereItWas(ProjectLock& earlierHold) {
+  if (dataSource_.empty()) return;
+  // Jobs, removals and the next save must all find the data where it still is.
+  projectDir_ = dataSource_;
+  dataSource_.clear();
+  if (earlierHold.IsHeld()) lock_ = std::move(earlierHold);
 }
 
 ResultInfo Project::PrepareMove(std::vector<Path>& outputsElsewhere) {
@@ -285,6 +297,9 @@ ResultInfo Project::CarryOverData(const std::vector<Path>& outputsElsewhere) {
   if (!CarryQueue()) return {ResultInfo::kWriteFailed, kCopyFailedText};
   // Copied again, the data would replace what this save goes on to write.
   dataSource_.clear();
+  for (const auto& block : blocks_) {
+    if (block->IsLoaded()) block->MarkMoved();
+  }
   return {};
 }
 
@@ -327,7 +342,7 @@ std::vector<Path> Project::OutputsElsewhere(
   return folders;
 }
 
-ResultInfo Project::LockForSaving() {
+ResultInfo Project::LockForSaving(ProjectLock& earlierHold) {
   if (projectDir_.empty() || !createDirectories(projectDir_)) {
     return {ResultInfo::kCreateFolderFailed, L"Create Directory Failed"};
   }
@@ -337,28 +352,36 @@ ResultInfo Project::LockForSaving() {
   }
   const Path file = GetProjectFilePath();
   if (lock_.Holds(file)) return {};
-  // The lock guards one document, but the data beside it belongs to the whole folder.
-  if (const auto other = FindOtherProject()) {
-    logError("the folder holds the data of another project, which this one would replace:",
-             projectDir_, " (", *other, ")");
-    return {ResultInfo::kWriteFailed, L"Folder Of Another Project"};
-  }
-  if (!lock_.Acquire(file, jobLockType_, lockTimeout_)) {
+  // The lock guards the folder's data, which belongs to one project whatever its documents' names.
+  if (ResultInfo result = RefuseOtherProject(); !result.Succeeded()) return result;
+  const bool heldHere = lock_.HoldsFileIn(projectDir_);
+  if (!lock_.Acquire(file, jobLockType_, lockTimeout_, &earlierHold)) {
     return {ResultInfo::kLockFailed, kLockFailedText};
+  }
+  // Another may have saved its project here before the lock was had.
+  if (ResultInfo result = RefuseOtherProject(); !result.Succeeded()) {
+    if (!heldHere) lock_ = std::move(earlierHold);
+    return result;
   }
   savedOnce_ = false;
   return {};
 }
 
+ResultInfo Project::RefuseOtherProject() const {
+  const auto other = FindOtherProject();
+  if (!other) return {};
+  logError("the folder holds the data of another project, which this one would replace:",
+           projectDir_, " (", *other, ")");
+  return {ResultInfo::kWriteFailed, L"Folder Of Another Project"};
+}
+
 std::optional<Path> Project::FindOtherProject() const {
   const auto entries = listFolder(projectDir_);
   if (!entries) return std::nullopt;
-  const Path own = GetProjectFilePath().filename();
   for (const Path& entry : *entries) {
-    if (entry.extension() != kDocumentExtension || entry.filename() == own || !isFile(entry)) {
-      continue;
-    }
-    // Another name of this project, when it was renamed or copied, shares its data.
+    if (entry.extension() != kDocumentExtension || !isFile(entry)) continue;
+    // Another name of this project, when it was renamed or copied, shares its data; a document of
+    // this project's name may still be another project's.
     // Only its GUID is wanted, so its list of blocks is passed over as it is read.
     XmlRecordReader reader;
     reader.OnRecord({kRootKey, "AeroTriangulation"}, [](Tree&) {});
