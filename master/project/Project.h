@@ -10,6 +10,7 @@
 #include "master/KernelBase.h"
 #include "master/NamedLists.h"
 #include "master/OwnerPtr.h"
+#include "master/project/AeroTriangulation.h"
 #include "master/project/ProjectFolders.h"
 #include "master/project/ProjectLock.h"
 
@@ -19,7 +20,6 @@ class SpatialReference;
 
 namespace quiltmere::master {
 
-class AeroTriangulation;
 class PhotoGroups;
 class PointClouds;
 
@@ -140,7 +140,15 @@ class Project : public KernelBaseRef, public Owner {
   bool CarryQueue();
   /// The folders, relative to the project's, of the outputs that do not lie with its data.
   std::vector<Path> OutputsElsewhere(const std::vector<RefPtr<AeroTriangulation>>& stored) const;
-  ResultInfo WriteDocument();
+  /// Writes the document beside its file.
+  ResultInfo StageDocument(std::optional<PartFile>& part);
+  /// Puts every staged file in place, the document last.
+  ResultInfo CommitStaged(std::vector<AeroTriangulation::StagedSave>& staged, PartFile& document);
+  Path relativeToProject(const Path& path) const;
+  /// Lists the files of a save while it puts them in place.
+  static Path GetJournalPath(const Path& file);
+  /// Puts in place the files of a save that its process did not live to finish.
+  static void CompleteInterruptedSave(const Path& file);
   void UpdateUniquePhotoId();
   AeroTriangulation* FindPhotoGroupsAT() const;
   bool InitATPhotoGroups(AeroTriangulation& block, const std::optional<std::wstring>& photoBlock);

@@ -47,8 +47,7 @@ bool ProjectLock::Hold::Take(const Path& target, LockType type, Timeout timeout)
   return true;
 }
 
-bool ProjectLock::Acquire(const Path& file, LockType type, Timeout timeout,
-                          ProjectLock* earlier) {
+bool ProjectLock::Acquire(const Path& file, LockType type, Timeout timeout, ProjectLock* earlier) {
   const Path absolute = absolutePath(file);
   Hold document;
   if (!document.Take(absolute, type, timeout)) return false;

@@ -1,4 +1,5 @@
 #include <map>
+#include <sstream>
 
 #include "core/geodesy/SpatialReferenceTree.h"
 #include "foundation/platform/FileSystem.h"
@@ -26,6 +27,8 @@ constexpr char kDocumentExtension[] = ".prj";
 constexpr wchar_t kLockFailedText[] = L"Lock Project File Failed";
 constexpr wchar_t kWriteFailedText[] = L"Write Project File Failed";
 constexpr wchar_t kCopyFailedText[] = L"Copy Project Data Failed";
+/// Beside the project's document while a save replaces its files.
+constexpr char kJournalSuffix[] = ".commit";
 
 template <class Fields, class Entry>
 void listEntryFields(Fields&& fields, Entry& entry) {
@@ -177,6 +180,7 @@ ResultInfo Project::Open(const Path& file, std::wstring& message) {
     message = alreadyOpenMessage(file);
     return {ResultInfo::kLockFailed, kLockFailedText};
   }
+  CompleteInterruptedSave(file);
   Tree document;
   if (!loadPropertyTree(file, document, Storage::Enciphered, ownDocument())) {
     message = translate(L"工程文件损坏");
@@ -201,16 +205,52 @@ ResultInfo Project::Save() {
     StayWhereItWas(earlierHold);
     return result;
   }
-  // The project's document must not name a block before the block's own lies under that name:
-  // one that has moved, or that has never been written.
-  for (const auto& block : blocks_) {
-    if (!block->moved_ && !(block->IsLoaded() && isAbsent(block->GetATFilePath()))) continue;
-    if (ResultInfo result = block->Save(); !result.Succeeded()) return result;
+  // Everything is written beside its file before any file is replaced, so that a failure leaves
+  // the project as it was: an import, say, whole or not at all.
+  std::vector<AeroTriangulation::StagedSave> staged(blocks_.size());
+  for (std::size_t index = 0; index < blocks_.size(); ++index) {
+    if (ResultInfo result = blocks_[index]->Stage(staged[index]); !result.Succeeded()) {
+      return result;
+    }
   }
-  if (ResultInfo result = WriteDocument(); !result.Succeeded()) return result;
-  for (const auto& block : blocks_) {
-    if (ResultInfo result = block->Save(); !result.Succeeded()) return result;
+  std::optional<PartFile> document;
+  if (ResultInfo result = StageDocument(document); !result.Succeeded()) return result;
+  return CommitStaged(staged, *document);
+}
+
+ResultInfo Project::CommitStaged(std::vector<AeroTriangulation::StagedSave>& staged,
+                                 PartFile& document) {
+  // The project's document goes last, so that it never names a block before the block's own
+  // document lies under that name. Killed on the way, the save is completed by the next `Load`.
+  const Path journal = GetJournalPath(GetProjectFilePath());
+  std::string listing;
+  for (const auto& save : staged) {
+    for (const Path& target : save.targets)
+      listing += toUTF8(toWide(relativeToProject(target))) + '\n';
   }
+  listing += toUTF8(toWide(GetProjectFilePath().filename())) + '\n';
+  if (!replaceFile(journal, listing)) {
+    logError("the save cannot be recorded before it replaces files:", journal);
+    return {ResultInfo::kWriteFailed, kWriteFailedText};
+  }
+  // Only a save cut short by the end of its process is to be completed; a failed one is undone.
+  const auto takeBack = [&](std::size_t committed) {
+    for (std::size_t index = 0; index < committed; ++index) blocks_[index]->TakeBack(staged[index]);
+    removeFile(journal);
+  };
+  for (std::size_t index = 0; index < blocks_.size(); ++index) {
+    if (ResultInfo result = blocks_[index]->Commit(staged[index]); !result.Succeeded()) {
+      takeBack(index);
+      return result;
+    }
+  }
+  if (!document.Finish()) {
+    takeBack(blocks_.size());
+    logDebug(kWriteFailedText);
+    return {ResultInfo::kWriteFailed, kWriteFailedText};
+  }
+  removeFile(journal);
+  savedOnce_ = true;
   return {};
 }
 
@@ -393,17 +433,41 @@ std::optional<Path> Project::FindOtherProject() const {
   return std::nullopt;
 }
 
-ResultInfo Project::WriteDocument() {
+ResultInfo Project::StageDocument(std::optional<PartFile>& part) {
   const Path file = GetProjectFilePath();
-  if (!savedOnce_) keepBackup(file);
   Tree document;
   addTreeValue(document, kRootKey, *this);
-  if (!savePropertyTreeByPartFile(document, file, Storage::Enciphered)) {
+  part.emplace(file);
+  if (!savePropertyTree(part->GetTempPath(), document, Storage::Enciphered)) {
     logDebug(kWriteFailedText);
     return {ResultInfo::kWriteFailed, kWriteFailedText};
   }
-  savedOnce_ = true;
+  if (!savedOnce_) keepBackup(file);
   return {};
+}
+
+Path Project::relativeToProject(const Path& path) const {
+  return absolutePath(path).lexically_normal().lexically_relative(
+      absolutePath(projectDir_).lexically_normal());
+}
+
+Path Project::GetJournalPath(const Path& file) { return withSuffix(file, kJournalSuffix); }
+
+void Project::CompleteInterruptedSave(const Path& file) {
+  const Path journal = GetJournalPath(file);
+  const auto listing = readFile(journal);
+  if (!listing) return;
+  logWarning("a save of the project was cut short, and is completed now:", file);
+  std::istringstream lines(*listing);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    const Path target = file.parent_path() / toPath(utf8ToWide(line));
+    const Path part = withSuffix(target, ".tmp");
+    if (pathExists(part) && !renameFileWithRetry(part, target, PartFile::kCommitTimeout)) {
+      logError("a file of the cut save cannot take its place:", target);
+    }
+  }
+  removeFile(journal);
 }
 
 }  // namespace quiltmere::master

@@ -17,6 +17,7 @@ using test::readBytes;
 using test::writeBytes;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 using ProjectTest = ProjectFixture;
 
 Tree& entryOfA(Tree& document) {
@@ -192,9 +193,7 @@ TEST_F(ProjectTest, ARenamedProjectHasOneWriterWhicheverDocumentIsOpened) {
   ASSERT_TRUE(project_->Save().Succeeded());
   ASSERT_TRUE(pathExists(file_));
   const Path renamed = folder_ / "renamed.prj";
-  const struct {
-    Path held, opened;
-  } cases[] = {{renamed, file_}, {file_, renamed}};
+  const struct { Path held, opened; } cases[] = {{renamed, file_}, {file_, renamed}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.held.string());
     project_ = NewProject();
@@ -266,6 +265,20 @@ TEST_F(ProjectTest, ANewFolderReceivesEveryBlockWithItsResult) {
   EXPECT_EQ(project_->GetPhotoGroups()->GetNumPhotos(), 4);
   EXPECT_EQ(Block().GetPhotoGroups()->GetNumPhotos(), 4);
   EXPECT_EQ(Block().GetTracks()->size(), 1u);
+}
+
+TEST_F(ProjectTest, ABlockThatIsNeverReadMovesWholeWithoutAWord) {
+  ASSERT_TRUE(project_->Save().Succeeded());
+  project_.reset();
+  EditDocument(file_, [](Tree& document) { entryOfA(document).put("NeedLoad", false); });
+  const std::string before = readBytes(blockFile_);
+  Reopen();
+  log_.Take();
+  project_->SetProjectDir(folder_ / "moved");
+  ASSERT_TRUE(project_->Save().Succeeded());
+  EXPECT_THAT(log_.Text(), Not(HasSubstr("cannot be read")));
+  EXPECT_THAT(log_.Text(), Not(HasSubstr("[ERROR]")));
+  EXPECT_EQ(readBytes(folder_ / "moved/Project/Intermediate/AeroTriangulation/A/A.bin"), before);
 }
 
 TEST_F(ProjectTest, AProductionOutsideTheDataMovesWithTheProject) {

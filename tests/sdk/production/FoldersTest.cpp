@@ -152,7 +152,8 @@ TEST_F(Steps, ARefusedMoveLeavesTheProjectWhereItWas) {
   });
   EXPECT_EQ(told, "refused, stayed, removed");
   EXPECT_TRUE(boost::filesystem::is_empty(elsewhere.Path()));
-  EXPECT_FALSE(boost::filesystem::exists(folder_ / "Project/Intermediate/AeroTriangulation/Survey"));
+  EXPECT_FALSE(
+      boost::filesystem::exists(folder_ / "Project/Intermediate/AeroTriangulation/Survey"));
   std::wstring message;
   const RefPtr<master::Project> reopened = NewProject();
   ASSERT_TRUE(reopened->Load(file_, message).Succeeded());
