@@ -302,7 +302,7 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   /// previous document is put back.
   ResultInfo CommitDocument(StagedSave& staged);
   /// After a commit, when the project's save fails later: the previous files are put back, and
-  /// the block counts as unsaved.
+  /// the block counts as unsaved. A block whose earlier tie points were replaced stays as saved.
   void TakeBack(const StagedSave& staged);
   /// Of the document as it would be written now; takes as long as writing it, and little memory.
   DocumentStamps Stamps() const;

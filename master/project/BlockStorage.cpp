@@ -323,12 +323,13 @@ ResultInfo AeroTriangulation::CommitDocument(StagedSave& staged) {
 }
 
 void AeroTriangulation::TakeBack(const StagedSave& staged) {
-  if (!staged.staged) return;
+  // Tie points that were there before have no copy to come back from, and the document stays with
+  // the tie points that it goes with.
+  if (!staged.staged || (staged.result && staged.resultExisted)) return;
   modified_ = true;
   if (staged.result) {
     tracksChanged_ = true;
-    // Tie points that were there before have no copy to come back from.
-    if (!staged.resultExisted) removeFile(GetResultCalibrationPath());
+    removeFile(GetResultCalibrationPath());
   }
   if (!staged.document) return;
   const Path file = GetATFilePath();
