@@ -62,8 +62,10 @@ AeroTriangulation* AeroTriangulation::Create(const Entry& entry, Project* projec
   block->completed_ = entry.completed;
   block->needLoad_ = entry.needLoad;
   block->fingerprint_ = block->Stamps().fingerprint;
-  // Such a block is not empty: its content is out of reach.
-  if (!isValidBlockName(folder)) block->state_ = State::Unloaded;
+  // Such a block is not empty: its content is out of reach, or lost, and must not be saved as
+  // empty over its folders.
+  const bool stored = block->needLoad_ && !block->GetATFilePath().empty();
+  if (!isValidBlockName(folder) || stored) block->state_ = State::Unloaded;
   return block.release();
 }
 

@@ -268,14 +268,42 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   /// Gives the sink the whole document, element by element.
   void EmitDocument(XmlSink& sink) const;
   bool HasChanged() const;
-  /// Puts the written files in place: the document, with the previous one kept as its backup, and
-  /// then the tie points. When the tie points cannot follow, the previous document is put back.
-  ResultInfo CommitDocument(std::optional<PartFile>& document, std::optional<PartFile>& result);
   /// What tells one document of the block from another: all of it, and what the tiling uses.
   struct DocumentStamps {
     std::uint64_t fingerprint;
     std::uint64_t survey;
   };
+  /// The files that a save has written beside those they are to replace.
+  struct StagedSave {
+    /// False when the save has nothing to put in place.
+    bool staged = false;
+    bool tileDataSaved = true;
+    /// The previous document has been copied to its backup.
+    bool backedUp = false;
+    /// The previous document has been set aside as damaged.
+    bool setAside = false;
+    bool documentExisted = false;
+    bool resultExisted = false;
+    DocumentStamps stamps{};
+    std::optional<PartFile> document;
+    std::optional<PartFile> result;
+    /// Those that the committed files replace.
+    std::vector<Path> targets;
+    std::vector<Path> currentCaches;
+  };
+  /// Writes all that `Commit` puts in place, and keeps the previous document as its backup. A
+  /// failure leaves the block's files as they were.
+  ResultInfo Stage(StagedSave& staged);
+  /// Keeps the previous document as its backup, or aside when it was found damaged.
+  ResultInfo KeepEarlierDocument(StagedSave& staged);
+  /// Puts the written files in place, and notes the block saved.
+  ResultInfo Commit(StagedSave& staged);
+  /// Puts the document in place, then the tie points. When the tie points cannot follow, the
+  /// previous document is put back.
+  ResultInfo CommitDocument(StagedSave& staged);
+  /// After a commit, when the project's save fails later: the previous files are put back, and
+  /// the block counts as unsaved. A block whose earlier tie points were replaced stays as saved.
+  void TakeBack(const StagedSave& staged);
   /// Of the document as it would be written now; takes as long as writing it, and little memory.
   DocumentStamps Stamps() const;
   /// Writes the document beside its file, for `Save` to put in place, and takes its stamps on the
@@ -331,8 +359,6 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   State state_ = State::Loaded;
   bool needLoad_ = true;
   bool modified_ = false;
-  /// The block's only document lies in an earlier folder.
-  bool moved_ = false;
   /// Stored in the project's document where it is not the block's name.
   std::wstring folder_;
   /// The document under the block's name was read or written by this block, so it may become the

@@ -1,10 +1,14 @@
+#include <chrono>
 #include <functional>
 #include <optional>
+
+#include <boost/date_time/posix_time/conversion.hpp>
 
 #include "foundation/platform/FileSystem.h"
 #include "foundation/platform/Host.h"
 #include "foundation/storage/TreeFile.h"
 #include "foundation/text/Log.h"
+#include "foundation/text/TreeTime.h"
 #include "master/photo/PhotoGroups.h"
 #include "master/project/AeroTriangulation.h"
 #include "master/project/Backup.h"
@@ -19,6 +23,19 @@ constexpr char kRootKey[] = "AeroTriangulation";
 constexpr char kModifiedTimeKey[] = "LastModifiedTime";
 constexpr wchar_t kLoadFailedText[] = L"Load AT File Failed";
 constexpr wchar_t kWriteFailedText[] = L"Failed to write AT file";
+constexpr char kDamagedSuffix[] = ".damaged";
+
+/// The local time at which a file was last written, or nothing.
+std::string writtenAt(const Path& file) {
+  const auto time = lastWriteTime(file);
+  if (!time) return "an unknown time";
+  return formatLocalTime(
+      boost::posix_time::from_time_t(std::chrono::system_clock::to_time_t(*time)));
+}
+
+bool holdsBlock(const std::optional<StreamedBlockDocument>& document) {
+  return document && findChild(document->rest, kRootKey);
+}
 
 ResultInfo failure(ResultInfo::Code code, const std::wstring& message) {
   logError(message);
@@ -154,6 +171,9 @@ ResultInfo AeroTriangulation::Load() {
   if (HasChanged()) return {ResultInfo::kLoadFailed, kLoadFailedText};
   const std::wstring name = name_;
   ResultInfo result = ReadDocument(GetATFilePath());
+  if (result.code == ResultInfo::kFileMissing) {
+    logError("the AT file and its backup are missing:", GetATFilePath());
+  }
   if (!result.Succeeded()) return result;
   // The name decides where the block is written, so the document's own must not replace it.
   name_ = name;
@@ -175,8 +195,19 @@ ResultInfo AeroTriangulation::ReadDocument(const Path& file) {
   if (!pathExists(file)) return {ResultInfo::kFileMissing, L" AT File Not Exists"};
   // Read apart from the block, so that a document found damaged half way leaves nothing in it.
   std::optional<StreamedBlockDocument> document = streamBlockDocument(file, *this);
-  const bool damaged = !document;
-  if (damaged) document = streamBlockDocument(backupOf(file), *this);
+  // A document cut short may still be sound markup, with nothing of the block in it.
+  const bool damaged = !holdsBlock(document);
+  if (damaged) {
+    const Path backup = backupOf(file);
+    std::optional<StreamedBlockDocument> earlier = streamBlockDocument(backup, *this);
+    if (holdsBlock(earlier)) {
+      logWarning("the AT file cannot be read, so the AT is the one saved before, at ",
+                 writtenAt(backup), ": ", backup);
+      document = std::move(earlier);
+    } else if (!document) {
+      document = std::move(earlier);
+    }
+  }
   if (!document) return {ResultInfo::kLoadFailed, kLoadFailedText};
   logDebug(" load from property");
   const Tree* root = findChild(document->rest, kRootKey);
@@ -193,39 +224,66 @@ ResultInfo AeroTriangulation::ReadDocument(const Path& file) {
 }
 
 ResultInfo AeroTriangulation::Save() {
+  StagedSave staged;
+  if (ResultInfo result = Stage(staged); !result.Succeeded()) return result;
+  return Commit(staged);
+}
+
+ResultInfo AeroTriangulation::Stage(StagedSave& staged) {
   if (!IsLoaded()) {
     if (!HasChanged()) return {};
     logError("AT content cannot be read:", name_);
     return failure(ResultInfo::kLoadFailed, kLoadFailedText);
   }
+  staged.staged = true;
   // The document must hold the tiles that go with its settings, so stale ones are divided first.
-  const bool tileDataSaved = UpdateTileData();
-  DocumentStamps stamps{};
+  staged.tileDataSaved = UpdateTileData();
   if (!modified_) {
-    stamps = Stamps();
-    if (stamps.fingerprint != fingerprint_) MarkModified();
+    staged.stamps = Stamps();
+    if (staged.stamps.fingerprint != fingerprint_) MarkModified();
   }
-
   // The document and the tie points are both written before either takes its place, so that a
   // failure leaves the two as they were, and neither goes with the other of another save.
-  std::optional<PartFile> documentPart;
-  std::optional<PartFile> resultPart;
   if (modified_) {
-    if (ResultInfo result = WriteDocument(documentPart, stamps); !result.Succeeded()) {
+    if (ResultInfo result = WriteDocument(staged.document, staged.stamps); !result.Succeeded()) {
       return result;
     }
+    staged.targets.push_back(GetATFilePath());
   }
-  const std::vector<Path> currentCaches = ExpireTilingCaches(stamps.survey);
-  if (!SaveResultCalibration(resultPart))
+  staged.currentCaches = ExpireTilingCaches(staged.stamps.survey);
+  if (!SaveResultCalibration(staged.result)) {
     return failure(ResultInfo::kWriteFailed, kWriteFailedText);
-  if (ResultInfo result = CommitDocument(documentPart, resultPart); !result.Succeeded()) {
-    return result;
   }
-  for (const Path& folder : currentCaches) TilingCache::Validate(folder, GetATFilePath());
-  if (!tileDataSaved) return failure(ResultInfo::kWriteFailed, kWriteFailedText);
-  NoteStored(stamps);
+  if (staged.result) staged.targets.push_back(GetResultCalibrationPath());
+  return KeepEarlierDocument(staged);
+}
+
+ResultInfo AeroTriangulation::KeepEarlierDocument(StagedSave& staged) {
+  staged.resultExisted = pathExists(GetResultCalibrationPath());
+  if (!staged.document) return {};
+  const Path file = GetATFilePath();
+  staged.documentExisted = pathExists(file);
+  staged.backedUp = ownsDocument_ && !documentDamaged_ && staged.documentExisted;
+  if (staged.backedUp && !copyOver(file, backupOf(file))) return {ResultInfo::kWriteFailed};
+  // The damaged document may still hold what its owner needs, and the backup is the save before.
+  staged.setAside = ownsDocument_ && documentDamaged_ && staged.documentExisted;
+  if (staged.setAside && !copyOver(file, withSuffix(file, kDamagedSuffix))) {
+    return failure(ResultInfo::kWriteFailed, kWriteFailedText);
+  }
+  // A block of this name that was renamed since left it, and later could be restored from it.
+  if (!ownsDocument_ && removeFile(backupOf(file))) {
+    return failure(ResultInfo::kWriteFailed, kWriteFailedText);
+  }
+  return {};
+}
+
+ResultInfo AeroTriangulation::Commit(StagedSave& staged) {
+  if (!staged.staged) return {};
+  if (ResultInfo result = CommitDocument(staged); !result.Succeeded()) return result;
+  for (const Path& folder : staged.currentCaches) TilingCache::Validate(folder, GetATFilePath());
+  if (!staged.tileDataSaved) return failure(ResultInfo::kWriteFailed, kWriteFailedText);
+  NoteStored(staged.stamps);
   modified_ = false;
-  moved_ = false;
   return {};
 }
 
@@ -247,26 +305,17 @@ ResultInfo AeroTriangulation::WriteDocument(std::optional<PartFile>& part, Docum
   return {};
 }
 
-ResultInfo AeroTriangulation::CommitDocument(std::optional<PartFile>& document,
-                                             std::optional<PartFile>& result) {
-  const Path file = GetATFilePath();
-  const bool backedUp = document && ownsDocument_ && !documentDamaged_ && pathExists(file);
-  if (backedUp && !copyOver(file, backupOf(file))) return {ResultInfo::kWriteFailed};
-  if (document && !ownsDocument_) {
-    // A block of this name that was renamed since left it, and later could be restored from it.
-    if (const auto error = removeFile(backupOf(file))) {
-      return failure(ResultInfo::kWriteFailed, kWriteFailedText);
-    }
-  }
-  if (document) {
-    if (!document->Finish()) return failure(ResultInfo::kWriteFailed, kWriteFailedText);
+ResultInfo AeroTriangulation::CommitDocument(StagedSave& staged) {
+  if (staged.document) {
+    if (!staged.document->Finish()) return failure(ResultInfo::kWriteFailed, kWriteFailedText);
     documentDamaged_ = false;
     ownsDocument_ = true;
   }
-  if (!result) return {};
-  if (!result->Finish()) {
+  if (!staged.result) return {};
+  if (!staged.result->Finish()) {
     // The old tie points stay, so the document that goes with them comes back from its backup.
-    if (document && !(backedUp && copyOver(backupOf(file), file))) {
+    const Path file = GetATFilePath();
+    if (staged.document && !(staged.backedUp && copyOver(backupOf(file), file))) {
       logError("the AT file no longer goes with its tie points:", file);
     }
     return failure(ResultInfo::kWriteFailed, kWriteFailedText);
@@ -275,9 +324,25 @@ ResultInfo AeroTriangulation::CommitDocument(std::optional<PartFile>& document,
   return {};
 }
 
+void AeroTriangulation::TakeBack(const StagedSave& staged) {
+  // Tie points that were there before have no copy to come back from, and the document stays with
+  // the tie points that it goes with.
+  if (!staged.staged || (staged.result && staged.resultExisted)) return;
+  modified_ = true;
+  if (staged.result) {
+    tracksChanged_ = true;
+    removeFile(GetResultCalibrationPath());
+  }
+  if (!staged.document) return;
+  const Path file = GetATFilePath();
+  bool restored = !staged.documentExisted && !removeFile(file);
+  if (staged.backedUp) restored = copyOver(backupOf(file), file);
+  if (staged.setAside) restored = copyOver(withSuffix(file, kDamagedSuffix), file);
+  if (!restored) logError("the AT file cannot be put back as it was before the save:", file);
+}
+
 void AeroTriangulation::MarkMoved() {
   MarkModified();
-  moved_ = true;
   ++revision_;
   for (const auto& reconstruction : reconstructions_) reconstruction->MarkMoved();
   documentDamaged_ = false;

@@ -41,10 +41,20 @@ constexpr std::array<BlockFolder, 4> kBlockFolderKinds = {
 constexpr std::array<BlockFolder, 2> kReconstructionFolderKinds = {
     &ProjectFolders::GetReconstructionsDir, &ProjectFolders::GetReconstructionResultsDir};
 
+/// Whether the folder holds anything but the part files of a save that never took their places.
+bool holdsFiles(const Path& folder) {
+  if (isAbsent(folder)) return false;
+  const auto entries = listFolder(folder);
+  if (!entries) return true;
+  return std::any_of(entries->begin(), entries->end(), [](const Path& entry) {
+    return entry.extension() != ".tmp" || !isFile(entry);
+  });
+}
+
 bool anyExists(const ProjectFolders& folders, const std::wstring& folder) {
   const auto exists = [&](BlockFolder kind) {
     const Path path = (folders.*kind)(folder);
-    return !path.empty() && !isAbsent(path);
+    return !path.empty() && holdsFiles(path);
   };
   return std::any_of(kBlockFolderKinds.begin(), kBlockFolderKinds.end(), exists) ||
          std::any_of(kReconstructionFolderKinds.begin(), kReconstructionFolderKinds.end(), exists);

@@ -10,6 +10,7 @@
 #include "master/KernelBase.h"
 #include "master/NamedLists.h"
 #include "master/OwnerPtr.h"
+#include "master/project/AeroTriangulation.h"
 #include "master/project/ProjectFolders.h"
 #include "master/project/ProjectLock.h"
 
@@ -19,7 +20,6 @@ class SpatialReference;
 
 namespace quiltmere::master {
 
-class AeroTriangulation;
 class PhotoGroups;
 class PointClouds;
 
@@ -49,7 +49,8 @@ class Project : public KernelBaseRef, public Owner {
   /// The next `Save` copies the project's data from the old folder, with the productions and the
   /// queue that lie in it, and then writes the project and its blocks there. It leaves the old
   /// folder alone, and fails, with an ERROR line, when something cannot be read or copied, when the
-  /// new folder holds another project, or while a job of the project is planned or running.
+  /// new folder holds another project, or while a job of the project is planned or running. After
+  /// such a failure the project is back in the old folder, as before this call.
   void SetProjectDir(const Path& folder);
   ProjectFolders GetFolders() const { return ProjectFolders(projectDir_); }
   /// Empty while the project has no folder.
@@ -125,14 +126,29 @@ class Project : public KernelBaseRef, public Owner {
   bool ReadEveryBlock(std::vector<RefPtr<AeroTriangulation>>& stored);
   /// The document of another project beside this one's, whose data this project would replace.
   std::optional<Path> FindOtherProject() const;
-  ResultInfo LockForSaving();
+  /// Moves the data when the folder has changed, and takes the lock of the file to be written.
+  /// The hold of an earlier folder passes into `earlierHold`.
+  ResultInfo Relocate(ProjectLock& earlierHold);
+  /// After a refused move: the project is where it was, with its lock.
+  void StayWhereItWas(ProjectLock& earlierHold);
+  ResultInfo LockForSaving(ProjectLock& earlierHold);
+  /// Fails, with an ERROR line, when the folder holds another project's document.
+  ResultInfo RefuseOtherProject() const;
   ResultInfo CarryOverData(const std::vector<Path>& outputsElsewhere);
   /// A queue that lies in the old folder moves along when no job waits or runs in it, so that the
   /// old folder may go. False, with an ERROR line, when it cannot be copied.
   bool CarryQueue();
   /// The folders, relative to the project's, of the outputs that do not lie with its data.
   std::vector<Path> OutputsElsewhere(const std::vector<RefPtr<AeroTriangulation>>& stored) const;
-  ResultInfo WriteDocument();
+  /// Writes the document beside its file.
+  ResultInfo StageDocument(std::optional<PartFile>& part);
+  /// Puts every staged file in place, the document last.
+  ResultInfo CommitStaged(std::vector<AeroTriangulation::StagedSave>& staged, PartFile& document);
+  Path relativeToProject(const Path& path) const;
+  /// Lists the files of a save while it puts them in place.
+  static Path GetJournalPath(const Path& file);
+  /// Puts in place the files of a save that its process did not live to finish.
+  static void CompleteInterruptedSave(const Path& file);
   void UpdateUniquePhotoId();
   AeroTriangulation* FindPhotoGroupsAT() const;
   bool InitATPhotoGroups(AeroTriangulation& block, const std::optional<std::wstring>& photoBlock);

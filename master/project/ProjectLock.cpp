@@ -12,6 +12,16 @@ std::optional<std::wstring> ProjectLock::ReadHolder(const Path& file) {
   return utf8ToWide(note->substr(0, note->find_first_of("\r\n")));
 }
 
+ProjectLock& ProjectLock::operator=(ProjectLock&& other) noexcept {
+  if (this == &other) return *this;
+  guarded([this] { Release(); });
+  document_ = std::move(other.document_);
+  data_ = std::move(other.data_);
+  file_ = std::move(other.file_);
+  other.file_.clear();
+  return *this;
+}
+
 ProjectLock::~ProjectLock() {
   guarded([this] { Release(); });
 }
@@ -21,22 +31,41 @@ bool ProjectLock::Holds(const Path& file) const {
 }
 
 bool ProjectLock::HoldsFileIn(const Path& folder) const {
-  return semaphore_ && isSameFile(absolutePath(folder), file_.parent_path());
+  return IsHeld() && isSameFile(absolutePath(folder), file_.parent_path());
 }
 
-bool ProjectLock::Acquire(const Path& file, LockType type, Timeout timeout) {
-  const Path absolute = absolutePath(file);
-  auto semaphore = std::make_unique<SemaphoreFile>(absolute, LockType::FileLock);
-  if (!semaphore->Lock(LockMode::Exclusive, timeout)) return false;
-  std::unique_ptr<SemaphoreFile> folderSemaphore;
+bool ProjectLock::Hold::Take(const Path& target, LockType type, Timeout timeout) {
+  auto fileLock = std::make_unique<SemaphoreFile>(target, LockType::FileLock);
+  if (!fileLock->Lock(LockMode::Exclusive, timeout)) return false;
+  std::unique_ptr<SemaphoreFile> folderLock;
   if (type == LockType::FolderLock) {
-    folderSemaphore = std::make_unique<SemaphoreFile>(absolute, LockType::FolderLock);
-    if (!folderSemaphore->Lock(LockMode::Exclusive, timeout)) return false;
+    folderLock = std::make_unique<SemaphoreFile>(target, LockType::FolderLock);
+    if (!folderLock->Lock(LockMode::Exclusive, timeout)) return false;
   }
-  // In the same folder the note stays true.
-  if (!LiesBeside(absolute)) Release();
-  semaphore_ = std::move(semaphore);
-  folderSemaphore_ = std::move(folderSemaphore);
+  file = std::move(fileLock);
+  folder = std::move(folderLock);
+  return true;
+}
+
+bool ProjectLock::Acquire(const Path& file, LockType type, Timeout timeout, ProjectLock* earlier) {
+  const Path absolute = absolutePath(file);
+  Hold document;
+  if (!document.Take(absolute, type, timeout)) return false;
+  // In the same folder the data's hold and the note stay true.
+  if (LiesBeside(absolute)) {
+    document_ = std::move(document);
+    file_ = absolute;
+    return true;
+  }
+  Hold data;
+  if (!data.Take(GetNotePath(absolute.parent_path()), type, timeout)) return false;
+  if (earlier) {
+    *earlier = std::move(*this);
+  } else {
+    Release();
+  }
+  document_ = std::move(document);
+  data_ = std::move(data);
   file_ = absolute;
   return true;
 }
@@ -47,11 +76,12 @@ void ProjectLock::WriteNote() const {
 }
 
 void ProjectLock::Release() {
-  if (!semaphore_) return;
+  if (!IsHeld()) return;
   // The note goes first, or it might already be the next holder's.
   removeFile(GetNotePath(file_.parent_path()));
-  folderSemaphore_.reset();
-  semaphore_.reset();
+  data_ = {};
+  document_ = {};
+  file_.clear();
 }
 
 bool ProjectLock::LiesBeside(const Path& file) const {

@@ -1,5 +1,7 @@
 #include "master/project/ProjectQueue.h"
 
+#include <set>
+
 #include "foundation/text/Log.h"
 #include "job/JobId.h"
 #include "master/project/AeroTriangulation.h"
@@ -34,7 +36,10 @@ void addJobsOf(const TileList& tiles, std::vector<std::wstring>& jobs) {
 std::vector<std::wstring> unfinishedIn(const job::FileJobTaskManager& queue,
                                        const std::vector<std::wstring>& jobs) {
   std::vector<std::wstring> unfinished;
+  // A reconstruction's tiles and its productions' tiles name the same jobs.
+  std::set<std::wstring> seen;
   for (const std::wstring& id : jobs) {
+    if (!seen.insert(id).second) continue;
     if (job::checkJobId(id) && queue.GetLayout().Locate(id, kUnfinished)) unfinished.push_back(id);
   }
   return unfinished;

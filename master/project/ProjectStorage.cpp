@@ -1,4 +1,5 @@
 #include <map>
+#include <sstream>
 
 #include "core/geodesy/SpatialReferenceTree.h"
 #include "foundation/platform/FileSystem.h"
@@ -26,6 +27,8 @@ constexpr char kDocumentExtension[] = ".prj";
 constexpr wchar_t kLockFailedText[] = L"Lock Project File Failed";
 constexpr wchar_t kWriteFailedText[] = L"Write Project File Failed";
 constexpr wchar_t kCopyFailedText[] = L"Copy Project Data Failed";
+/// Beside the project's document while a save replaces its files.
+constexpr char kJournalSuffix[] = ".commit";
 
 template <class Fields, class Entry>
 void listEntryFields(Fields&& fields, Entry& entry) {
@@ -154,18 +157,14 @@ void Project::SetProjectDir(const Path& folder) {
   } else if (moves && (folder == dataSource_ || isSameFile(folder, dataSource_))) {
     dataSource_.clear();
   }
-  // What is not read now would be looked for in the new folder before the save has copied it.
+  // What is not read now would be looked for in the new folder before the save has copied it. A
+  // block that is never read, or cannot be, goes along as its files; the save reports the latter.
   if (moves) {
     for (const auto& block : blocks_) {
-      if (block->RequireContent()) block->LoadResultCalibration();
+      if (block->Load().Succeeded() && block->IsLoaded()) block->LoadResultCalibration();
     }
   }
   projectDir_ = folder;
-  if (moves) {
-    for (const auto& block : blocks_) {
-      if (block->IsLoaded()) block->MarkMoved();
-    }
-  }
 }
 
 ResultInfo Project::Load(const Path& file, std::wstring& message) {
@@ -200,6 +199,7 @@ ResultInfo Project::Open(const Path& file, std::wstring& message) {
     message = alreadyOpenMessage(file);
     return {ResultInfo::kLockFailed, kLockFailedText};
   }
+  CompleteInterruptedSave(file);
   Tree document;
   if (!loadPropertyTree(file, document, Storage::Enciphered, ownDocument())) {
     message = translate(L"工程文件损坏");
@@ -219,21 +219,73 @@ ResultInfo Project::Open(const Path& file, std::wstring& message) {
 }
 
 ResultInfo Project::Save() {
+  ProjectLock earlierHold;
+  if (ResultInfo result = Relocate(earlierHold); !result.Succeeded()) {
+    StayWhereItWas(earlierHold);
+    return result;
+  }
+  // Everything is written beside its file before any file is replaced, so that a failure leaves
+  // the project as it was: an import, say, whole or not at all.
+  std::vector<AeroTriangulation::StagedSave> staged(blocks_.size());
+  for (std::size_t index = 0; index < blocks_.size(); ++index) {
+    if (ResultInfo result = blocks_[index]->Stage(staged[index]); !result.Succeeded()) {
+      return result;
+    }
+  }
+  std::optional<PartFile> document;
+  if (ResultInfo result = StageDocument(document); !result.Succeeded()) return result;
+  return CommitStaged(staged, *document);
+}
+
+ResultInfo Project::CommitStaged(std::vector<AeroTriangulation::StagedSave>& staged,
+                                 PartFile& document) {
+  // The project's document goes last, so that it never names a block before the block's own
+  // document lies under that name. Killed on the way, the save is completed by the next `Load`.
+  const Path journal = GetJournalPath(GetProjectFilePath());
+  std::string listing;
+  for (const auto& save : staged) {
+    for (const Path& target : save.targets)
+      listing += toUTF8(toWide(relativeToProject(target))) + '\n';
+  }
+  listing += toUTF8(toWide(GetProjectFilePath().filename())) + '\n';
+  if (!replaceFile(journal, listing)) {
+    logError("the save cannot be recorded before it replaces files:", journal);
+    return {ResultInfo::kWriteFailed, kWriteFailedText};
+  }
+  // Only a save cut short by the end of its process is to be completed; a failed one is undone.
+  const auto takeBack = [&](std::size_t committed) {
+    for (std::size_t index = 0; index < committed; ++index) blocks_[index]->TakeBack(staged[index]);
+    removeFile(journal);
+  };
+  for (std::size_t index = 0; index < blocks_.size(); ++index) {
+    if (ResultInfo result = blocks_[index]->Commit(staged[index]); !result.Succeeded()) {
+      takeBack(index);
+      return result;
+    }
+  }
+  if (!document.Finish()) {
+    takeBack(blocks_.size());
+    logDebug(kWriteFailedText);
+    return {ResultInfo::kWriteFailed, kWriteFailedText};
+  }
+  removeFile(journal);
+  savedOnce_ = true;
+  return {};
+}
+
+ResultInfo Project::Relocate(ProjectLock& earlierHold) {
   std::vector<Path> outputsElsewhere;
   if (ResultInfo result = PrepareMove(outputsElsewhere); !result.Succeeded()) return result;
-  if (ResultInfo result = LockForSaving(); !result.Succeeded()) return result;
-  if (ResultInfo result = CarryOverData(outputsElsewhere); !result.Succeeded()) return result;
-  // The project's document must not name a block before the block's own lies under that name:
-  // one that has moved, or that has never been written.
-  for (const auto& block : blocks_) {
-    if (!block->moved_ && !(block->IsLoaded() && isAbsent(block->GetATFilePath()))) continue;
-    if (ResultInfo result = block->Save(); !result.Succeeded()) return result;
-  }
-  if (ResultInfo result = WriteDocument(); !result.Succeeded()) return result;
-  for (const auto& block : blocks_) {
-    if (ResultInfo result = block->Save(); !result.Succeeded()) return result;
-  }
-  return {};
+  if (ResultInfo result = LockForSaving(earlierHold); !result.Succeeded()) return result;
+  return CarryOverData(outputsElsewhere);
+}
+
+void Project::StayWhereItWas(ProjectLock& earlierHold) {
+  if (dataSource_.empty()) return;
+  // Jobs, removals and the next save must all find the data where it still is.
+  projectDir_ = dataSource_;
+  dataSource_.clear();
+  if (earlierHold.IsHeld()) lock_ = std::move(earlierHold);
 }
 
 ResultInfo Project::PrepareMove(std::vector<Path>& outputsElsewhere) {
@@ -304,6 +356,9 @@ ResultInfo Project::CarryOverData(const std::vector<Path>& outputsElsewhere) {
   if (!CarryQueue()) return {ResultInfo::kWriteFailed, kCopyFailedText};
   // Copied again, the data would replace what this save goes on to write.
   dataSource_.clear();
+  for (const auto& block : blocks_) {
+    if (block->IsLoaded()) block->MarkMoved();
+  }
   return {};
 }
 
@@ -346,7 +401,7 @@ std::vector<Path> Project::OutputsElsewhere(
   return folders;
 }
 
-ResultInfo Project::LockForSaving() {
+ResultInfo Project::LockForSaving(ProjectLock& earlierHold) {
   if (projectDir_.empty() || !createDirectories(projectDir_)) {
     return {ResultInfo::kCreateFolderFailed, L"Create Directory Failed"};
   }
@@ -356,28 +411,36 @@ ResultInfo Project::LockForSaving() {
   }
   const Path file = GetProjectFilePath();
   if (lock_.Holds(file)) return {};
-  // The lock guards one document, but the data beside it belongs to the whole folder.
-  if (const auto other = FindOtherProject()) {
-    logError("the folder holds the data of another project, which this one would replace:",
-             projectDir_, " (", *other, ")");
-    return {ResultInfo::kWriteFailed, L"Folder Of Another Project"};
-  }
-  if (!lock_.Acquire(file, jobLockType_, lockTimeout_)) {
+  // The lock guards the folder's data, which belongs to one project whatever its documents' names.
+  if (ResultInfo result = RefuseOtherProject(); !result.Succeeded()) return result;
+  const bool heldHere = lock_.HoldsFileIn(projectDir_);
+  if (!lock_.Acquire(file, jobLockType_, lockTimeout_, &earlierHold)) {
     return {ResultInfo::kLockFailed, kLockFailedText};
+  }
+  // Another may have saved its project here before the lock was had.
+  if (ResultInfo result = RefuseOtherProject(); !result.Succeeded()) {
+    if (!heldHere) lock_ = std::move(earlierHold);
+    return result;
   }
   savedOnce_ = false;
   return {};
 }
 
+ResultInfo Project::RefuseOtherProject() const {
+  const auto other = FindOtherProject();
+  if (!other) return {};
+  logError("the folder holds the data of another project, which this one would replace:",
+           projectDir_, " (", *other, ")");
+  return {ResultInfo::kWriteFailed, L"Folder Of Another Project"};
+}
+
 std::optional<Path> Project::FindOtherProject() const {
   const auto entries = listFolder(projectDir_);
   if (!entries) return std::nullopt;
-  const Path own = GetProjectFilePath().filename();
   for (const Path& entry : *entries) {
-    if (entry.extension() != kDocumentExtension || entry.filename() == own || !isFile(entry)) {
-      continue;
-    }
-    // Another name of this project, when it was renamed or copied, shares its data.
+    if (entry.extension() != kDocumentExtension || !isFile(entry)) continue;
+    // Another name of this project, when it was renamed or copied, shares its data; a document of
+    // this project's name may still be another project's.
     // Only its GUID is wanted, so its list of blocks is passed over as it is read.
     XmlRecordReader reader;
     reader.OnRecord({kRootKey, "AeroTriangulation"}, [](Tree&) {});
@@ -389,17 +452,41 @@ std::optional<Path> Project::FindOtherProject() const {
   return std::nullopt;
 }
 
-ResultInfo Project::WriteDocument() {
+ResultInfo Project::StageDocument(std::optional<PartFile>& part) {
   const Path file = GetProjectFilePath();
-  if (!savedOnce_) keepBackup(file);
   Tree document;
   addTreeValue(document, kRootKey, *this);
-  if (!savePropertyTreeByPartFile(document, file, Storage::Enciphered)) {
+  part.emplace(file);
+  if (!savePropertyTree(part->GetTempPath(), document, Storage::Enciphered)) {
     logDebug(kWriteFailedText);
     return {ResultInfo::kWriteFailed, kWriteFailedText};
   }
-  savedOnce_ = true;
+  if (!savedOnce_) keepBackup(file);
   return {};
+}
+
+Path Project::relativeToProject(const Path& path) const {
+  return absolutePath(path).lexically_normal().lexically_relative(
+      absolutePath(projectDir_).lexically_normal());
+}
+
+Path Project::GetJournalPath(const Path& file) { return withSuffix(file, kJournalSuffix); }
+
+void Project::CompleteInterruptedSave(const Path& file) {
+  const Path journal = GetJournalPath(file);
+  const auto listing = readFile(journal);
+  if (!listing) return;
+  logWarning("a save of the project was cut short, and is completed now:", file);
+  std::istringstream lines(*listing);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    const Path target = file.parent_path() / toPath(utf8ToWide(line));
+    const Path part = withSuffix(target, ".tmp");
+    if (pathExists(part) && !renameFileWithRetry(part, target, PartFile::kCommitTimeout)) {
+      logError("a file of the cut save cannot take its place:", target);
+    }
+  }
+  removeFile(journal);
 }
 
 }  // namespace quiltmere::master

@@ -229,6 +229,8 @@ TEST(SavingKills, LeaveEachDocumentOldOrNewAndTheProjectOpen) {
                         " ms into a save of ",
                         std::chrono::duration<double, std::milli>(saveTime).count(), " ms"));
     EXPECT_TRUE(isOldOrNew(state, oldState, newState)) << describe(state);
+    // The next process that opens the project completes a save that was cut short.
+    EXPECT_TRUE(state == oldState || state == newState) << describe(state);
     unfinished += state != newState;
   }
   // Kills that all came too late would show nothing.

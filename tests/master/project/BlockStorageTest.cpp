@@ -245,6 +245,61 @@ TEST_F(BlockStorage, ADamagedDocumentNeverReplacesTheGoodBackup) {
   EXPECT_EQ(Block().GetDescription(), L"repaired");
 }
 
+TEST_F(BlockStorage, ADamagedDocumentGivesTheSaveBeforeAndIsKeptAside) {
+  SaveTwice();
+  const std::string backup = readBytes(blockBackup_);
+  const std::string markup = decipher(readBytes(blockFile_)).value();
+  std::string flipped = markup;
+  flipped[flipped.find("<Description>") + 1] = '!';
+  const std::string declaration = markup.substr(0, markup.find("?>") + 2);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"cut by two bytes", readBytes(blockFile_).substr(0, readBytes(blockFile_).size() - 2)},
+      {"a byte flipped in its markup", encipher(flipped).value()},
+      {"only the container's header", encipher("").value()},
+      {"cut after the declaration", encipher(declaration).value()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(blockFile_, c.bytes);
+    writeBytes(blockBackup_, backup);
+    Reopen();
+    log_.Take();
+    EXPECT_EQ(Block().GetDescription(), L"older");
+    const std::string told = log_.Take();
+    EXPECT_THAT(told, HasSubstr("[WARNING]"));
+    EXPECT_THAT(told, HasSubstr("the AT is the one saved before, at "));
+    EXPECT_THAT(told, HasSubstr(blockBackup_.string()));
+    Block().SetDescription(L"repaired");
+    SaveAndReopen();
+    EXPECT_EQ(readBytes(withSuffix(blockFile_, ".damaged")), c.bytes);
+    EXPECT_EQ(readBytes(blockBackup_), backup);
+    EXPECT_EQ(Block().GetDescription(), L"repaired");
+  }
+}
+
+TEST_F(BlockStorage, ABlockWithoutDocumentsFailsAndNothingIsWrittenOverItsFolders) {
+  Block().SetTracks({{trackIn({0, 1})}});
+  SaveTwice();
+  removeFile(blockFile_);
+  removeFile(blockBackup_);
+  const std::string tiePoints = readBytes(resultFile_);
+  Reopen();
+  log_.Take();
+  EXPECT_EQ(Block().Load().code, 1);
+  const std::string told = log_.Take();
+  EXPECT_THAT(told, HasSubstr("[ERROR]"));
+  EXPECT_THAT(told, HasSubstr(blockFile_.string()));
+  const RefPtr<core::Calibration> calibration = core::Calibration::Create();
+  EXPECT_FALSE(Block().ConvertToCalibration(calibration.get(), FocalLengthRule::GuessWhenMissing,
+                                            TrackSelection::All));
+  Block().SetDescription(L"edited");
+  EXPECT_EQ(project_->Save().code, 2);
+  EXPECT_FALSE(pathExists(blockFile_));
+  EXPECT_EQ(readBytes(resultFile_), tiePoints);
+}
+
 /// The block's document as `writeTree` makes it, without what reading adds on purpose.
 std::string documentOf(const AeroTriangulation& block) {
   Tree document;

@@ -17,6 +17,7 @@ using test::readBytes;
 using test::writeBytes;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 using ProjectTest = ProjectFixture;
 
 Tree& entryOfA(Tree& document) {
@@ -24,6 +25,17 @@ Tree& entryOfA(Tree& document) {
     if (key == "AeroTriangulation" && entry.get("Name", "") == "A") return entry;
   }
   throw std::runtime_error("no entry");
+}
+
+/// A digest of each file below a folder, by its path relative to the folder.
+std::map<std::string, std::size_t> contentsUnder(const Path& folder) {
+  std::map<std::string, std::size_t> contents;
+  for (boost::filesystem::recursive_directory_iterator entry(folder), end; entry != end; ++entry) {
+    if (!boost::filesystem::is_regular_file(entry->path())) continue;
+    contents[entry->path().lexically_relative(folder).string()] =
+        std::hash<std::string>()(readBytes(entry->path()));
+  }
+  return contents;
 }
 
 TEST_F(ProjectTest, ChangesMadeInAnotherProcessAreThereOnReopening) {
@@ -90,10 +102,12 @@ TEST_F(ProjectTest, ASecondProcessIsRefusedAndToldWhoHoldsTheProject) {
 
 TEST_F(ProjectTest, AFailedLoadLeavesNothingThatCouldBeSavedOverTheFile) {
   ASSERT_TRUE(project_->Save().Succeeded());
-  writeBytes(folder_ / "damaged.prj", "not a project");
+  // Beside an open project, any document would be refused for the lock of the folder's data.
+  const Path loose = folder_ / "loose";
+  writeBytes(loose / "damaged.prj", "not a project");
   Tree other;
   other.put("Other", 1);
-  ASSERT_TRUE(savePropertyTree(folder_ / "other.prj", other, Storage::Enciphered));
+  ASSERT_TRUE(savePropertyTree(loose / "other.prj", other, Storage::Enciphered));
   const struct {
     const char* file;
     int code;
@@ -106,7 +120,8 @@ TEST_F(ProjectTest, AFailedLoadLeavesNothingThatCouldBeSavedOverTheFile) {
     SCOPED_TRACE(c.file);
     const RefPtr<Project> project = NewProject();
     std::wstring message;
-    const ResultInfo result = project->Load(folder_ / c.file, message);
+    const ResultInfo result =
+        project->Load((c.code == 5 ? folder_.Path() : loose) / c.file, message);
     EXPECT_EQ(result.code, c.code);
     EXPECT_EQ(result.message, c.text);
     EXPECT_EQ(message, translate(c.messageKey));
@@ -115,7 +130,8 @@ TEST_F(ProjectTest, AFailedLoadLeavesNothingThatCouldBeSavedOverTheFile) {
     EXPECT_EQ(project->Save().code, 3);
   }
   EXPECT_THAT(test::namesIn(folder_.Path()),
-              ElementsAre("Project", "damaged.prj", "other.prj", "site.prj", "site.prj.lock"));
+              ElementsAre("Project", "info.lock", "loose", "site.prj", "site.prj.lock"));
+  EXPECT_THAT(test::namesIn(loose), ElementsAre("damaged.prj", "other.prj"));
 }
 
 TEST_F(ProjectTest, SavingTakesTheLockOfTheFileItWrites) {
@@ -126,7 +142,8 @@ TEST_F(ProjectTest, SavingTakesTheLockOfTheFileItWrites) {
   other->SetName(L"site");
   ASSERT_TRUE(other->Save().Succeeded());
   other->SetProjectDir(folder_.Path());
-  EXPECT_EQ(other->Save().code, 5);
+  EXPECT_EQ(other->Save().code, 4) << "the document of its name is another project's";
+  EXPECT_EQ(other->GetProjectDir(), folder_ / "elsewhere");
   EXPECT_EQ(readBytes(file_), before);
 
   project_->SetProjectDir(folder_ / ".");
@@ -137,8 +154,64 @@ TEST_F(ProjectTest, SavingTakesTheLockOfTheFileItWrites) {
   project_->SetName(L"renamed");
   EXPECT_TRUE(project_->Save().Succeeded());
   // Free now, the file lies beside the document of another project, whose data would be replaced.
+  other->SetProjectDir(folder_.Path());
   EXPECT_EQ(other->Save().code, 4);
   EXPECT_TRUE(readBytes(file_) == saved);
+}
+
+TEST_F(ProjectTest, AProjectOfTheSameNameNeverReplacesAnother) {
+  const Path first = folder_ / "first";
+  project_->SetProjectDir(first);
+  Block().SetTracks({{trackIn({0, 1})}});
+  ASSERT_TRUE(project_->Save().Succeeded());
+  project_->SetDescription(L"second save, for backups");
+  ASSERT_TRUE(project_->Save().Succeeded());
+  project_.reset();
+  const auto before = contentsUnder(first);
+
+  const RefPtr<Project> moved = NewProject();
+  moved->SetName(L"site");
+  moved->SetProjectDir(folder_ / "second");
+  ASSERT_NE(moved->CreateAT(L"A"), nullptr);
+  ASSERT_TRUE(moved->Save().Succeeded());
+  const RefPtr<Project> fresh = NewProject();
+  fresh->SetName(L"site");
+  for (Project* project : {moved.get(), fresh.get()}) {
+    project->SetProjectDir(first);
+    log_.Take();
+    EXPECT_EQ(project->Save().code, 4);
+    EXPECT_THAT(log_.Text(), HasSubstr("[ERROR]"));
+    EXPECT_THAT(log_.Text(), HasSubstr(first.string()));
+    EXPECT_EQ(contentsUnder(first), before);
+  }
+  EXPECT_EQ(moved->GetProjectDir(), folder_ / "second");
+}
+
+TEST_F(ProjectTest, ARenamedProjectHasOneWriterWhicheverDocumentIsOpened) {
+  ASSERT_TRUE(project_->Save().Succeeded());
+  project_->SetName(L"renamed");
+  ASSERT_TRUE(project_->Save().Succeeded());
+  ASSERT_TRUE(pathExists(file_));
+  const Path renamed = folder_ / "renamed.prj";
+  const struct { Path held, opened; } cases[] = {{renamed, file_}, {file_, renamed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held.string());
+    project_ = NewProject();
+    std::wstring message;
+    ASSERT_TRUE(project_->Load(c.held, message).Succeeded());
+    test::ChildProcess second([&] {
+      std::wstring refusal;
+      return NewProject()->Load(c.opened, refusal).code == 5 &&
+             refusal.find(translate(L"工程已经被打开")) == 0;
+    });
+    EXPECT_TRUE(second.Succeeded());
+  }
+  project_.reset();
+  test::ChildProcess free([&] {
+    std::wstring message;
+    return NewProject()->Load(renamed, message).Succeeded();
+  });
+  EXPECT_TRUE(free.Succeeded());
 }
 
 TEST_F(ProjectTest, OnlyTheFirstSaveMakesTheBackupAndAFailedOneKeepsTheDocument) {
@@ -192,6 +265,20 @@ TEST_F(ProjectTest, ANewFolderReceivesEveryBlockWithItsResult) {
   EXPECT_EQ(project_->GetPhotoGroups()->GetNumPhotos(), 4);
   EXPECT_EQ(Block().GetPhotoGroups()->GetNumPhotos(), 4);
   EXPECT_EQ(Block().GetTracks()->size(), 1u);
+}
+
+TEST_F(ProjectTest, ABlockThatIsNeverReadMovesWholeWithoutAWord) {
+  ASSERT_TRUE(project_->Save().Succeeded());
+  project_.reset();
+  EditDocument(file_, [](Tree& document) { entryOfA(document).put("NeedLoad", false); });
+  const std::string before = readBytes(blockFile_);
+  Reopen();
+  log_.Take();
+  project_->SetProjectDir(folder_ / "moved");
+  ASSERT_TRUE(project_->Save().Succeeded());
+  EXPECT_THAT(log_.Text(), Not(HasSubstr("cannot be read")));
+  EXPECT_THAT(log_.Text(), Not(HasSubstr("[ERROR]")));
+  EXPECT_EQ(readBytes(folder_ / "moved/Project/Intermediate/AeroTriangulation/A/A.bin"), before);
 }
 
 TEST_F(ProjectTest, AProductionOutsideTheDataMovesWithTheProject) {

@@ -20,6 +20,7 @@ namespace quiltmere::production {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing::Not;
 using Hashes = std::map<std::string, std::size_t>;
 
 constexpr std::int32_t kEnginePort = 10431;
@@ -133,6 +134,31 @@ class Steps : public ProductionFixture {
   /// Outside the project's folder, which may move or go.
   const test::TempFolder toldFolder_;
 };
+
+TEST_F(Steps, ARefusedMoveLeavesTheProjectWhereItWas) {
+  Open();
+  Submit(*Add(Type::OSGB), {0});
+  Close();
+  const test::TempFolder elsewhere;
+  const std::string told = InNewProcess([&](master::Project& project) {
+    const std::string planned = statusOf(project, L"Survey", L"R");
+    project.SetProjectDir(elsewhere.Path());
+    const bool moved = project.Save().Succeeded();
+    const bool stayed = project.GetProjectDir() == folder_.Path();
+    const std::string status = statusOf(project, L"Survey", L"R");
+    const bool removed = project.RemoveAT(L"Survey") && project.Save().Succeeded();
+    return concat(moved ? "moved" : "refused", stayed ? ", stayed" : ", left",
+                  status == planned ? "" : ", status " + status, removed ? ", removed" : "");
+  });
+  EXPECT_EQ(told, "refused, stayed, removed");
+  EXPECT_TRUE(boost::filesystem::is_empty(elsewhere.Path()));
+  EXPECT_FALSE(
+      boost::filesystem::exists(folder_ / "Project/Intermediate/AeroTriangulation/Survey"));
+  std::wstring message;
+  const RefPtr<master::Project> reopened = NewProject();
+  ASSERT_TRUE(reopened->Load(file_, message).Succeeded());
+  EXPECT_EQ(reopened->GetAT(L"Survey"), nullptr);
+}
 
 class Renames : public Steps, public testing::WithParamInterface<Rename> {};
 
@@ -271,6 +297,7 @@ TEST_P(Removals, CancelTheJobsOfTheRemovedObject) {
     EXPECT_NE(queue_->GetLayout().Locate(id, job::kCancelled), nullptr) << toUTF8(id);
   }
   EXPECT_EQ(CountJobs(), 0u);
+  EXPECT_THAT(log_.Text(), Not(HasSubstr("cannot be cancelled")));
   // A removed block leaves its reconstructions' outputs, as it always has.
   EXPECT_FALSE(boost::filesystem::exists(
       GetParam() ? folder_ / "Project/Intermediate/AeroTriangulation/Survey" : results_));
