@@ -473,14 +473,23 @@ Path Project::relativeToProject(const Path& path) const {
 Path Project::GetJournalPath(const Path& file) { return withSuffix(file, kJournalSuffix); }
 
 void Project::CompleteInterruptedSave(const Path& file) {
+  // Far more than the files of any save list; the list is in a folder that others may write.
+  constexpr std::size_t kMostJournalBytes = std::size_t{16} << 20;
   const Path journal = GetJournalPath(file);
-  const auto listing = readFile(journal);
+  const auto listing = readFileAtMost(journal, kMostJournalBytes);
   if (!listing) return;
   logWarning("a save of the project was cut short, and is completed now:", file);
+  const Path folder = file.parent_path();
   std::istringstream lines(*listing);
   for (std::string line; std::getline(lines, line);) {
     if (line.empty()) continue;
-    const Path target = file.parent_path() / toPath(utf8ToWide(line));
+    const Path stored = toPath(utf8ToWide(line));
+    const Path target = folder / stored;
+    // Only the project's own files take part in its save.
+    if (!staysInsideFolder(stored) || !reachesWithoutLink(folder.empty() ? "." : folder, target)) {
+      logError("the list of the cut save names a file outside the project:", line);
+      continue;
+    }
     const Path part = withSuffix(target, ".tmp");
     if (pathExists(part) && !renameFileWithRetry(part, target, PartFile::kCommitTimeout)) {
       logError("a file of the cut save cannot take its place:", target);

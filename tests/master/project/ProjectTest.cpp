@@ -214,6 +214,28 @@ TEST_F(ProjectTest, ARenamedProjectHasOneWriterWhicheverDocumentIsOpened) {
   EXPECT_TRUE(free.Succeeded());
 }
 
+// The list of a cut save lies in the project's folder, where others may write: it completes no
+// rename outside the project, nor through a link.
+TEST_F(ProjectTest, TheListOfACutSaveReachesNoFileOutsideTheProject) {
+  ASSERT_TRUE(project_->Save().Succeeded());
+  project_.reset();
+  const Path outside = folder_.Path().parent_path() / "outside";
+  writeBytes(outside / "survey.txt", "someone else's work");
+  writeBytes(outside / "survey.txt.tmp", "planted");
+  boost::filesystem::create_directory_symlink(outside, folder_ / "a link");
+  const std::string escapes =
+      concat("../", outside.filename().string(), "/survey.txt\n", "a link/survey.txt\n");
+  writeBytes(withSuffix(file_, ".commit"), escapes);
+
+  log_.Take();
+  project_ = NewProject();
+  std::wstring message;
+  ASSERT_TRUE(project_->Load(file_, message).Succeeded());
+  EXPECT_EQ(readBytes(outside / "survey.txt"), "someone else's work");
+  EXPECT_EQ(readBytes(outside / "survey.txt.tmp"), "planted");
+  EXPECT_EQ(test::occurrences(log_.Text(), "names a file outside the project"), 2U) << log_.Text();
+}
+
 TEST_F(ProjectTest, OnlyTheFirstSaveMakesTheBackupAndAFailedOneKeepsTheDocument) {
   SaveAndReopen();
   const std::string loaded = readBytes(file_);
