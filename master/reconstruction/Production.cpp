@@ -90,6 +90,11 @@ Path Production::GetProductionPath() const {
 }
 
 std::string Production::GetOutputSrs() const {
+  const bool tiles3d = dataType == DataType::Cesium || dataType == DataType::CesiumGlobal;
+  return tiles3d ? core::kEcefDefinition : GetChosenSrs();
+}
+
+std::string Production::GetChosenSrs() const {
   if (productionSrs) return *productionSrs;
   return owner_ ? owner_->GetSpatialReference() : std::string();
 }
@@ -131,22 +136,17 @@ boost::optional<Eigen::Vector3d> Production::CentreInOutput(const BoundingBox3D&
 boost::optional<Eigen::Vector3d> Production::GetDeclaredOrigin() {
   const auto& origin = GetSRSOrigin();
   if (!origin) return boost::none;
-  return asDeclared(*origin);
+  const std::string output = GetOutputSrs();
+  const std::string chosen = GetChosenSrs();
+  if (originComputedIn_ || chosen == output) return asDeclared(*origin);
+  const RefPtr<core::SRSTransformation> outputFromChosen = core::makeTransformation(chosen, output);
+  const Eigen::Vector3d inOutput =
+      outputFromChosen ? outputFromChosen->Transform(*origin) : Eigen::Vector3d::Constant(NAN);
+  if (!inOutput.allFinite()) return boost::none;
+  return asDeclared(inOutput);
 }
 
-bool Production::ChangeOutputSrs(const std::string& definition) {
-  const std::string former = GetOutputSrs();
-  if (srsOrigin && !originComputedIn_ && former != definition) {
-    const RefPtr<core::SRSTransformation> newFromFormer =
-        core::makeTransformation(former, definition);
-    const Eigen::Vector3d converted =
-        newFromFormer ? newFromFormer->Transform(*srsOrigin) : Eigen::Vector3d::Constant(NAN);
-    if (!converted.allFinite()) return false;
-    srsOrigin = converted;
-  }
-  productionSrs = definition;
-  return true;
-}
+bool Production::CanDeclareOrigin() { return !GetSRSOrigin() || GetDeclaredOrigin(); }
 
 void Production::CopyTiles(const TileList& source) {
   tiles = source.Clone();

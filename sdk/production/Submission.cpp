@@ -94,7 +94,7 @@ bool submitTiles(const job::FileJobTaskManager& queue, const ProductionScope& sc
 }
 
 /// 3D Tiles and I3S place their models on the earth: a block without a system has no place there.
-/// 3D Tiles are geocentric, and a client's origin is moved into that system with them.
+/// 3D Tiles are geocentric, and a client's origin is moved into that system for them.
 bool canPlaceOnTheEarth(master::Production& production) {
   const bool tiles3d =
       production.dataType == DataType::Cesium || production.dataType == DataType::CesiumGlobal;
@@ -106,7 +106,7 @@ bool canPlaceOnTheEarth(master::Production& production) {
     return fail(tiles3d ? "3D Tiles need a geographic block"
                         : "an I3S layer needs a geographic block");
   }
-  if (tiles3d && !production.ChangeOutputSrs(core::kEcefDefinition)) {
+  if (tiles3d && !production.CanDeclareOrigin()) {
     return fail("the production's origin cannot be converted to ", core::kEcefDefinition);
   }
   return true;
