@@ -2,6 +2,7 @@
 
 #include "foundation/Parallel.h"
 #include "foundation/text/Log.h"
+#include "mvs/lodmesh/i3s/I3SSceneLayer.h"
 #include "sdk/production/SceneFiles.h"
 #include "sdk/production/TaskDefinition.h"
 #include "sdk/production/TileJob.h"
@@ -112,18 +113,35 @@ bool canPlaceOnTheEarth(master::Production& production) {
   return true;
 }
 
+/// Every tile's writer makes the outputs' system and converts into it from the block's frames: a
+/// system that cannot be made here would fail every tile, once the jobs are out.
+bool canWriteInOutputSystem(const ProductionScope& scope, const BoundingBox3D& region) {
+  if (!scope.outputSrs.empty() && !core::SpatialReference::Create(L"", scope.outputSrs)) {
+    return fail("the production's system cannot be made:", scope.outputSrs);
+  }
+  if (scope.production.dataType == DataType::I3S && !mvs::I3SSystemCodes::Parse(scope.outputSrs)) {
+    return fail("Write Scene, invalid SRS:", scope.outputSrs);
+  }
+  const auto outputFromReconstruction = scope.Transformation(scope.reconSrs, scope.outputSrs);
+  if (!outputFromReconstruction) return false;
+  const bool reached = !*outputFromReconstruction ||
+                       (*outputFromReconstruction)->Transform(region.GetCenter()).allFinite();
+  if (!reached) return fail("the survey has no place in the production's system:", scope.outputSrs);
+  return !scope.meshSrs || scope.Transformation(*scope.meshSrs, scope.outputSrs).has_value();
+}
+
 }  // namespace
 
 bool submitMeshProduction(master::Production& production, const job::FileJobTaskManager& queue) {
   if (!canPlaceOnTheEarth(production)) return false;
   const auto scope = ProductionScope::Of(production);
   if (!scope || !checkTileNames(production.tiles)) return false;
-  scope->reconstruction.MarkReportDirty();
-  scope->block.MarkModified();
-
   BoundingBox3D region;
   if (!scope->reconstruction.GetBoundingBox(region)) return false;
   if (!region.IsValid()) return fail("reconstruction bounding box is invalid");
+  if (!canWriteInOutputSystem(*scope, region)) return false;
+  scope->reconstruction.MarkReportDirty();
+  scope->block.MarkModified();
   // The list keeps the tiles alive, should the reconstruction be divided anew on the way.
   const master::TileList submitted = production.tiles;
   const OrderedTiles tiles = orderFromCentre(submitted, region.GetCenter());

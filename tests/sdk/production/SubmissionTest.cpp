@@ -88,6 +88,32 @@ TEST_F(Submission, AFormatSwitchedFrom3DTilesIsWrittenInTheReconstructionsSystem
   EXPECT_THAT(test::readBytes(output_ / "metadata.xml"), HasSubstr("<SRS>EPSG:32632</SRS>"));
 }
 
+TEST_F(Submission, ASystemThatNoTileCouldBeWrittenInIsRefusedBeforeAnythingIsWritten) {
+  Open();
+  // The geoid grid of the compound system is not installed here; I3S names its systems by UTM
+  // codes or those of WGS 84.
+  const struct {
+    Type type;
+    const char* system;
+    const char* line;
+  } cases[] = {{Type::OSGB, "EPSG:25832+7837", "system cannot be made"},
+               {Type::S3M, "EPSG:25832+7837", "system cannot be made"},
+               {Type::I3S, "EPSG:2056", "Write Scene, invalid SRS:EPSG:2056"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.system);
+    const std::wstring name = std::to_wstring(static_cast<int>(c.type));
+    const auto production = Add(c.type, name);
+    production->SetProductionSrs(c.system);
+    const Path folder = toPath(production->GetProductionPath());
+    log_.Take();
+    EXPECT_FALSE(production->SubmitProductionJob());
+    EXPECT_THAT(log_.Take(), testing::AllOf(HasSubstr("[ERROR]"), HasSubstr(c.line)));
+    EXPECT_FALSE(TilesOf(*production).at(0)->GetJobId());
+    EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder)) << folder;
+  }
+  EXPECT_EQ(CountJobs(), 0u);
+}
+
 TEST_F(Submission, EveryFormatGetsItsCodeAndItsSceneFiles) {
   const struct {
     Type type;
