@@ -8,9 +8,11 @@
 namespace quiltmere::production {
 namespace {
 
-/// The longitude, latitude and height of the outputs' origin.
+/// The longitude, latitude and height of the outputs' origin. An ENU frame starts at its own
+/// place, which its definition gives exactly.
 std::optional<Eigen::Vector3d> findPosition(const ProductionScope& scope) {
-  if (const auto place = core::parseENUDefinition(scope.outputSrs)) {
+  if (const auto place = core::parseENUDefinition(scope.outputSrs);
+      place && scope.origin.isZero()) {
     return Eigen::Vector3d(place->y(), place->x(), 0);
   }
   const auto wgs84FromOutput = scope.Transformation(scope.outputSrs, core::kWgs84Definition);
