@@ -24,6 +24,19 @@ std::optional<Eigen::Vector3d> findPosition(const ProductionScope& scope) {
   return std::nullopt;
 }
 
+/// The middle of the survey, in longitude, latitude and height: the middle of its box in the output
+/// system. Around a pole the middle of the geographic box lies on a meridian, far from it.
+Eigen::Vector3d findViewerCentre(const ProductionScope& scope, const BoundingBox3D& boxInOutput,
+                                 const BoundingBox3D& bounds) {
+  const auto wgs84FromOutput = scope.Transformation(scope.outputSrs, core::kWgs84Definition);
+  if (wgs84FromOutput && *wgs84FromOutput) {
+    Eigen::Vector3d centre = (*wgs84FromOutput)->Transform(boxInOutput.GetCenter());
+    centre.x() = core::wrapLongitude(centre.x());
+    if (centre.allFinite()) return centre;
+  }
+  return core::geographicCentre(bounds);
+}
+
 void addHeightRange(Tree& parent, std::string_view key, const BoundingBox3D& bounds) {
   Tree& range = addChild(parent, key);
   addTreeValue(range, "max", bounds.max.z());
@@ -69,7 +82,8 @@ bool writeS3MScene(const ProductionScope& scope, const OrderedTiles& tiles, Lock
         return withEntriesOf(mvs::JsonSceneIndex::Kind::S3M, head, old, tiles).Format();
       });
   if (written && scope.geographic) {
-    writeS3MViewer(scope.folder, {core::geographicCentre(*bounds), radiusOf(*boxInOutput)});
+    writeS3MViewer(scope.folder,
+                   {findViewerCentre(scope, *boxInOutput, *bounds), radiusOf(*boxInOutput)});
   }
   return written;
 }

@@ -180,6 +180,45 @@ TEST_F(SceneFiles, AnS3MSceneIsPlacedAtItsOrigin) {
   EXPECT_THAT(test::readBytes(output_ / "S3M_JS/index.html"), HasSubstr("url : '../3dtiles.scp'"));
 }
 
+TEST_F(SceneFiles, AScenesExtentHoldsThePoleThatItsSurveyCovers) {
+  // About 400 by 250 m, its middle 22 m from the South Pole on the meridian of 120 E.
+  survey_.latitude = -89.9998;
+  survey_.longitude = 120;
+  Open();
+  const auto s3m = Add(Type::S3M);
+  const auto i3s = Add(Type::I3S, L"I3S");
+  i3s->SetProductionSrs("EPSG:4326");
+  ASSERT_TRUE(s3m->SubmitProductionJob()) << log_.Text();
+  ASSERT_TRUE(i3s->SubmitProductionJob()) << log_.Text();
+
+  const auto scene = readJson(output_ / "3dtiles.scp");
+  EXPECT_EQ(scene["geoBounds"]["bottom"].GetDouble(), -90);
+  EXPECT_EQ(scene["geoBounds"]["left"].GetDouble(), -180);
+  EXPECT_EQ(scene["geoBounds"]["right"].GetDouble(), 180);
+  const auto layer = readJson(toPath(i3s->GetProductionPath()) / "3dSceneLayer.json");
+  const auto& extent = layer["store"]["extent"];
+  EXPECT_EQ(extent[0].GetDouble(), -180);
+  EXPECT_EQ(extent[1].GetDouble(), -90);
+  EXPECT_EQ(extent[2].GetDouble(), 180);
+
+  // The viewer looks at the survey, not at the middle of the box of its longitudes.
+  const std::string page = test::readBytes(output_ / "S3M_JS/index.html");
+  const std::string before = "fromDegrees(";
+  const std::size_t start = page.find(before) + before.size();
+  ASSERT_NE(start, std::string::npos + before.size());
+  Eigen::Vector3d centre;
+  std::size_t at = start;
+  for (int axis = 0; axis < 3; ++axis) {
+    const std::size_t end = page.find_first_of(",)", at);
+    centre[axis] = parseNumber<double>(page.substr(at, end - at)).value_or(NAN);
+    at = page.find_first_not_of(' ', end + 1);
+  }
+  const Eigen::Vector3d survey =
+      transformByProj("EPSG:4979", "EPSG:4978", {survey_.longitude, survey_.latitude, 300});
+  EXPECT_LT((transformByProj("EPSG:4979", "EPSG:4978", centre) - survey).head<2>().norm(), 10)
+      << page.substr(start, 60);
+}
+
 TEST_F(SceneFiles, ASystemOfSeveralLinesSurvivesIn3MXAndMetadata) {
   Open(Frame::Enu);
   const auto production = Add(Type::ThreeMX);
