@@ -1,5 +1,6 @@
 #include "master/reconstruction/Production.h"
 
+#include "core/geodesy/Longitudes.h"
 #include "core/geodesy/SRSTransformation.h"
 #include "core/geodesy/SpatialReferenceManager.h"
 #include "core/geometry/GeometryTree.h"
@@ -123,11 +124,14 @@ boost::optional<Eigen::Vector3d> Production::CentreInOutput(const BoundingBox3D&
   Eigen::Vector3d centre = region.GetCenter();
   // The outputs of a block without a place on the earth keep its coordinates.
   if (owner_->IsGeographic()) {
+    const core::SpatialReference* system = owner_->GetOutputSystem();
+    if (system && system->IsGeographic()) centre = core::geographicCentre(region);
     const RefPtr<core::SpatialReference> target = core::SpatialReference::Create(L"", output);
     const RefPtr<core::SRSTransformation> outputFromReconstruction =
-        core::SRSTransformation::Create(owner_->GetOutputSystem(), target.get());
+        core::SRSTransformation::Create(system, target.get());
     if (!outputFromReconstruction) return boost::none;
     centre = outputFromReconstruction->Transform(centre);
+    if (target->IsGeographic()) centre.x() = core::wrapLongitude(centre.x());
   }
   if (!centre.allFinite()) return boost::none;
   return asDeclared(centre);
