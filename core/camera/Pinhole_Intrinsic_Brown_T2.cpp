@@ -100,9 +100,9 @@ Eigen::Vector2d Pinhole_Intrinsic_Brown_T2::Distort(const Eigen::Vector2d& norma
 }
 
 Eigen::Vector2d Pinhole_Intrinsic_Brown_T2::Undistort(const Eigen::Vector2d& distorted) const {
-  const Eigen::Vector2d radially = UndistortRadially(distorted);
+  Eigen::Vector2d radially = UndistortRadially(distorted);
   if (t1_ == 0 && t2_ == 0) return radially;
-  const Eigen::Vector2d point = RefineTowards(distorted, radially, false);
+  Eigen::Vector2d point = RefineTowards(distorted, radially, false);
   if (point.squaredNorm() <= r2Valid_) return point;
   // Points from inside the fold lie at most the tangential shift there beyond its radius.
   const double tangentialShift = 3 * std::sqrt(t1_ * t1_ + t2_ * t2_) * r2Limit_;
