@@ -105,6 +105,8 @@ const Place kPlaces[] = {
      true,
      {Type::OSGB, Type::OBJ, Type::ThreeMX, Type::S3M},
      "EPSG:4326"},
+    // Around a pole a region in degrees spans every longitude.
+    {"SouthPoleInDegrees", -89.9998, 120, nullptr, false, false, {Type::OSGB}, "EPSG:4326"},
     // An eight-digit easting: ten significant digits end at the centimetre.
     {"ClientsOriginInAGaussKrugerZone",
      35.2,
