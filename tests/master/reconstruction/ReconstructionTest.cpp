@@ -89,7 +89,8 @@ TEST_F(ReconstructionTest, AGeographicOneTakesTheShortWayAcrossTheAntimeridian) 
   // Every tie point lies in the region and in one tile; no two tiles overlap.
   test::SyntheticSurvey inEcef = survey_;
   inEcef.frame = Frame::Ecef;
-  for (const auto& track : inEcef.Build()->tracks) {
+  const RefPtr<core::Calibration> truth = inEcef.Build();
+  for (const auto& track : truth->tracks) {
     const Eigen::Vector2d place = geodeticOf(track.position);
     const Eigen::Vector2d point(nearRegion(place.x()), place.y());
     int holders = 0;
