@@ -116,7 +116,9 @@ bool canPlaceOnTheEarth(master::Production& production) {
 /// Every tile's writer makes the outputs' system and converts into it from the block's frames: a
 /// system that cannot be made here would fail every tile, once the jobs are out.
 bool canWriteInOutputSystem(const ProductionScope& scope, const BoundingBox3D& region) {
-  if (!scope.outputSrs.empty() && !core::SpatialReference::Create(L"", scope.outputSrs)) {
+  const RefPtr<core::SpatialReference> output =
+      scope.outputSrs.empty() ? nullptr : core::SpatialReference::Create(L"", scope.outputSrs);
+  if (!scope.outputSrs.empty() && !output) {
     return fail("the production's system cannot be made:", scope.outputSrs);
   }
   if (scope.production.dataType == DataType::I3S && !mvs::I3SSystemCodes::Parse(scope.outputSrs)) {
