@@ -137,7 +137,12 @@ bool AeroTriangulation::GetTracks(std::vector<CalibrationPoint>& tracks) const {
 }
 
 bool AeroTriangulation::GetENU(Eigen::Vector2d& origin) {
-  return guarded([&] { return requireCompleted(*model()) && model()->GetENUOrigin(origin); });
+  return guarded([&] {
+    // The cameras of a block in a frame of its own are not earth-centred, and so give no place.
+    return requireCompleted(*model()) &&
+           (model()->IsGeographic() || fail("AT has no place on the earth:", model()->GetName())) &&
+           model()->GetENUOrigin(origin);
+  });
 }
 
 ATOptions* AeroTriangulation::GetATOptions() const {

@@ -46,16 +46,25 @@ void Pinhole_Intrinsic_Brown_T2::FindValidRadius() {
   // where that first ends, short of the limit, and a bisection pins it down.
   constexpr int kScanSteps = 1000;
   const std::array<double, 4> growth{1, 3 * radial_[1], 5 * radial_[2], 7 * radial_[3]};
-  const auto shrinking = [&](double r2) { return -evaluatePolynomial(growth, r2); };
-  r2Valid_ = r2Limit_;
-  for (int step = 1; step <= kScanSteps; ++step) {
-    const double r2 = r2Limit_ * step / kScanSteps;
-    if (shrinking(r2) >= 0) {
-      r2Valid_ = bisect(shrinking, 0, r2Limit_ * (step - 1) / kScanSteps, r2);
-      break;
+  const auto firstEnd = [this](const auto& shrinking) {
+    for (int step = 1; step <= kScanSteps; ++step) {
+      const double r2 = r2Limit_ * step / kScanSteps;
+      if (shrinking(r2) >= 0) return bisect(shrinking, 0, r2Limit_ * (step - 1) / kScanSteps, r2);
     }
-  }
-  distortedR2AtValid_ = DistortSquaredRadius(r2Valid_);
+    return r2Limit_;
+  };
+  r2Fold_ = firstEnd([&](double r2) { return -evaluatePolynomial(growth, r2); });
+  distortedR2AtFold_ = DistortSquaredRadius(r2Fold_);
+
+  // The Jacobian of the model is symmetric: the radial terms give it the eigenvalues L and
+  // L + 2 u L', the tangential ones add eigenvalues of at most 6 |t| r in size. Where the first
+  // two exceed the third, it is positive definite, and the model is one to one on that disc.
+  const double tangential = std::sqrt(t1_ * t1_ + t2_ * t2_);
+  r2Valid_ = tangential == 0 ? r2Fold_ : firstEnd([&](double r2) {
+    const double leastRadialEigenvalue =
+        std::min(evaluatePolynomial(radial_, r2), evaluatePolynomial(growth, r2));
+    return 6 * tangential * std::sqrt(r2) - leastRadialEigenvalue;
+  });
 }
 
 std::vector<double> Pinhole_Intrinsic_Brown_T2::GetParams() const {
@@ -91,14 +100,38 @@ Eigen::Vector2d Pinhole_Intrinsic_Brown_T2::Distort(const Eigen::Vector2d& norma
 }
 
 Eigen::Vector2d Pinhole_Intrinsic_Brown_T2::Undistort(const Eigen::Vector2d& distorted) const {
-  // The tangential terms are small beside the radial ones, so the radial inverse lies close to the
+  Eigen::Vector2d radially = UndistortRadially(distorted);
+  if (t1_ == 0 && t2_ == 0) return radially;
+  Eigen::Vector2d point = RefineTowards(distorted, radially, false);
+  if (point.squaredNorm() <= r2Valid_) return point;
+  // Points from inside the fold lie at most the tangential shift there beyond its radius.
+  const double tangentialShift = 3 * std::sqrt(t1_ * t1_ + t2_ * t2_) * r2Limit_;
+  const double reach = std::sqrt(distortedR2AtFold_) + tangentialShift;
+  if (!(distorted.squaredNorm() <= reach * reach)) return point;
+  // The tangential terms carry points just inside the fold beyond the largest distorted radius
+  // that the radial terms reach, which the radial inverse then takes beyond the fold. Such a
+  // point is sought on the inner side of the fold, where the model is one to one, before
+  // elsewhere: from the valid radius, and up to where the fold lies in its direction.
+  constexpr double kJustInside = 1 - 1e-9;
+  const Eigen::Vector2d start = radially.normalized() * std::sqrt(r2Valid_ * kJustInside);
+  const Eigen::Vector2d inside = RefineTowards(distorted, start, true);
+  constexpr double kSolved = 1e-12;
+  const double residualInside = (Distort(inside) - distorted).norm();
+  const double residualOutside = (Distort(point) - distorted).norm();
+  return residualInside <= std::max(kSolved, residualOutside) ? inside : point;
+}
+
+Eigen::Vector2d Pinhole_Intrinsic_Brown_T2::RefineTowards(const Eigen::Vector2d& distorted,
+                                                          Eigen::Vector2d point,
+                                                          bool insideFold) const {
+  // The tangential terms are small beside the radial ones, so the start lies close to the
   // solution, and Newton's method from there converges in a few steps. A step that does not bring
-  // the distorted point closer is halved, and the best point found is kept.
-  constexpr int kMostSteps = 20;
-  constexpr int kMostHalvings = 30;
+  // the distorted point closer, or that crosses the fold where it must not, is halved, and the
+  // best point found is kept. Inside the fold the Jacobian, which is symmetric, is positive
+  // definite; beyond the limit it is again, so a step must not jump there either.
+  constexpr int kMostSteps = 60;
+  constexpr int kMostHalvings = 60;
   constexpr double kResidual = 1e-15;
-  Eigen::Vector2d point = UndistortRadially(distorted);
-  if (t1_ == 0 && t2_ == 0) return point;
   double residual = (Distort(point) - distorted).norm();
   for (int step = 0; step < kMostSteps && residual > kResidual; ++step) {
     const Eigen::Matrix2d jacobian = DistortionJacobian(point);
@@ -107,6 +140,7 @@ Eigen::Vector2d Pinhole_Intrinsic_Brown_T2::Undistort(const Eigen::Vector2d& dis
     bool closer = false;
     for (int halving = 0; halving < kMostHalvings && !closer; ++halving, change /= 2) {
       const Eigen::Vector2d tried = point + change;
+      if (insideFold && !(tried.squaredNorm() < r2Limit_ && IsInsideFold(tried))) continue;
       const double triedResidual = (Distort(tried) - distorted).norm();
       if (triedResidual < residual) {
         point = tried;
@@ -117,6 +151,11 @@ Eigen::Vector2d Pinhole_Intrinsic_Brown_T2::Undistort(const Eigen::Vector2d& dis
     if (!closer) break;
   }
   return point;
+}
+
+bool Pinhole_Intrinsic_Brown_T2::IsInsideFold(const Eigen::Vector2d& normalized) const {
+  const Eigen::Matrix2d jacobian = DistortionJacobian(normalized);
+  return jacobian.trace() > 0 && jacobian.determinant() > 0;
 }
 
 Eigen::Vector2d Pinhole_Intrinsic_Brown_T2::UndistortRadially(
@@ -148,19 +187,19 @@ double Pinhole_Intrinsic_Brown_T2::DistortSquaredRadius(double r2) const {
 }
 
 double Pinhole_Intrinsic_Brown_T2::UndistortSquaredRadius(double distortedR2) const {
-  // Where the polynomial reaches the radius within the valid radius, the point came from there,
+  // Where the polynomial reaches the radius short of the fold, the point came from there,
   // even when the constant factor could have brought it too.
   const double r2AtConstantFactor = distortedR2 / factorAtLimit_ / factorAtLimit_;
-  if (r2AtConstantFactor > r2Limit_ && !(distortedR2 <= distortedR2AtValid_)) {
+  if (r2AtConstantFactor > r2Limit_ && !(distortedR2 <= distortedR2AtFold_)) {
     return r2AtConstantFactor;
   }
 
-  // Within the valid radius the distorted radius rises, so the bracket holds one solution only.
+  // Short of the fold the distorted radius rises, so the bracket holds one solution only.
   const auto distort = [this](double r2) { return DistortSquaredRadius(r2); };
-  double low = std::min(distortedR2, r2Valid_);
+  double low = std::min(distortedR2, r2Fold_);
   double high = low;
-  while (distort(high) < distortedR2 && high < r2Valid_) {
-    high = std::min(high * kBracketGrowth, r2Valid_);
+  while (distort(high) < distortedR2 && high < r2Fold_) {
+    high = std::min(high * kBracketGrowth, r2Fold_);
   }
   while (distort(low) > distortedR2) low /= kBracketGrowth;
   return bisect(distort, distortedR2, low, high);

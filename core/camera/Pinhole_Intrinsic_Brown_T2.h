@@ -11,9 +11,9 @@ namespace quiltmere::core {
 /// Far from the axis the radial polynomial turns back or runs away, which would bring points from
 /// outside the field of view into the photo. From there on the radial factor is held constant.
 ///
-/// Within the valid radius the distorted radius grows with the radius, so that undistorting undoes
-/// distorting there, to far below a pixel. It ends at the limit, or before it where the polynomial
-/// turns back first.
+/// Within the valid radius the model is one to one, so that undistorting undoes distorting there,
+/// to far below a pixel. It ends at the limit, or before it at the fold, where the distorted radius
+/// of the radial terms stops growing; the tangential terms draw it in a little further.
 class Pinhole_Intrinsic_Brown_T2 final : public Pinhole_Intrinsic {
  public:
   static constexpr std::size_t kParamCount = 10;
@@ -31,10 +31,11 @@ class Pinhole_Intrinsic_Brown_T2 final : public Pinhole_Intrinsic {
 
   bool HasDistortion() const override;
   Eigen::Vector2d Distort(const Eigen::Vector2d& normalized) const override;
-  /// Inverts the whole model, radial and tangential terms. A distorted radius that the polynomial
-  /// reaches comes back within the valid radius, where distorting the result gives the input back
-  /// to far below a pixel; a larger one comes back divided by the factor at the limit, and then has
-  /// the tangential terms undone as far as they can be.
+  /// Inverts the whole model, radial and tangential terms. A point that the model takes there from
+  /// within the valid radius comes back there, where distorting the result gives the input back to
+  /// far below a pixel, also beside the fold where the tangential terms carry it past the largest
+  /// radius of the radial terms; any other comes back divided by the factor at the limit, and then
+  /// has the tangential terms undone as far as they can be. The result is always finite.
   Eigen::Vector2d Undistort(const Eigen::Vector2d& distorted) const override;
 
   bool IsBlindBetween(double minRadius, double maxRadius) const override;
@@ -44,6 +45,12 @@ class Pinhole_Intrinsic_Brown_T2 final : public Pinhole_Intrinsic {
   void FindValidRadius();
   double DistortSquaredRadius(double r2) const;
   double UndistortSquaredRadius(double distortedR2) const;
+  /// Newton's method from `point` towards the point that distorts to `distorted`; with
+  /// `insideFold`, it takes no step across the fold.
+  Eigen::Vector2d RefineTowards(const Eigen::Vector2d& distorted, Eigen::Vector2d point,
+                                bool insideFold) const;
+  /// Whether the model is one to one around `normalized`, short of the limit.
+  bool IsInsideFold(const Eigen::Vector2d& normalized) const;
   /// The radial inverse of `distorted`.
   Eigen::Vector2d UndistortRadially(const Eigen::Vector2d& distorted) const;
   /// The change of `Distort` with the normalised point.
@@ -56,9 +63,12 @@ class Pinhole_Intrinsic_Brown_T2 final : public Pinhole_Intrinsic {
   /// The squared radius beyond which the radial factor stays at `factorAtLimit_`.
   double r2Limit_ = 1;
   double factorAtLimit_ = 1;
-  /// The squared valid radius, and the squared distorted radius there.
+  /// The squared radius where the distorted radius of the radial terms stops growing, and the
+  /// squared distorted radius there.
+  double r2Fold_ = 1;
+  double distortedR2AtFold_ = 1;
+  /// The squared valid radius: the fold, drawn in by the tangential terms.
   double r2Valid_ = 1;
-  double distortedR2AtValid_ = 1;
 };
 
 }  // namespace quiltmere::core

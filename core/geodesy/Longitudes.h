@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <Eigen/Core>
 #include <quiltmereSDK/BoundingBox.h>
 
@@ -28,6 +30,16 @@ void extendGeographic(quiltmereSDK::BoundingBox3D& box, const quiltmereSDK::Boun
 /// `extendGeographic` when `geographic`, or else a plain `Extend`.
 void extendBox(quiltmereSDK::BoundingBox3D& box, const quiltmereSDK::BoundingBox3D& other,
                bool geographic);
+
+/// Cuts a box of geographic points down to the earth: its latitudes to the poles, and its
+/// longitudes to one turn, from -180 to 180 when it would go round more than once.
+void keepOnTheEarth(quiltmereSDK::BoundingBox3D& box);
+
+/// Moves the longitudes of finite points by whole turns, so that points that lie within half a turn
+/// of each other come out next to each other, and their plain box is the short way round. The west
+/// edge of that box lies in (-180, 180]. Points that spread over more than half a turn are wrapped
+/// into (-180, 180] instead, as they spread over the whole earth.
+void unwrapLongitudes(std::vector<Eigen::Vector3d>& points);
 
 /// The centre of a box of geographic points, its longitude wrapped into (-180, 180].
 Eigen::Vector3d geographicCentre(const quiltmereSDK::BoundingBox3D& box);

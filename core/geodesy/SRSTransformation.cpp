@@ -129,6 +129,54 @@ RefPtr<SRSTransformation> makeTransformation(const std::string& sourceDefinition
   return SRSTransformation::Create(source.get(), target.get());
 }
 
+namespace {
+
+/// Whether the segment from `from` to `to` meets the closed box.
+bool segmentMeetsBox(const Eigen::Vector3d& from, const Eigen::Vector3d& to,
+                     const quiltmereSDK::BoundingBox3D& box) {
+  double enter = 0;
+  double leave = 1;
+  for (int axis = 0; axis < 3; ++axis) {
+    const double start = from[axis];
+    const double change = to[axis] - start;
+    if (change == 0) {
+      if (start < box.min[axis] || start > box.max[axis]) return false;
+      continue;
+    }
+    const double atMin = (box.min[axis] - start) / change;
+    const double atMax = (box.max[axis] - start) / change;
+    enter = std::max(enter, std::min(atMin, atMax));
+    leave = std::min(leave, std::max(atMin, atMax));
+  }
+  return enter <= leave;
+}
+
+/// Stretches a geographic box, that `transformBox` made of the corners of `box`, to the poles that
+/// `box` holds: around a pole the corners lie on every side, and none of them near it.
+void reachHeldPoles(quiltmereSDK::BoundingBox3D& result, const quiltmereSDK::BoundingBox3D& box,
+                    const SRSTransformation& transformation) {
+  // A box that holds a pole and has no corner within this latitude of it would be thousands of
+  // kilometres across; only a box with a corner nearer asks for the way back.
+  constexpr double kNearPole = 80;
+  constexpr double kPole = 90;
+  constexpr double kHalfTurn = 180;
+  if (!(result.max.y() > kNearPole || result.min.y() < -kNearPole)) return;
+  const RefPtr<SRSTransformation> sourceFromTarget = transformation.Reverse();
+  if (!sourceFromTarget) return;
+  for (const double pole : {-kPole, kPole}) {
+    // The axis of the earth, from the lowest to the highest corner, in the source system.
+    const Eigen::Vector3d low = sourceFromTarget->Transform({0, pole, result.min.z()});
+    const Eigen::Vector3d high = sourceFromTarget->Transform({0, pole, result.max.z()});
+    if (!low.allFinite() || !high.allFinite() || !segmentMeetsBox(low, high, box)) continue;
+    result.min.y() = std::min(result.min.y(), pole);
+    result.max.y() = std::max(result.max.y(), pole);
+    result.min.x() = -kHalfTurn;
+    result.max.x() = kHalfTurn;
+  }
+}
+
+}  // namespace
+
 quiltmereSDK::BoundingBox3D transformBox(const quiltmereSDK::BoundingBox3D& box,
                                          const SRSTransformation* transformation) {
   quiltmereSDK::BoundingBox3D result;
@@ -138,6 +186,7 @@ quiltmereSDK::BoundingBox3D transformBox(const quiltmereSDK::BoundingBox3D& box,
     const Eigen::Vector3d moved = transformation ? transformation->Transform(corner) : corner;
     if (moved.allFinite()) extendBox(result, {moved, moved}, geographic);
   }
+  if (geographic && result.IsValid()) reachHeldPoles(result, box, *transformation);
   return result;
 }
 

@@ -94,7 +94,8 @@ RefPtr<SRSTransformation> makeTransformation(const std::string& sourceDefinition
 /// The box around the eight transformed corners of `box`. Corners that cannot be converted are left
 /// out, so the result is invalid when all fail, or when `box` is. A null transformation keeps the
 /// corners as they are. Into a geographic system the box takes the short way round, as
-/// `extendGeographic` grows it, and so may pass 180 degrees of longitude.
+/// `extendGeographic` grows it, and so may pass 180 degrees of longitude; a box that holds a pole
+/// reaches that pole, at every longitude.
 quiltmereSDK::BoundingBox3D transformBox(const quiltmereSDK::BoundingBox3D& box,
                                          const SRSTransformation* transformation);
 

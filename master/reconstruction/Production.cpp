@@ -1,5 +1,6 @@
 #include "master/reconstruction/Production.h"
 
+#include "core/geodesy/Longitudes.h"
 #include "core/geodesy/SRSTransformation.h"
 #include "core/geodesy/SpatialReferenceManager.h"
 #include "core/geometry/GeometryTree.h"
@@ -90,6 +91,11 @@ Path Production::GetProductionPath() const {
 }
 
 std::string Production::GetOutputSrs() const {
+  const bool tiles3d = dataType == DataType::Cesium || dataType == DataType::CesiumGlobal;
+  return tiles3d ? core::kEcefDefinition : GetChosenSrs();
+}
+
+std::string Production::GetChosenSrs() const {
   if (productionSrs) return *productionSrs;
   return owner_ ? owner_->GetSpatialReference() : std::string();
 }
@@ -118,11 +124,14 @@ boost::optional<Eigen::Vector3d> Production::CentreInOutput(const BoundingBox3D&
   Eigen::Vector3d centre = region.GetCenter();
   // The outputs of a block without a place on the earth keep its coordinates.
   if (owner_->IsGeographic()) {
+    const core::SpatialReference* system = owner_->GetOutputSystem();
+    if (system && system->IsGeographic()) centre = core::geographicCentre(region);
     const RefPtr<core::SpatialReference> target = core::SpatialReference::Create(L"", output);
     const RefPtr<core::SRSTransformation> outputFromReconstruction =
-        core::SRSTransformation::Create(owner_->GetOutputSystem(), target.get());
+        core::SRSTransformation::Create(system, target.get());
     if (!outputFromReconstruction) return boost::none;
     centre = outputFromReconstruction->Transform(centre);
+    if (target->IsGeographic()) centre.x() = core::wrapLongitude(centre.x());
   }
   if (!centre.allFinite()) return boost::none;
   return asDeclared(centre);
@@ -131,22 +140,17 @@ boost::optional<Eigen::Vector3d> Production::CentreInOutput(const BoundingBox3D&
 boost::optional<Eigen::Vector3d> Production::GetDeclaredOrigin() {
   const auto& origin = GetSRSOrigin();
   if (!origin) return boost::none;
-  return asDeclared(*origin);
+  const std::string output = GetOutputSrs();
+  const std::string chosen = GetChosenSrs();
+  if (originComputedIn_ || chosen == output) return asDeclared(*origin);
+  const RefPtr<core::SRSTransformation> outputFromChosen = core::makeTransformation(chosen, output);
+  const Eigen::Vector3d inOutput =
+      outputFromChosen ? outputFromChosen->Transform(*origin) : Eigen::Vector3d::Constant(NAN);
+  if (!inOutput.allFinite()) return boost::none;
+  return asDeclared(inOutput);
 }
 
-bool Production::ChangeOutputSrs(const std::string& definition) {
-  const std::string former = GetOutputSrs();
-  if (srsOrigin && !originComputedIn_ && former != definition) {
-    const RefPtr<core::SRSTransformation> newFromFormer =
-        core::makeTransformation(former, definition);
-    const Eigen::Vector3d converted =
-        newFromFormer ? newFromFormer->Transform(*srsOrigin) : Eigen::Vector3d::Constant(NAN);
-    if (!converted.allFinite()) return false;
-    srsOrigin = converted;
-  }
-  productionSrs = definition;
-  return true;
-}
+bool Production::CanDeclareOrigin() { return !GetSRSOrigin() || GetDeclaredOrigin(); }
 
 void Production::CopyTiles(const TileList& source) {
   tiles = source.Clone();

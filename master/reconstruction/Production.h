@@ -44,9 +44,12 @@ class Production : public KernelBaseRef {
   /// Relative to the project's folder, with '/' between its components.
   void SetProductionPath(const std::wstring& path) { productionPath = path; }
 
-  /// The definition of the outputs' reference system: `productionSrs`, or else the
-  /// reconstruction's. Empty when there is neither.
+  /// The definition of the outputs' reference system: earth-centred for 3D Tiles, which know no
+  /// other, and else the client's choice. Empty when there is none.
   std::string GetOutputSrs() const;
+  /// The system that the client chose: `productionSrs`, or else the reconstruction's. It stays
+  /// whatever the format, and a client's own origin is a point of it.
+  std::string GetChosenSrs() const;
   /// `srsOrigin`, the point of the outputs' system that their coordinates are relative to, so
   /// that they stay small enough for single precision. When it is unset it first becomes the
   /// centre of the reconstruction's region in that system, where that point can be had; an origin
@@ -54,13 +57,13 @@ class Production : public KernelBaseRef {
   boost::optional<Eigen::Vector3d>& GetSRSOrigin();
   /// The client's own origin, which stays whatever the system.
   void SetSRSOrigin(const boost::optional<Eigen::Vector3d>& origin);
-  /// `GetSRSOrigin` as the scene files declare it, to ten significant digits. The tasks and every
-  /// file of the production use this one value, so that the vertices are relative to the very
-  /// point that a reader adds to them.
+  /// `GetSRSOrigin` in the outputs' system, as the scene files declare it, to ten significant
+  /// digits. The tasks and every file of the production use this one value, so that the vertices
+  /// are relative to the very point that a reader adds to them. A client's own origin is converted
+  /// from the chosen system; none when it cannot be.
   boost::optional<Eigen::Vector3d> GetDeclaredOrigin();
-  /// Makes `definition` the outputs' system. A client's own origin, a point of the former system,
-  /// is converted into the new one; false, with nothing changed, when it cannot be.
-  bool ChangeOutputSrs(const std::string& definition);
+  /// False when the client's own origin cannot be converted into the outputs' system.
+  bool CanDeclareOrigin();
 
   /// The tiles become clones of these, without their jobs.
   void CopyTiles(const TileList& source);

@@ -1,5 +1,6 @@
 #include "master/tiling/DivideTiling.h"
 
+#include "core/geodesy/Longitudes.h"
 #include "core/geodesy/SRSTransformation.h"
 #include "core/pointcloud/PointCloudHelper.h"
 #include "foundation/storage/FileUtilities.h"
@@ -95,6 +96,9 @@ const std::vector<Eigen::Vector3d>& DivideTiling::GetTracksInOutputFrame() {
   if (!tracksInOutput_) {
     std::vector<Eigen::Vector3d> points = core::positionsOf(data_.tracks);
     if (outputFromBlock_) points = transformInParallel(std::move(points), *outputFromBlock_);
+    // The region, its tiles and their points take the short way round the earth.
+    const core::SpatialReference* output = reconstruction_.GetOutputSystem();
+    if (outputFromBlock_ && output && output->IsGeographic()) core::unwrapLongitudes(points);
     tracksInOutput_ = std::move(points);
   }
   return *tracksInOutput_;

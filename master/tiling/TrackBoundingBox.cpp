@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/camera/TrackPoint.h"
+#include "core/geodesy/Longitudes.h"
 #include "core/geodesy/SRSTransformation.h"
 #include "core/pointcloud/PointClouds.h"
 #include "foundation/Parallel.h"
@@ -84,15 +85,17 @@ BoundingBox3D completeTrackBoundingBox(BoundingBox3D box, const Eigen::Vector3d&
                                        const core::SpatialReference* targetReference,
                                        bool geographic) {
   logDebug("Compute track bounding box");
+  const bool inDegrees = targetReference && targetReference->IsGeographic();
   if (pointClouds) {
     for (const auto& cloud : pointClouds->GetPointClouds()) {
-      box.Extend(boxOfScans(*cloud, targetReference));
+      core::extendBox(box, boxOfScans(*cloud, targetReference), inDegrees);
     }
   }
   if (!box.IsValid()) return box;
   for (int axis = 0; axis < 3; ++axis) {
     addMargin(box.min[axis], box.max[axis], resolution[axis], geographic);
   }
+  if (inDegrees) core::keepOnTheEarth(box);
   return box;
 }
 

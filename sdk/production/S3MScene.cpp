@@ -8,9 +8,11 @@
 namespace quiltmere::production {
 namespace {
 
-/// The longitude, latitude and height of the outputs' origin.
+/// The longitude, latitude and height of the outputs' origin. An ENU frame starts at its own
+/// place, which its definition gives exactly.
 std::optional<Eigen::Vector3d> findPosition(const ProductionScope& scope) {
-  if (const auto place = core::parseENUDefinition(scope.outputSrs)) {
+  if (const auto place = core::parseENUDefinition(scope.outputSrs);
+      place && scope.origin.isZero()) {
     return Eigen::Vector3d(place->y(), place->x(), 0);
   }
   const auto wgs84FromOutput = scope.Transformation(scope.outputSrs, core::kWgs84Definition);
@@ -20,6 +22,19 @@ std::optional<Eigen::Vector3d> findPosition(const ProductionScope& scope) {
   if (position.allFinite()) return position;
   logError("the production's origin has no place on the earth");
   return std::nullopt;
+}
+
+/// The middle of the survey, in longitude, latitude and height: the middle of its box in the output
+/// system. Around a pole the middle of the geographic box lies on a meridian, far from it.
+Eigen::Vector3d findViewerCentre(const ProductionScope& scope, const BoundingBox3D& boxInOutput,
+                                 const BoundingBox3D& bounds) {
+  const auto wgs84FromOutput = scope.Transformation(scope.outputSrs, core::kWgs84Definition);
+  if (wgs84FromOutput && *wgs84FromOutput) {
+    Eigen::Vector3d centre = (*wgs84FromOutput)->Transform(boxInOutput.GetCenter());
+    centre.x() = core::wrapLongitude(centre.x());
+    if (centre.allFinite()) return centre;
+  }
+  return core::geographicCentre(bounds);
 }
 
 void addHeightRange(Tree& parent, std::string_view key, const BoundingBox3D& bounds) {
@@ -67,7 +82,8 @@ bool writeS3MScene(const ProductionScope& scope, const OrderedTiles& tiles, Lock
         return withEntriesOf(mvs::JsonSceneIndex::Kind::S3M, head, old, tiles).Format();
       });
   if (written && scope.geographic) {
-    writeS3MViewer(scope.folder, {core::geographicCentre(*bounds), radiusOf(*boxInOutput)});
+    writeS3MViewer(scope.folder,
+                   {findViewerCentre(scope, *boxInOutput, *bounds), radiusOf(*boxInOutput)});
   }
   return written;
 }

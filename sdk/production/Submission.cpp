@@ -2,6 +2,7 @@
 
 #include "foundation/Parallel.h"
 #include "foundation/text/Log.h"
+#include "mvs/lodmesh/i3s/I3SSceneLayer.h"
 #include "sdk/production/SceneFiles.h"
 #include "sdk/production/TaskDefinition.h"
 #include "sdk/production/TileJob.h"
@@ -98,7 +99,7 @@ bool submitTiles(const job::FileJobTaskManager& queue, const ProductionScope& sc
 }
 
 /// 3D Tiles and I3S place their models on the earth: a block without a system has no place there.
-/// 3D Tiles are geocentric, and a client's origin is moved into that system with them.
+/// 3D Tiles are geocentric, and a client's origin is moved into that system for them.
 bool canPlaceOnTheEarth(master::Production& production) {
   const bool tiles3d =
       production.dataType == DataType::Cesium || production.dataType == DataType::CesiumGlobal;
@@ -110,10 +111,29 @@ bool canPlaceOnTheEarth(master::Production& production) {
     return fail(tiles3d ? "3D Tiles need a geographic block"
                         : "an I3S layer needs a geographic block");
   }
-  if (tiles3d && !production.ChangeOutputSrs(core::kEcefDefinition)) {
+  if (tiles3d && !production.CanDeclareOrigin()) {
     return fail("the production's origin cannot be converted to ", core::kEcefDefinition);
   }
   return true;
+}
+
+/// Every tile's writer makes the outputs' system and converts into it from the block's frames: a
+/// system that cannot be made here would fail every tile, once the jobs are out.
+bool canWriteInOutputSystem(const ProductionScope& scope, const BoundingBox3D& region) {
+  const RefPtr<core::SpatialReference> output =
+      scope.outputSrs.empty() ? nullptr : core::SpatialReference::Create(L"", scope.outputSrs);
+  if (!scope.outputSrs.empty() && !output) {
+    return fail("the production's system cannot be made:", scope.outputSrs);
+  }
+  if (scope.production.dataType == DataType::I3S && !mvs::I3SSystemCodes::Parse(scope.outputSrs)) {
+    return fail("Write Scene, invalid SRS:", scope.outputSrs);
+  }
+  const auto outputFromReconstruction = scope.Transformation(scope.reconSrs, scope.outputSrs);
+  if (!outputFromReconstruction) return false;
+  const bool reached = !*outputFromReconstruction ||
+                       (*outputFromReconstruction)->Transform(region.GetCenter()).allFinite();
+  if (!reached) return fail("the survey has no place in the production's system:", scope.outputSrs);
+  return !scope.meshSrs || scope.Transformation(*scope.meshSrs, scope.outputSrs).has_value();
 }
 
 }  // namespace
@@ -122,12 +142,12 @@ bool submitMeshProduction(master::Production& production, const job::FileJobTask
   if (!canPlaceOnTheEarth(production)) return false;
   const auto scope = ProductionScope::Of(production);
   if (!scope || !checkTileNames(production.tiles)) return false;
-  scope->reconstruction.MarkReportDirty();
-  scope->block.MarkModified();
-
   BoundingBox3D region;
   if (!scope->reconstruction.GetBoundingBox(region)) return false;
   if (!region.IsValid()) return fail("reconstruction bounding box is invalid");
+  if (!canWriteInOutputSystem(*scope, region)) return false;
+  scope->reconstruction.MarkReportDirty();
+  scope->block.MarkModified();
   // The list keeps the tiles alive, should the reconstruction be divided anew on the way.
   const master::TileList submitted = production.tiles;
   const OrderedTiles tiles = orderFromCentre(submitted, region.GetCenter());

@@ -44,6 +44,13 @@ TEST_F(ATJob, RunsFromPlannedToCompleted) {
   Outsider("finish-job", queue);
   EXPECT_EQ(Status(), JobStatus::Completed);
   EXPECT_EQ(percent, 100);
+  // Levelled without control points, the block is in a frame of its own, with no place on the
+  // earth, though its cameras' coordinates would read as earth-centred ones.
+  ASSERT_EQ(block->GetPositionType(), PositioningType::Local);
+  Eigen::Vector2d origin(-1, -1);
+  EXPECT_FALSE(block->GetENU(origin));
+  EXPECT_EQ(origin, Eigen::Vector2d(-1, -1));
+  EXPECT_THAT(log.Take(), HasSubstr("[ERROR]"));
   fs::remove_all(queue);
   fs::remove(*block->GetJobFeedback());
   EXPECT_EQ(Status(), JobStatus::Completed);

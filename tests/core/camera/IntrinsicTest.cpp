@@ -124,6 +124,58 @@ TEST(Brown, UndoesTheTangentialTermsToAHundredthOfAPixelOverTheWholePicture) {
   }
 }
 
+TEST(Brown, FindsPointsBesideTheFoldInsideTheValidRadius) {
+  // Where the distorted radius stops growing, at the fold, the tangential terms carry points from
+  // just inside it beyond the largest radius that the radial terms reach. The fold lies where
+  // 1 + 3 k1 u + 5 k2 u^2 = 0, u the squared radius: at u = 2/3 for k1 = -0.5, at 1/2.4 for
+  // k1 = -0.8, at (0.9 - sqrt(0.41)) / 0.2 for k1 = -0.3, k2 = 0.02 and at sqrt(2/3) for k2 = -0.3.
+  // The tangential terms also bend the fold by up to 6 |t| r / (d/du of that polynomial) in u,
+  // under 0.6 % of its radius here; the points of that sliver have a second point that the model
+  // takes to the same place, and either is an answer.
+  const struct {
+    double k1, k2, t1, t2, foldR2;
+  } lenses[] = {{-0.5, 0, 1e-3, 5e-4, 2.0 / 3},
+                {-0.8, 0, -2e-3, 1e-3, 1 / 2.4},
+                {-0.3, 0.02, 1e-3, -1e-3, (0.9 - std::sqrt(0.41)) / 0.2},
+                {0, -0.3, 5e-4, 2e-3, std::sqrt(2.0 / 3)}};
+  constexpr int kWidth = 6000, kHeight = 4000, kStep = 10;
+  constexpr double kFocal = 2000, kSliver = 0.99;
+  const Vector2d centre(kWidth / 2, kHeight / 2);
+  for (const auto& lens : lenses) {
+    const auto model = makeIntrinsic(
+        IntrinsicType::BrownT2, kWidth, kHeight,
+        {kFocal, centre.x(), centre.y(), 1, 0, lens.k1, lens.k2, 0, lens.t1, lens.t2});
+    const double foldRadius = std::sqrt(lens.foldR2) * kFocal;
+    double worst = 0;
+    double worstElsewhere = 0;
+    for (int y = 0; y <= kHeight; y += kStep) {
+      for (int x = 0; x <= kWidth; x += kStep) {
+        const Vector2d pixel(x, y);
+        const Vector2d distorted = model->DistortPixel(pixel);
+        const Vector2d back = model->UndistortPixel(distorted);
+        ASSERT_TRUE(back.allFinite()) << pixel.transpose();
+        const double radius = (pixel - centre).norm();
+        if (radius >= foldRadius) continue;
+        if (radius < kSliver * foldRadius) {
+          worst = std::max(worst, (back - pixel).norm());
+        } else if ((back - pixel).norm() > 0.01) {
+          EXPECT_LT((back - centre).norm(), foldRadius) << pixel.transpose();
+          worstElsewhere = std::max(worstElsewhere, (model->DistortPixel(back) - distorted).norm());
+        }
+      }
+    }
+    EXPECT_LT(worst, 0.01) << "k1 " << lens.k1 << ", k2 " << lens.k2;
+    EXPECT_LT(worstElsewhere, 1e-3) << "k1 " << lens.k1 << ", k2 " << lens.k2;
+  }
+  // A pixel 1,596 px from the centre, where the radial terms alone reach 1,633 px.
+  const auto model = makeIntrinsic(IntrinsicType::BrownT2, kWidth, kHeight,
+                                   {kFocal, 3000, 2000, 1, 0, -0.5, 0, 0, 1e-3, 5e-4});
+  const Vector2d distorted(3300, 3050);
+  const Vector2d undistorted = model->UndistortPixel(distorted);
+  EXPECT_LT((undistorted - Vector2d(3438.02, 3534.46)).norm(), 0.01);
+  EXPECT_LT((model->DistortPixel(undistorted) - distorted).norm(), 1e-6);
+}
+
 TEST(Brown, UndistortAlwaysEnds) {
   EXPECT_NEAR(brown(1e-15)->Undistort({1001000, 0}).x(), 1e6, 1e-3);
   // Far beyond the limit the tangential terms grow with the square of the radius, and there may be

@@ -188,5 +188,45 @@ TEST(TransformBox, SpansASurveyOnTheAntimeridianAndNotTheEarth) {
   EXPECT_NEAR(fromTheEast.max.x(), 180.0005, 1e-9);
 }
 
+TEST(TransformBox, ReachesThePoleThatItHolds) {
+  // Along the central meridian UTM scales the meridian arc, 10,001,965.729 m from the equator to a
+  // pole, by 0.9996; the south polar stereographic system has the pole at its origin.
+  const double southPoleNorthing = 1e7 - 0.9996 * 10001965.729;
+  const double polarRadius = 6356752.314;
+  const struct {
+    const char* system;
+    BoundingBox3D box;
+    double pole;
+  } cases[] = {
+      {"EPSG:32731",
+       {{499990, southPoleNorthing - 15, 0}, {500030, southPoleNorthing + 7, 10}},
+       -90},
+      {"EPSG:3031", {{-20, -10, 0}, {25, 30, 10}}, -90},
+      {"EPSG:4978", {{-30, -20, polarRadius - 5}, {30, 10, polarRadius + 20}}, 90},
+  };
+  const auto aroundThePole = [](const BoundingBox3D& box, double pole) {
+    return box.IsValid() && box.min.x() == -180 && box.max.x() == 180 &&
+           (pole < 0 ? box.min.y() == pole : box.max.y() == pole);
+  };
+  for (const auto& c : cases) {
+    const BoundingBox3D box = transformBox(c.box, between(c.system, "WGS84").get());
+    EXPECT_TRUE(aroundThePole(box, c.pole))
+        << c.system << ": " << box.min.transpose() << " to " << box.max.transpose();
+    EXPECT_GT(std::abs(c.pole < 0 ? box.max.y() : box.min.y()), 89.999) << c.system;
+  }
+  // 100 m beside the pole the box does not reach it.
+  const BoundingBox3D beside{{500100, southPoleNorthing - 30, 0},
+                             {500160, southPoleNorthing + 30, 0}};
+  const BoundingBox3D box = transformBox(beside, between("EPSG:32731", "WGS84").get());
+  EXPECT_GT(box.min.y(), -89.9995);
+  EXPECT_LT(box.max.x() - box.min.x(), 180);
+
+  // Nor does a box grow past one turn of longitude.
+  BoundingBox3D grown{{-170, -89.9, 0}, {175, -89.8, 0}};
+  extendGeographic(grown, BoundingBox3D{{170, -89.9, 0}, {200, -89.9, 0}});
+  EXPECT_EQ(grown.min.x(), -180);
+  EXPECT_EQ(grown.max.x(), 180);
+}
+
 }  // namespace
 }  // namespace quiltmere::core

@@ -52,6 +52,87 @@ TEST_F(ReconstructionTest, TakesTheUtmZoneAndKeepsItWhenANewSystemIsUnusable) {
   EXPECT_NEAR(box.GetCenter().x(), 779236, 100);
 }
 
+/// Longitude and latitude in degrees of an earth-centred point near the ground, by Bowring's
+/// formula, which is exact to far below a millimetre there.
+Eigen::Vector2d geodeticOf(const Eigen::Vector3d& ecef) {
+  constexpr double a = 6378137, f = 1 / 298.257223563;
+  constexpr double b = a * (1 - f), e2 = f * (2 - f), ep2 = e2 / (1 - e2);
+  const double p = std::hypot(ecef.x(), ecef.y());
+  const double theta = std::atan2(ecef.z() * a, p * b);
+  const double latitude = std::atan2(ecef.z() + ep2 * b * std::pow(std::sin(theta), 3),
+                                     p - e2 * a * std::pow(std::cos(theta), 3));
+  return Eigen::Vector2d(std::atan2(ecef.y(), ecef.x()), latitude) * 180 / M_PI;
+}
+
+TEST_F(ReconstructionTest, AGeographicOneTakesTheShortWayAcrossTheAntimeridian) {
+  // About 400 by 250 m, at 16.8 S; the antimeridian is 21 m east of its centre.
+  survey_.latitude = -16.8;
+  survey_.longitude = 179.9998;
+  AddSurvey();
+  ASSERT_TRUE(R().SetSpatialReference("EPSG:4326"));
+  constexpr double kTileSize = 0.0005;
+  SetTileSize(kTileSize);
+  const TileList& tiles = R().GetTiles();
+  ASSERT_FALSE(tiles.IsEmpty());
+  EXPECT_EQ(R().GetTiling().tileSize, kTileSize);
+
+  BoundingBox3D region;
+  ASSERT_TRUE(R().GetBoundingBox(region));
+  EXPECT_LT(region.max.x() - region.min.x(), 0.01);
+  EXPECT_LT(region.max.y() - region.min.y(), 0.01);
+  EXPECT_LT(region.min.x(), 180);
+  EXPECT_GT(region.max.x(), 180);
+  const auto nearRegion = [&](double longitude) {
+    return longitude + 360 * std::round((region.GetCenter().x() - longitude) / 360);
+  };
+
+  // Every tie point lies in the region and in one tile; no two tiles overlap.
+  test::SyntheticSurvey inEcef = survey_;
+  inEcef.frame = Frame::Ecef;
+  const RefPtr<core::Calibration> truth = inEcef.Build();
+  for (const auto& track : truth->tracks) {
+    const Eigen::Vector2d place = geodeticOf(track.position);
+    const Eigen::Vector2d point(nearRegion(place.x()), place.y());
+    int holders = 0;
+    for (const auto& tile : tiles) {
+      const BoundingBox3D& box = tile->tileBox;
+      holders += (point.array() >= box.min.head<2>().array()).all() &&
+                 (point.array() < box.max.head<2>().array()).all();
+    }
+    ASSERT_EQ(holders, 1) << point.transpose();
+  }
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    for (std::size_t j = i + 1; j < tiles.size(); ++j) {
+      const BoundingBox3D common = intersectBoxes(tiles[i]->tileBox, tiles[j]->tileBox);
+      EXPECT_FALSE(common.IsValid() && (common.max - common.min).head<2>().minCoeff() > 0)
+          << tiles[i]->GetName() << " and " << tiles[j]->GetName();
+    }
+  }
+
+  // The outputs start from the middle of the survey, not from longitude 0.
+  const RefPtr<Production> production =
+      R().CreateProduction(L"P", ProductionRegion::UseBoundingBox);
+  ASSERT_TRUE(production);
+  const auto origin = production->GetSRSOrigin();
+  ASSERT_TRUE(origin);
+  EXPECT_LT(std::abs(std::remainder(origin->x() - survey_.longitude, 360)), 0.003);
+  EXPECT_NEAR(origin->y(), survey_.latitude, 0.003);
+}
+
+TEST_F(ReconstructionTest, AGeographicOneAroundAPoleStaysOnTheEarth) {
+  survey_.latitude = -89.9998;
+  survey_.longitude = 0;
+  AddSurvey();
+  ASSERT_TRUE(R().SetSpatialReference("EPSG:4326"));
+  BoundingBox3D region;
+  ASSERT_TRUE(R().GetBoundingBox(region));
+  ASSERT_TRUE(region.IsValid());
+  EXPECT_EQ(region.min.y(), -90);
+  EXPECT_LT(region.max.y(), -89.99);
+  EXPECT_GE(region.min.x(), -180);
+  EXPECT_LE(region.max.x(), 180);
+}
+
 TEST_F(ReconstructionTest, GeographicPhotosWithoutAnOriginGiveNone) {
   Block().SetPositioningType(PositioningType::Geographic);
   EXPECT_EQ(Reconstruction::Create(L"R", &Block()), nullptr);

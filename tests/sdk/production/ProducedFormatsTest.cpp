@@ -76,6 +76,8 @@ struct Place {
   bool tileOnTheAntimeridian = false;
   /// The formats produced there; all when empty.
   std::vector<Type> types = {};
+  /// The reconstruction's system; by default the UTM zone of the place.
+  const char* reconstructionSrs = nullptr;
 };
 
 const Place kPlaces[] = {
@@ -94,6 +96,17 @@ const Place kPlaces[] = {
      true,
      true,
      {Type::OSGB, Type::ThreeMX, Type::S3M, Type::I3S}},
+    // A reconstruction in degrees, whose region and origin take the short way round.
+    {"AntimeridianInDegrees",
+     -16.8,
+     179.9998,
+     nullptr,
+     false,
+     true,
+     {Type::OSGB, Type::OBJ, Type::ThreeMX, Type::S3M},
+     "EPSG:4326"},
+    // Around a pole a region in degrees spans every longitude.
+    {"SouthPoleInDegrees", -89.9998, 120, nullptr, false, false, {Type::OSGB}, "EPSG:4326"},
     // An eight-digit easting: ten significant digits end at the centimetre.
     {"ClientsOriginInAGaussKrugerZone",
      35.2,
@@ -204,26 +217,44 @@ class ProducedSurvey : public ProductionFixture, public testing::WithParamInterf
     return Format().productionSrs ? Format().productionSrs : Here().productionSrs;
   }
   /// The reconstruction's system, in which the engine lays its grids.
-  std::string Utm() const { return utmZoneOf(Here().latitude, Here().longitude); }
+  std::string ReconSrs() const {
+    return Here().reconstructionSrs ? Here().reconstructionSrs
+                                    : utmZoneOf(Here().latitude, Here().longitude);
+  }
+  /// Metres on the ground for each unit of the reconstruction's system along its axes, near the
+  /// place; one where the system is in metres.
+  Eigen::Vector3d MetresPerUnit() const {
+    constexpr double kMetresPerDegree = 111320;
+    if (!Here().reconstructionSrs) return Eigen::Vector3d::Ones();
+    return {kMetresPerDegree * std::cos(Here().latitude * M_PI / 180), kMetresPerDegree, 1};
+  }
+  /// A point of the reconstruction's system in earth-centred metres, where distances can be had.
+  Eigen::Vector3d InMetres(const Eigen::Vector3d& inRecon) const {
+    return transformByProj(ReconSrs().c_str(), "EPSG:4978", inRecon);
+  }
   /// The system of the files that declare an origin.
   std::string OutputSrs() const {
     if (Format().placement == Placement::AbsoluteEcef) return "EPSG:4978";
-    return ProductionSrs() ? ProductionSrs() : Utm();
+    return ProductionSrs() ? ProductionSrs() : ReconSrs();
   }
   /// The survey's centre, in the reconstruction's system.
-  Eigen::Vector3d CentreInUtm() const {
-    return transformByProj("EPSG:4326", Utm().c_str(), {Here().longitude, Here().latitude, 300});
+  Eigen::Vector3d CentreInRecon() const {
+    return transformByProj("EPSG:4326", ReconSrs().c_str(),
+                           {Here().longitude, Here().latitude, 300});
   }
 
   /// Submits one tile of the production and lets the stand-in engine make it.
   void Produce() {
-    SetTileSize(kTileSize);
+    if (Here().reconstructionSrs) {
+      ASSERT_TRUE(R().SetSpatialReference(Here().reconstructionSrs));
+    }
+    SetTileSize(kTileSize / MetresPerUnit().x());
     production_ = Add(Format().type);
     if (ProductionSrs()) production_->SetProductionSrs(ProductionSrs());
     if (Here().clientOrigin) {
       clientOrigin_ = ProductionSrs()
-                          ? transformByProj(Utm().c_str(), ProductionSrs(), CentreInUtm())
-                          : CentreInUtm();
+                          ? transformByProj(ReconSrs().c_str(), ProductionSrs(), CentreInRecon())
+                          : CentreInRecon();
       for (double& coordinate : clientOrigin_) coordinate = withElevenDigits(coordinate);
       production_->SetSRSOrigin(clientOrigin_);
     }
@@ -231,8 +262,8 @@ class ProducedSurvey : public ProductionFixture, public testing::WithParamInterf
     ASSERT_FALSE(tiles.empty());
     const Eigen::Vector3d inTile =
         Here().tileOnTheAntimeridian
-            ? transformByProj("EPSG:4326", Utm().c_str(), {180, Here().latitude, 300})
-            : CentreInUtm();
+            ? transformByProj("EPSG:4326", ReconSrs().c_str(), {180, Here().latitude, 300})
+            : CentreInRecon();
     for (const auto& tile : tiles) {
       const sdk::BoundingBox3D box = tile->GetTileBoundingBox();
       if ((inTile.head<2>().array() >= box.min.head<2>().array()).all() &&
@@ -327,13 +358,13 @@ class ProducedSurvey : public ProductionFixture, public testing::WithParamInterf
     return corners;
   }
 
-  /// All corners, in UTM as PROJ puts them.
-  std::vector<Eigen::Vector3d> InUtm(
+  /// All corners, in the reconstruction's system as PROJ puts them.
+  std::vector<Eigen::Vector3d> InRecon(
       const std::map<Path, std::vector<Eigen::Vector3d>>& byFile) const {
     std::vector<Eigen::Vector3d> corners;
     for (const auto& [file, inFile] : byFile) {
       for (const Eigen::Vector3d& corner : inFile) {
-        corners.push_back(transformByProj(OutputSrs().c_str(), Utm().c_str(), corner));
+        corners.push_back(transformByProj(OutputSrs().c_str(), ReconSrs().c_str(), corner));
       }
     }
     return corners;
@@ -358,21 +389,28 @@ class ProducedSurvey : public ProductionFixture, public testing::WithParamInterf
     }
   }
 
-  /// The engine lays its grids over the tile's box in UTM: each vertex of its finest level lies
+  /// The engine lays its grids over the tile's box in the reconstruction's system, longitudes the
+  /// short way round from it: each vertex of its finest level lies
   /// on a lattice of the box's size over 8 cells, halved for each level.
   void ExpectOnTheTilesGrid(const std::vector<Eigen::Vector3d>& corners) const {
     const sdk::BoundingBox3D box = tile_->GetTileBoundingBox();
     const int cellsPerSide = kCellsPerSide << Format().levelsBelowRoot;
     const Eigen::Vector3d step((box.max - box.min).x() / cellsPerSide,
                                (box.max - box.min).y() / cellsPerSide, HUGE_VAL);
+    const Eigen::Vector3d metres = MetresPerUnit();
     double offGrid = 0, outside = 0;
-    for (const Eigen::Vector3d& corner : corners) {
+    for (Eigen::Vector3d corner : corners) {
+      if (Here().reconstructionSrs) {
+        corner.x() += 360 * std::round((box.GetCenter().x() - corner.x()) / 360);
+      }
       for (int axis = 0; axis < 2; ++axis) {
         const double cells = (corner[axis] - box.min[axis]) / step[axis];
-        offGrid = std::max(offGrid, std::abs(cells - std::round(cells)) * step[axis]);
+        offGrid =
+            std::max(offGrid, std::abs(cells - std::round(cells)) * step[axis] * metres[axis]);
       }
       for (int axis = 0; axis < 3; ++axis) {
-        outside = std::max({outside, box.min[axis] - corner[axis], corner[axis] - box.max[axis]});
+        outside = std::max({outside, (box.min[axis] - corner[axis]) * metres[axis],
+                            (corner[axis] - box.max[axis]) * metres[axis]});
       }
     }
     EXPECT_LT(offGrid, kTolerance);
@@ -430,20 +468,21 @@ TEST_P(ProducedSurvey, KeepsEveryVertexToTwoMillimetresOnceTheDeclaredOriginIsAd
   ASSERT_NO_FATAL_FAILURE(Produce());
 
   const Eigen::Vector3d origin = DeclaredOrigin();
-  const auto inUtm = [&](const Eigen::Vector3d& point) {
-    return transformByProj(OutputSrs().c_str(), Utm().c_str(), point);
+  const auto inRecon = [&](const Eigen::Vector3d& point) {
+    return transformByProj(OutputSrs().c_str(), ReconSrs().c_str(), point);
   };
   if (placement != Placement::Absolute && placement != Placement::AbsoluteEcef) {
-    EXPECT_LT((inUtm(origin) - CentreInUtm()).head<2>().norm(), 300) << origin.transpose();
-    EXPECT_LT((inUtm(origin) - inUtm(MetadataOrigin())).norm(), kTolerance);
+    EXPECT_LT((InMetres(inRecon(origin)) - InMetres(CentreInRecon())).norm(), 300)
+        << origin.transpose();
+    EXPECT_LT((InMetres(inRecon(origin)) - InMetres(inRecon(MetadataOrigin()))).norm(), kTolerance);
   }
   if (Here().clientOrigin) {
     // The files declare the client's own point, in their own system.
-    const Eigen::Vector3d given = ProductionSrs() ? inUtm(clientOrigin_) : clientOrigin_;
-    EXPECT_LT((inUtm(MetadataOrigin()) - given).norm(), 0.01) << MetadataOrigin().transpose();
+    const Eigen::Vector3d given = ProductionSrs() ? inRecon(clientOrigin_) : clientOrigin_;
+    EXPECT_LT((inRecon(MetadataOrigin()) - given).norm(), 0.01) << MetadataOrigin().transpose();
   }
   const auto byFile = ReadCorners(origin);
-  const std::vector<Eigen::Vector3d> corners = InUtm(byFile);
+  const std::vector<Eigen::Vector3d> corners = InRecon(byFile);
   if (Format().type == Type::I3S) ExpectSpheresHoldTheirNodes(byFile);
   if (Here().tileOnTheAntimeridian) ExpectTheSceneToLieOnTheSurvey();
   int nodes = 0;

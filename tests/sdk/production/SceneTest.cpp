@@ -136,27 +136,87 @@ TEST_F(SceneFiles, AFreshRootTilesetHoldsItsSphereAsStrings) {
   EXPECT_NEAR(number(tileset["root"]["geometricError"]), 2.5 * radius, 1e-6);
 }
 
+/// The place of a point of the east-north-up frame at (latitude, longitude), from its axes in
+/// earth-centred coordinates, as longitude, latitude and height.
+Eigen::Vector3d placeOfEnuPoint(double latitude, double longitude, const Eigen::Vector3d& enu) {
+  const double phi = latitude * M_PI / 180;
+  const double lambda = longitude * M_PI / 180;
+  const Eigen::Vector3d east(-std::sin(lambda), std::cos(lambda), 0);
+  const Eigen::Vector3d north(-std::sin(phi) * std::cos(lambda), -std::sin(phi) * std::sin(lambda),
+                              std::cos(phi));
+  const Eigen::Vector3d up(std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda),
+                           std::sin(phi));
+  const Eigen::Vector3d origin =
+      transformByProj("EPSG:4979", "EPSG:4978", {longitude, latitude, 0});
+  return transformByProj("EPSG:4978", "EPSG:4979",
+                         origin + enu.x() * east + enu.y() * north + enu.z() * up);
+}
+
 TEST_F(SceneFiles, AnS3MSceneIsPlacedAtItsOrigin) {
   Open();
   const auto production = Add(Type::S3M);
   const struct {
     const char* system;
-    double longitude, latitude;
-  } cases[] = {{"ENU:45.25,7.5", 7.5, 45.25}, {"EPSG:32632", 9, 0}};
-  production->SetSRSOrigin(Eigen::Vector3d(500000, 0, 0));
+    Eigen::Vector3d origin, position;
+  } cases[] = {
+      {"ENU:45.25,7.5", Eigen::Vector3d::Zero(), {7.5, 45.25, 0}},
+      // A client's origin in the frame is where the vertices start.
+      {"ENU:45.25,7.5", {12.5, -7.25, 100}, placeOfEnuPoint(45.25, 7.5, {12.5, -7.25, 100})},
+      {"EPSG:32632", {500000, 0, 0}, {9, 0, 0}}};
   for (const auto& c : cases) {
     production->SetProductionSrs(c.system);
+    production->SetSRSOrigin(c.origin);
     ASSERT_TRUE(production->SubmitProductionJob()) << log_.Text();
     const auto scene = readJson(output_ / "3dtiles.scp");
     EXPECT_EQ(scene["crs"].GetString(), concat("wkt:", c.system));
     EXPECT_EQ(scene["version"].GetInt(), 1);
     EXPECT_STREQ(scene["wDescript"]["category"].GetString(), "");
-    EXPECT_NEAR(scene["position"]["x"].GetDouble(), c.longitude, 1e-9);
-    EXPECT_NEAR(scene["position"]["y"].GetDouble(), c.latitude, 1e-9);
+    EXPECT_NEAR(scene["position"]["x"].GetDouble(), c.position.x(), 1e-9);
+    EXPECT_NEAR(scene["position"]["y"].GetDouble(), c.position.y(), 1e-9);
+    EXPECT_NEAR(scene["position"]["z"].GetDouble(), c.position.z(), 1e-3);
     EXPECT_NEAR(scene["geoBounds"]["left"].GetDouble(), 6.998, 0.001);
     EXPECT_NEAR(scene["geoBounds"]["top"].GetDouble(), 45.001, 0.001);
   }
   EXPECT_THAT(test::readBytes(output_ / "S3M_JS/index.html"), HasSubstr("url : '../3dtiles.scp'"));
+}
+
+TEST_F(SceneFiles, AScenesExtentHoldsThePoleThatItsSurveyCovers) {
+  // About 400 by 250 m, its middle 22 m from the South Pole on the meridian of 120 E.
+  survey_.latitude = -89.9998;
+  survey_.longitude = 120;
+  Open();
+  const auto s3m = Add(Type::S3M);
+  const auto i3s = Add(Type::I3S, L"I3S");
+  i3s->SetProductionSrs("EPSG:4326");
+  ASSERT_TRUE(s3m->SubmitProductionJob()) << log_.Text();
+  ASSERT_TRUE(i3s->SubmitProductionJob()) << log_.Text();
+
+  const auto scene = readJson(output_ / "3dtiles.scp");
+  EXPECT_EQ(scene["geoBounds"]["bottom"].GetDouble(), -90);
+  EXPECT_EQ(scene["geoBounds"]["left"].GetDouble(), -180);
+  EXPECT_EQ(scene["geoBounds"]["right"].GetDouble(), 180);
+  const auto layer = readJson(toPath(i3s->GetProductionPath()) / "3dSceneLayer.json");
+  const auto& extent = layer["store"]["extent"];
+  EXPECT_EQ(extent[0].GetDouble(), -180);
+  EXPECT_EQ(extent[1].GetDouble(), -90);
+  EXPECT_EQ(extent[2].GetDouble(), 180);
+
+  // The viewer looks at the survey, not at the middle of the box of its longitudes.
+  const std::string page = test::readBytes(output_ / "S3M_JS/index.html");
+  const std::string before = "fromDegrees(";
+  const std::size_t start = page.find(before) + before.size();
+  ASSERT_NE(start, std::string::npos + before.size());
+  Eigen::Vector3d centre;
+  std::size_t at = start;
+  for (int axis = 0; axis < 3; ++axis) {
+    const std::size_t end = page.find_first_of(",)", at);
+    centre[axis] = parseNumber<double>(page.substr(at, end - at)).value_or(NAN);
+    at = page.find_first_not_of(' ', end + 1);
+  }
+  const Eigen::Vector3d survey =
+      transformByProj("EPSG:4979", "EPSG:4978", {survey_.longitude, survey_.latitude, 300});
+  EXPECT_LT((transformByProj("EPSG:4979", "EPSG:4978", centre) - survey).head<2>().norm(), 10)
+      << page.substr(start, 60);
 }
 
 TEST_F(SceneFiles, ASystemOfSeveralLinesSurvivesIn3MXAndMetadata) {

@@ -55,6 +55,9 @@ TEST_F(Submission, TellsTheEngineAllAboutItsTile) {
                                node.get<double>("MVSOption.Origin.Y"),
                                node.get<double>("MVSOption.Origin.Z"));
   EXPECT_LT((inTask - transformByProj("EPSG:32632", "EPSG:4978", origin)).norm(), 1e-3);
+  // The client's own choice stays, for a later format of another system.
+  EXPECT_EQ(production->GetProductionSrs(), std::string("EPSG:32632"));
+  EXPECT_EQ(production->GetSRSOrigin(), boost::make_optional(origin));
   EXPECT_EQ(node.get<double>("MVSOption.OverlappingRegion.MaxY"),
             tile->GetTileOverlapBoundingBox().max.y());
   // From 100 m up, with a focal length of 4000 pixels, ten pixels are 0.25 m.
@@ -63,6 +66,52 @@ TEST_F(Submission, TellsTheEngineAllAboutItsTile) {
                    "LodType=3\nFormat=3\nGeometryErrorFactor=1\nscene_json=",
                    output_ / "3dtiles.json", "\nTileCount=0\nLODSize=2\n"));
   EXPECT_THAT(test::namesIn(work), ElementsAre("camera.bin", "matchpairs.bin", "photos.txt"));
+}
+
+TEST_F(Submission, AFormatSwitchedFrom3DTilesIsWrittenInTheReconstructionsSystem) {
+  Open();
+  const auto production = Add(Type::Cesium);
+  const auto tile = TilesOf(*production).at(0);
+  ASSERT_TRUE(production->SubmitProductionJob()) << log_.Text();
+  EXPECT_EQ(TaskOf(*tile).get<std::string>("OutputSRS"), "EPSG:4978");
+  EXPECT_EQ(production->GetProductionSrs(), boost::none);
+
+  production->SetDataType(Type::OSGB);
+  ASSERT_TRUE(production->SubmitProductionJob()) << log_.Text();
+  const Tree task = TaskOf(*tile);
+  EXPECT_EQ(task.get<std::string>("OutputSRS"), "EPSG:32632");
+  // The origin is the middle of the region, a point of the survey's zone.
+  const Eigen::Vector3d origin(task.get<double>("MVSOption.Origin.X"),
+                               task.get<double>("MVSOption.Origin.Y"),
+                               task.get<double>("MVSOption.Origin.Z"));
+  EXPECT_LT((origin - reconstruction_->GetBoundingBox().GetCenter()).norm(), 0.01);
+  EXPECT_THAT(test::readBytes(output_ / "metadata.xml"), HasSubstr("<SRS>EPSG:32632</SRS>"));
+}
+
+TEST_F(Submission, ASystemThatNoTileCouldBeWrittenInIsRefusedBeforeAnythingIsWritten) {
+  Open();
+  // The geoid grid of the compound system is not installed here; I3S names its systems by UTM
+  // codes or those of WGS 84.
+  const struct {
+    Type type;
+    const char* system;
+    const char* line;
+  } cases[] = {{Type::OSGB, "EPSG:25832+7837", "system cannot be made"},
+               {Type::S3M, "EPSG:25832+7837", "system cannot be made"},
+               {Type::I3S, "EPSG:2056", "Write Scene, invalid SRS:EPSG:2056"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.system);
+    const std::wstring name = std::to_wstring(static_cast<int>(c.type));
+    const auto production = Add(c.type, name);
+    production->SetProductionSrs(c.system);
+    const Path folder = toPath(production->GetProductionPath());
+    log_.Take();
+    EXPECT_FALSE(production->SubmitProductionJob());
+    EXPECT_THAT(log_.Take(), testing::AllOf(HasSubstr("[ERROR]"), HasSubstr(c.line)));
+    EXPECT_FALSE(TilesOf(*production).at(0)->GetJobId());
+    EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder)) << folder;
+  }
+  EXPECT_EQ(CountJobs(), 0u);
 }
 
 TEST_F(Submission, EveryFormatGetsItsCodeAndItsSceneFiles) {
