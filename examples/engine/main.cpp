@@ -22,6 +22,26 @@
 #include "foundation/text/Numbers.h"
 #include "job/FileJobTaskManager.h"
 
+namespace {
+
+constexpr char kUsage[] =
+    "usage: quiltmere-engine [--create] QUEUE-FOLDER [PORT [OFFLINE-SECONDS]]\n"
+    "\n"
+    "Takes tasks from the shared-folder queue QUEUE-FOLDER until it is interrupted or terminated.\n"
+    "  --create         make the queue folder when it does not exist yet\n"
+    "  PORT             tells apart the engines that share a computer (default 10101)\n"
+    "  OFFLINE-SECONDS  how far another engine's machine file may lag behind this one's before\n"
+    "                   the tasks that it was running are taken back (default 3600); give all\n"
+    "                   engines of a queue the same\n"
+    "  --help           print this and exit\n";
+
+int refuse(const std::string& why) {
+  std::cerr << "quiltmere-engine: " << why << "\n" << kUsage;
+  return EXIT_FAILURE;
+}
+
+}  // namespace
+
 namespace quiltmere::engine {
 namespace {
 
@@ -91,7 +111,6 @@ int serve(const Path& queueFolder, std::int32_t port, std::chrono::seconds offli
   if (!queue) return EXIT_FAILURE;
   const auto refreshPeriod =
       std::min<std::chrono::milliseconds>(offline / kRefreshesWithinOffline, kLongestRefreshPeriod);
-  const MachineFile machine(queue->GetLayout(), port, refreshPeriod, offline);
   EngineState state(
       {job::TaskType::AeroTriangulation, job::TaskType::Production, job::TaskType::Raster});
   std::unique_ptr<Presence> presence;
@@ -101,9 +120,11 @@ int serve(const Path& queueFolder, std::int32_t port, std::chrono::seconds offli
                                                       toWide(queueFolder), queue->GetLockType()},
                                    state);
   } catch (const std::exception& error) {
-    // Another program may hold the port; the queue is served all the same.
-    logWarning("the engine manager cannot reach this engine: port ", port, " ", error.what());
+    // Engines on one computer tell themselves apart by their ports, in their machine files and to
+    // the engine manager: a second one on a port that is taken would pass for the first.
+    return refuse(concat("port ", port, " is taken (", error.what(), "); give another PORT"));
   }
+  const MachineFile machine(queue->GetLayout(), port, refreshPeriod, offline);
   while (!stopRequested) {
     // A task claimed while the machine file is stale would be taken back by the next runner.
     if (!machine.IsFresh() || !takeTask(*queue, port, state))
@@ -114,26 +135,6 @@ int serve(const Path& queueFolder, std::int32_t port, std::chrono::seconds offli
 
 }  // namespace
 }  // namespace quiltmere::engine
-
-namespace {
-
-constexpr char kUsage[] =
-    "usage: quiltmere-engine [--create] QUEUE-FOLDER [PORT [OFFLINE-SECONDS]]\n"
-    "\n"
-    "Takes tasks from the shared-folder queue QUEUE-FOLDER until it is interrupted or terminated.\n"
-    "  --create         make the queue folder when it does not exist yet\n"
-    "  PORT             tells apart the engines that share a computer (default 10101)\n"
-    "  OFFLINE-SECONDS  how far another engine's machine file may lag behind this one's before\n"
-    "                   the tasks that it was running are taken back (default 3600); give all\n"
-    "                   engines of a queue the same\n"
-    "  --help           print this and exit\n";
-
-int refuse(const std::string& why) {
-  std::cerr << "quiltmere-engine: " << why << "\n" << kUsage;
-  return EXIT_FAILURE;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace quiltmere;

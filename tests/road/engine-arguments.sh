@@ -33,5 +33,20 @@ for ((i = 0; i < 100; ++i)); do
   sleep 0.1
 done
 [[ -d $running ]]
+
+# A second engine on the same computer and port would pass for the first: it refuses to start,
+# and leaves the first one's machine file alone.
+for ((i = 0; i < 100; ++i)); do
+  nodes=("new queue/"*/*_10102.bin)
+  [[ -f ${nodes[0]} ]] && break
+  sleep 0.1
+done
+[[ -f ${nodes[0]} ]]
+if timeout 20 "$engine" "$work/new queue" 10102 >second.log 2>err.txt; then
+  echo "a second engine ran on a port that was taken" && exit 1
+fi
+grep -q 'port 10102 is taken' err.txt
+grep -q '^usage: quiltmere-engine' err.txt
+[[ -f ${nodes[0]} ]]
 kill -TERM $pid
 wait $pid

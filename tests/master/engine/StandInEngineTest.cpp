@@ -29,7 +29,7 @@ namespace {
 
 using testing::ElementsAre;
 
-constexpr std::uint16_t kEnginePort = 10101;
+constexpr std::uint16_t kEnginePort = 10481;
 /// The stand-in looks at the queue five times a second.
 constexpr std::chrono::milliseconds kSeveralLooks{1500};
 
