@@ -67,6 +67,14 @@ struct SampleBlock {
            name.find_first_of("/\\:*?\"<>|") == std::string::npos;
   }
 
+  /// Whether a kept tie point is measured in the photo.
+  bool IsSeen(int photo) const {
+    return std::any_of(tiePoints.begin(), tiePoints.end(), [&](const DocumentTiePoint& point) {
+      return std::any_of(point.measurements.begin(), point.measurements.end(),
+                         [&](const auto& seen) { return seen.first == photo; });
+    });
+  }
+
   int LargestPhotoId() const {
     return photoIds.empty() ? 0 : *std::max_element(photoIds.begin(), photoIds.end());
   }

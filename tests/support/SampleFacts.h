@@ -64,7 +64,8 @@ void forEachBlockDocument(const Check& check) {
     std::string extension = file.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension != ".xml" || !boost::filesystem::is_regular_file(file, error)) continue;
+    boost::system::error_code notAFile;
+    if (extension != ".xml" || !boost::filesystem::is_regular_file(file, notAFile)) continue;
     // The root element, after the declaration and any comment, names the kind of document.
     const std::string text = readBytes(file);
     std::size_t root = text.find('<');

@@ -269,7 +269,7 @@ class SampleBlockReport : public Report {
  protected:
   /// The folder of the document's project.
   Path StartProject(const Path& source) {
-    const Path own = folder / source.stem().string();
+    Path own = folder / source.stem().string();
     project = Project::Create();
     project->SetName(L"p");
     project->SetProjectDir(own / "project");
@@ -311,7 +311,8 @@ TEST_F(SampleBlockReport, TangentialTermsKeepTheNamesOfTheDocument) {
     EXPECT_EQ(lens.get<double>("P1"), 0.001);
     EXPECT_EQ(lens.get<double>("P2"), -0.002);
   });
-  if (changed == 0) GTEST_SKIP() << "no block document of one group with tangential terms";
+  if (changed == 0 && !IsSkipped())
+    GTEST_SKIP() << "no block document of one group with tangential terms";
 }
 
 TEST_F(Report, ABlockThatNoPhotoSeesHasAPageWithoutPictures) {
@@ -409,7 +410,8 @@ TEST_F(SampleBlockReport, GivesTheFiguresOfItsOwnDocument) {
     EXPECT_TRUE(report->GetCoverage());
     ++reprojected;
   });
-  if (reprojected == 0) GTEST_SKIP() << "no block document whose cameras and poses reproject";
+  if (reprojected == 0 && !IsSkipped())
+    GTEST_SKIP() << "no block document whose cameras and poses reproject";
 }
 
 }  // namespace
