@@ -15,6 +15,7 @@
 #include "foundation/text/XmlStream.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PeakMemory.h"
+#include "tests/support/SampleFacts.h"
 #include "tests/support/Samples.h"
 #include "tests/support/TempFolder.h"
 
@@ -338,12 +339,15 @@ TEST(XmlWriter, TellsWhenTheStreamFailed) {
 using SampleXmlWriter = testing::Test;
 
 TEST_F(SampleXmlWriter, WritesADocumentOfAnotherProgramAsTheTreesFormatterDoes) {
-  SKIP_WITHOUT_SAMPLE("blocks/crane_mast.xml");
-  std::ifstream file((test::samplesFolder() / "blocks/crane_mast.xml").string());
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const auto document = parseXml(text);
-  ASSERT_TRUE(document);
-  expectStreamsAsFormatted(*document);
+  SKIP_WITHOUT_SAMPLE("blocks");
+  test::forEachBlockDocument([](const boost::filesystem::path& source) {
+    std::ifstream file(source.string());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    const auto document = parseXml(text);
+    ASSERT_TRUE(document);
+    expectStreamsAsFormatted(*document);
+  });
 }
 
 TEST(JsonWriter, TypesAndEscapesLeaves) {

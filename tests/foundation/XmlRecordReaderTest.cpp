@@ -10,6 +10,7 @@
 #include "foundation/text/XmlRecordReader.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PeakMemory.h"
+#include "tests/support/SampleFacts.h"
 #include "tests/support/Samples.h"
 
 namespace quiltmere {
@@ -249,14 +250,16 @@ TEST(XmlRecordReader, ReadsThroughTheEncipheredContainer) {
 }
 
 TEST(SampleXmlRecordReader, GivesTheWholeTreeOfARealDocument) {
-  SKIP_WITHOUT_SAMPLE("blocks/crane_mast.xml");
-  const auto text = readFileAtMost(test::samplesFolder() / "blocks/crane_mast.xml", kAnySize);
-  ASSERT_TRUE(text);
-  const auto whole = parsedWhole(*text);
-  ASSERT_TRUE(whole);
-  const auto streamed = readStream(*text, XmlRecordReader(kAnySize));
-  ASSERT_TRUE(streamed);
-  EXPECT_TRUE(*streamed == *whole);
+  SKIP_WITHOUT_SAMPLE("blocks");
+  test::forEachBlockDocument([](const Path& source) {
+    const auto text = readFileAtMost(source, kAnySize);
+    ASSERT_TRUE(text);
+    const auto whole = parsedWhole(*text);
+    ASSERT_TRUE(whole);
+    const auto streamed = readStream(*text, XmlRecordReader(kAnySize));
+    ASSERT_TRUE(streamed);
+    EXPECT_TRUE(*streamed == *whole);
+  });
 }
 
 }  // namespace

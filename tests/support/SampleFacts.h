@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -48,6 +49,44 @@ void forEachSample(std::string_view folder, const Check& check) {
     ++checked;
   }
   if (checked == 0) GTEST_SKIP() << "expected.json describes no sample in " << folder;
+}
+
+/// Calls `check(path)` for each BlocksExchange document in the samples' folder "blocks", in the
+/// order of their names; skips the test when there is none. expected.json says nothing of these
+/// documents, so a test takes its figures from each document itself.
+template <class Check>
+void forEachBlockDocument(const Check& check) {
+  std::vector<boost::filesystem::path> documents;
+  boost::system::error_code error;
+  for (boost::filesystem::directory_iterator entry(samplesFolder() / "blocks", error), end;
+       !error && entry != end; entry.increment(error)) {
+    const boost::filesystem::path& file = entry->path();
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    boost::system::error_code notAFile;
+    if (extension != ".xml" || !boost::filesystem::is_regular_file(file, notAFile)) continue;
+    // The root element, after the declaration and any comment, names the kind of document.
+    const std::string text = readBytes(file);
+    std::size_t root = text.find('<');
+    while (root != text.npos && root + 1 < text.size() &&
+           (text[root + 1] == '?' || text[root + 1] == '!')) {
+      root = text.find('<', root + 1);
+    }
+    constexpr std::string_view kRoot = "<BlocksExchange";
+    if (root == text.npos || text.compare(root, kRoot.size(), kRoot) != 0) continue;
+    const char after = root + kRoot.size() < text.size() ? text[root + kRoot.size()] : '\0';
+    if (after == '>' || after == '/' || std::isspace(static_cast<unsigned char>(after))) {
+      documents.push_back(file);
+    }
+  }
+  std::sort(documents.begin(), documents.end());
+  for (const auto& file : documents) {
+    SCOPED_TRACE(file.filename().string());
+    check(file);
+  }
+  if (documents.empty())
+    GTEST_SKIP() << "no BlocksExchange document in " << samplesFolder() / "blocks";
 }
 
 /// The fact at a JSON pointer, if there is one.

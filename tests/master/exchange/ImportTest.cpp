@@ -1,9 +1,12 @@
 #include "foundation/storage/Container.h"
+#include "foundation/text/Encoding.h"
 #include "foundation/text/TreeText.h"
 #include "master/photo/PhotoGroup.h"
 #include "master/project/ATOptions.h"
 #include "tests/master/exchange/ExchangeFixture.h"
 #include "tests/support/PeakMemory.h"
+#include "tests/support/SampleBlocks.h"
+#include "tests/support/SampleFacts.h"
 #include "tests/support/Samples.h"
 #include "tests/support/SurveyProject.h"
 
@@ -40,27 +43,63 @@ std::string measurementsIn(std::initializer_list<int> photos) {
 using SampleBlockImport = Import;
 
 TEST_F(SampleBlockImport, ReprojectsAlsoAfterASecondImportIntoTheReopenedProject) {
-  SKIP_WITHOUT_SAMPLE("blocks/crane_mast.xml");
-  const Path file = test::samplesFolder() / "blocks/crane_mast.xml";
-  ASSERT_TRUE(exchange->ImportAT(file, project.get(), L""));
-  reopen();
-  EXPECT_EQ(block().GetName(), L"CraneMast");
-  EXPECT_TRUE(block().IsCompleted() && block().IsGeographic());
-  EXPECT_EQ(block().GetATOptions()->GetPositionMode(),
-            ATOptions::PositionMode::AdjustFromControlPoint);
-  EXPECT_EQ(block().GetControlPointList().size(), 5U);
-  EXPECT_GT(group(0).GetPhotos()[0]->GetMedianDepth(), 0);
-  EXPECT_NEAR(reprojectionRms(6037), 1.391107, 1e-5);
-  EXPECT_FALSE(project->GetPhotoGroups()->GetPhoto(1)->HasRotation());
+  SKIP_WITHOUT_SAMPLE("blocks");
+  int reprojected = 0;
+  test::forEachBlockDocument([&](const Path& file) {
+    const test::SampleBlock expected = test::readSampleBlock(file);
+    startProject(file.stem().string());
+    ASSERT_TRUE(exchange->ImportAT(file, project.get(), L""));
+    reopen();
+    if (expected.HasPlainName()) {
+      EXPECT_EQ(block().GetName(), utf8ToWide(expected.name));
+    }
+    EXPECT_EQ(block().GetControlPointList().size(), expected.controlPoints);
+    const auto rms = expected.ReprojectionRms();
+    if (rms) {
+      EXPECT_TRUE(block().IsCompleted());
+      const auto& photos = group(0).GetPhotos();
+      if (!photos.empty() && expected.IsSeen(photos[0]->GetID())) {
+        EXPECT_GT(photos[0]->GetMedianDepth(), 0);
+      }
+      EXPECT_NEAR(reprojectionRms(expected.TieMeasurements()), *rms, 1e-5);
+      ++reprojected;
+    }
+    if (expected.Georeferenced()) {
+      EXPECT_EQ(block().IsGeographic(), *expected.Georeferenced());
+    }
+    if (expected.controlPoints - expected.checkPoints >= 3) {
+      EXPECT_EQ(block().GetATOptions()->GetPositionMode(),
+                ATOptions::PositionMode::AdjustFromControlPoint);
+    } else if (expected.Georeferenced() == true) {
+      EXPECT_EQ(block().GetATOptions()->GetPositionMode(), ATOptions::PositionMode::RigidFromGPS);
+    }
+    project->GetPhotoGroups()->ForEachPhoto(
+        [](const Photo& photo) { EXPECT_FALSE(photo.HasRotation()) << photo.GetID(); });
 
-  reopen();
-  ASSERT_TRUE(exchange->ImportAT(file, project.get(), L""));
-  reopen();
-  EXPECT_EQ(group(1).GetName(), L"Camera 1_1");
-  EXPECT_EQ(group(1).GetPhotos()[0]->GetID(), 9);
-  EXPECT_GE(block().GetTracks()->back().measurements[0].viewId, 9);
-  EXPECT_EQ(project->GetUniquePhotoId(), 17);
-  EXPECT_NEAR(reprojectionRms(2 * 6037), 1.391107, 1e-5);
+    // The second import takes fresh photo IDs after the largest, and its groups other names.
+    reopen();
+    ASSERT_TRUE(exchange->ImportAT(file, project.get(), L""));
+    reopen();
+    const std::size_t groups = expected.groupNames.size();
+    ASSERT_GE(groups, 1U);
+    const int firstFreshId = expected.LargestPhotoId() + 1;
+    if (!expected.groupNames[0].empty()) {
+      EXPECT_EQ(group(groups).GetName(), utf8ToWide(expected.groupNames[0] + "_1"));
+    }
+    if (!group(groups).GetPhotos().empty()) {
+      EXPECT_EQ(group(groups).GetPhotos()[0]->GetID(), firstFreshId);
+    }
+    if (!expected.tiePoints.empty()) {
+      EXPECT_GE(block().GetTracks()->back().measurements[0].viewId, firstFreshId);
+    }
+    EXPECT_EQ(project->GetUniquePhotoId(),
+              firstFreshId + static_cast<int>(expected.photoIds.size()));
+    if (rms) {
+      EXPECT_NEAR(reprojectionRms(2 * expected.TieMeasurements()), *rms, 1e-5);
+    }
+  });
+  if (reprojected == 0 && !IsSkipped())
+    GTEST_SKIP() << "no block document whose cameras and poses reproject";
 }
 
 std::size_t countOf(std::string_view text, std::string_view part) {
@@ -70,18 +109,20 @@ std::size_t countOf(std::string_view text, std::string_view part) {
 }
 
 TEST_F(SampleBlockImport, TheBlocksDocumentIsTheTextOfItsTree) {
-  SKIP_WITHOUT_SAMPLE("blocks/crane_mast.xml");
-  const Path source = test::samplesFolder() / "blocks/crane_mast.xml";
-  ASSERT_TRUE(exchange->ImportAT(source, project.get(), L""));
-  reopen();
-  block().SetDescription(L"mast & <crane>");
-  ASSERT_TRUE(block().Save().Succeeded());
-  Tree document;
-  addTreeValue(document, "AeroTriangulation", block());
-  const auto written = decipher(test::readBytes(block().GetATFilePath()));
-  ASSERT_TRUE(written);
-  EXPECT_TRUE(*written == formatXml(document));
-  EXPECT_EQ(countOf(*written, "<Photo>"), countOf(test::readBytes(source), "<Photo>"));
+  SKIP_WITHOUT_SAMPLE("blocks");
+  test::forEachBlockDocument([&](const Path& source) {
+    startProject(source.stem().string());
+    ASSERT_TRUE(exchange->ImportAT(source, project.get(), L""));
+    reopen();
+    block().SetDescription(L"mast & <crane>");
+    ASSERT_TRUE(block().Save().Succeeded());
+    Tree document;
+    addTreeValue(document, "AeroTriangulation", block());
+    const auto written = decipher(test::readBytes(block().GetATFilePath()));
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(*written == formatXml(document));
+    EXPECT_EQ(countOf(*written, "<Photo>"), test::readSampleBlock(source).photoIds.size());
+  });
 }
 
 TEST_F(Import, CameraParametersComeInEveryUnit) {

@@ -17,6 +17,8 @@
 #include "master/report/ReportStatistics.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SampleBlocks.h"
+#include "tests/support/SampleFacts.h"
 #include "tests/support/Samples.h"
 #include "tests/support/SurveyProject.h"
 #include "tests/support/TempFolder.h"
@@ -262,32 +264,55 @@ TEST_F(Report, ABlockOfTheUsersDefaultQueueHasItsRunTimes) {
   EXPECT_THAT(cellsAfter(MakePage(), "Processing time:"), testing::SizeIs(1));
 }
 
-using SampleBlockReport = Report;
+/// Reports on each of the samples' block documents, each in a project and a folder of its own.
+class SampleBlockReport : public Report {
+ protected:
+  /// The folder of the document's project.
+  Path StartProject(const Path& source) {
+    Path own = folder / source.stem().string();
+    project = Project::Create();
+    project->SetName(L"p");
+    project->SetProjectDir(own / "project");
+    return own;
+  }
+};
 
 TEST_F(SampleBlockReport, TangentialTermsKeepTheNamesOfTheDocument) {
-  SKIP_WITHOUT_SAMPLE("blocks/crane_mast.xml");
-  std::string document = test::readBytes(test::samplesFolder() / "blocks/crane_mast.xml");
-  for (const auto& [from, to] :
-       {std::pair{"<P1>0</P1>", "<P1>0.001</P1>"}, std::pair{"<P2>0</P2>", "<P2>-0.002</P2>"}}) {
-    ASSERT_NE(document.find(from), document.npos);
-    document.replace(document.find(from), std::string(from).size(), to);
-  }
-  test::writeBytes(folder / "block.xml", document);
-  const RefPtr<ImportExportProjectCC> exchange = ImportExportProjectCC::Create();
-  ASSERT_TRUE(exchange->ImportAT(folder / "block.xml", project.get(), L""));
-  block = project->GetAT(L"CraneMast");
+  SKIP_WITHOUT_SAMPLE("blocks");
+  int changed = 0;
+  test::forEachBlockDocument([&](const Path& source) {
+    // The page's last row and the exported lens are those of a block's only group.
+    if (test::readSampleBlock(source).groupNames.size() != 1) return;
+    std::string document = test::readBytes(source);
+    for (const auto& [term, value] : {std::pair{"P1", "0.001"}, std::pair{"P2", "-0.002"}}) {
+      const std::regex element(concat("<", term, ">[^<]*</", term, ">"));
+      if (!std::regex_search(document, element)) return;
+      document =
+          std::regex_replace(document, element, concat("<", term, ">", value, "</", term, ">"),
+                             std::regex_constants::format_first_only);
+    }
+    ++changed;
+    const Path own = StartProject(source);
+    test::writeBytes(own / "block.xml", document);
+    const RefPtr<ImportExportProjectCC> exchange = ImportExportProjectCC::Create();
+    ASSERT_TRUE(exchange->ImportAT(own / "block.xml", project.get(), L""));
+    block = ImportExportProjectCC::GetImportedAT(project.get());
+    ASSERT_TRUE(block);
 
-  const auto values = cellsAfter(MakePage(), "Calibrated value");
-  ASSERT_GE(values.size(), 2U);
-  EXPECT_EQ(values.end()[-2], "0.001");
-  EXPECT_EQ(values.end()[-1], "-0.002");
+    const auto values = cellsAfter(MakePage(), "Calibrated value");
+    ASSERT_GE(values.size(), 2U);
+    EXPECT_EQ(values.end()[-2], "0.001");
+    EXPECT_EQ(values.end()[-1], "-0.002");
 
-  ASSERT_TRUE(exchange->ExportAT(folder / "again.xml", block.get(), {}));
-  Tree exported;
-  ASSERT_TRUE(loadPropertyTree(folder / "again.xml", exported, Storage::Plain));
-  const Tree& lens = exported.get_child("BlocksExchange.Block.Photogroups.Photogroup.Distortion");
-  EXPECT_EQ(lens.get<double>("P1"), 0.001);
-  EXPECT_EQ(lens.get<double>("P2"), -0.002);
+    ASSERT_TRUE(exchange->ExportAT(own / "again.xml", block.get(), {}));
+    Tree exported;
+    ASSERT_TRUE(loadPropertyTree(own / "again.xml", exported, Storage::Plain));
+    const Tree& lens = exported.get_child("BlocksExchange.Block.Photogroups.Photogroup.Distortion");
+    EXPECT_EQ(lens.get<double>("P1"), 0.001);
+    EXPECT_EQ(lens.get<double>("P2"), -0.002);
+  });
+  if (changed == 0 && !IsSkipped())
+    GTEST_SKIP() << "no block document of one group with tangential terms";
 }
 
 TEST_F(Report, ABlockThatNoPhotoSeesHasAPageWithoutPictures) {
@@ -351,49 +376,42 @@ TEST_F(Report, RunTimesSpanTheTasksOfEachStep) {
 }
 
 TEST_F(SampleBlockReport, GivesTheFiguresOfItsOwnDocument) {
-  SKIP_WITHOUT_SAMPLE("blocks/crane_mast.xml");
-  const Path source = test::samplesFolder() / "blocks/crane_mast.xml";
-  ASSERT_TRUE(RefPtr<ImportExportProjectCC>(ImportExportProjectCC::Create())
-                  ->ImportAT(source, project.get(), L""));
-  block = project->GetAT(L"CraneMast");
-  const auto report = MakeReport();
+  SKIP_WITHOUT_SAMPLE("blocks");
+  int reprojected = 0;
+  test::forEachBlockDocument([&](const Path& source) {
+    StartProject(source);
+    ASSERT_TRUE(RefPtr<ImportExportProjectCC>(ImportExportProjectCC::Create())
+                    ->ImportAT(source, project.get(), L""));
+    block = ImportExportProjectCC::GetImportedAT(project.get());
+    ASSERT_TRUE(block);
+    const auto report = MakeReport();
+    const test::SampleBlock expected = test::readSampleBlock(source);
+    const ReportStatistics& statistics = report->GetStatistics();
+    // A block is checked against its control points from three of them, each seen thrice.
+    EXPECT_EQ(report->GetControlPointStatistics().size(),
+              expected.controlPoints >= 3 ? expected.controlPointsInThreePhotos : 0);
 
-  Tree document;
-  loadPropertyTree(source, document, Storage::Plain);
-  const auto vectorAt = [](const Tree& node, const std::string& key) {
-    return Vector3d(node.get<double>(key + ".x"), node.get<double>(key + ".y"),
-                    node.get<double>(key + ".z"));
-  };
-  std::map<int, core::Pose> poses;
-  for (const auto& [name, photo] :
-       document.get_child("BlocksExchange.Block.Photogroups.Photogroup")) {
-    if (name != "Photo") continue;
-    core::Pose& pose = poses[photo.get<int>("Id")];
-    pose.origin = vectorAt(photo, "Pose.Center");
-    for (int i = 0; i < 9; ++i)
-      pose.rotation(i / 3, i % 3) = photo.get<double>(concat("Pose.Rotation.M_", i / 3, i % 3));
-  }
-  double sumOfMeans = 0;
-  std::vector<double> errors;
-  for (const auto& [pointName, point] : document.get_child("BlocksExchange.Block.TiePoints")) {
-    for (const auto& [name, seen] : point) {
-      if (name != "Measurement") continue;
-      const Vector3d inCamera =
-          poses.at(seen.get<int>("PhotoId")).Apply(vectorAt(point, "Position"));
-      const Vector2d ideal = inCamera.head<2>() / inCamera.z();
-      const Vector2d pixel =
-          2332.47 * (1 + 0.00400066 * ideal.squaredNorm()) * ideal + Vector2d(2027.5, 1519.5);
-      errors.push_back((pixel - Vector2d(seen.get<double>("x"), seen.get<double>("y"))).norm());
-      sumOfMeans += errors.back() * errors.back() / static_cast<double>(point.count("Measurement"));
+    const auto errorsByPoint = expected.ReprojectionErrors();
+    if (!errorsByPoint || errorsByPoint->empty()) return;
+    // Every tie point weighs the same, whatever the number of its measurements.
+    double sumOfMeans = 0;
+    std::vector<double> errors;
+    for (const auto& ofPoint : *errorsByPoint) {
+      for (const double error : ofPoint) {
+        errors.push_back(error);
+        sumOfMeans += error * error / static_cast<double>(ofPoint.size());
+      }
     }
-  }
-  std::sort(errors.begin(), errors.end());
-  const ReportStatistics& statistics = report->GetStatistics();
-  EXPECT_EQ(statistics.tiePointCount, 2122);
-  EXPECT_NEAR(statistics.rmsReprojectionError.value(), std::sqrt(sumOfMeans / 2122), 1e-6);
-  EXPECT_NEAR(statistics.medianReprojectionError, errors[errors.size() / 2], 1e-6);
-  EXPECT_EQ(report->GetControlPointStatistics().size(), 5U);
-  EXPECT_TRUE(report->GetCoverage());
+    std::sort(errors.begin(), errors.end());
+    EXPECT_EQ(statistics.tiePointCount, expected.tiePoints.size());
+    EXPECT_NEAR(statistics.rmsReprojectionError.value(),
+                std::sqrt(sumOfMeans / static_cast<double>(expected.tiePoints.size())), 1e-6);
+    EXPECT_NEAR(statistics.medianReprojectionError, errors[errors.size() / 2], 1e-6);
+    EXPECT_TRUE(report->GetCoverage());
+    ++reprojected;
+  });
+  if (reprojected == 0 && !IsSkipped())
+    GTEST_SKIP() << "no block document whose cameras and poses reproject";
 }
 
 }  // namespace
