@@ -138,17 +138,25 @@ double documentMegabytes(const Path& projectFile, const Project& project) {
   return static_cast<double>(bytes) / 1e6;
 }
 
-/// Why a project of that many photos cannot be made and opened here, or nothing.
-std::string whyTooLarge(const Path& folder, int photos) {
+/// Why a case cannot run here, when the folder's disk or the free memory has less room than it
+/// needs, or nothing. The reasons say what would not fit.
+std::string whyNoRoom(const Path& folder, double diskBytes, const std::string& onDisk,
+                      double memoryBytes, const std::string& inMemory) {
   boost::system::error_code error;
   const auto disk = boost::filesystem::space(folder, error);
-  if (error || static_cast<double>(disk.available) < kDiskBytesPerPhoto * photos) {
-    return "skipped: the disk would not hold the project";
+  if (error || static_cast<double>(disk.available) < diskBytes) {
+    return "skipped: the disk would not hold " + onDisk;
   }
-  if (test::availableMegabytes() * 1e6 < kPeakBytesPerPhoto * photos) {
-    return "skipped: the free memory would not hold the opening of the project";
+  if (test::availableMegabytes() * 1e6 < memoryBytes) {
+    return "skipped: the free memory would not hold " + inMemory;
   }
   return {};
+}
+
+/// Why a project of that many photos cannot be made and opened here, or nothing.
+std::string whyTooLarge(const Path& folder, int photos) {
+  return whyNoRoom(folder, kDiskBytesPerPhoto * photos, "the project", kPeakBytesPerPhoto * photos,
+                   "the opening of the project");
 }
 
 /// What opening a project leaves resident: its own photo groups are read, its blocks are not.
@@ -196,15 +204,8 @@ constexpr double kFileBytesPerTrack = 150;
 
 /// Why a block of that many tracks and its clones cannot be made here, or nothing.
 std::string whyTooManyTracks(const Path& folder, int tracks) {
-  boost::system::error_code error;
-  const auto disk = boost::filesystem::space(folder, error);
-  if (error || disk.available < kFileBytesPerTrack * tracks * (kClones + 1)) {
-    return "skipped: the disk would not hold the block and its clones";
-  }
-  if (test::availableMegabytes() * 1e6 < 2 * kResidentBytesPerTrack * tracks) {
-    return "skipped: the free memory would not hold two copies of the tracks";
-  }
-  return {};
+  return whyNoRoom(folder, kFileBytesPerTrack * tracks * (kClones + 1), "the block and its clones",
+                   2 * kResidentBytesPerTrack * tracks, "two copies of the tracks");
 }
 
 /// What a block's clones leave resident beside the block's own tracks.
