@@ -138,17 +138,25 @@ double documentMegabytes(const Path& projectFile, const Project& project) {
   return static_cast<double>(bytes) / 1e6;
 }
 
-/// Why a project of that many photos cannot be made and opened here, or nothing.
-std::string whyTooLarge(const Path& folder, int photos) {
+/// Why a case cannot run here, when the folder's disk or the free memory has less room than it
+/// needs, or nothing. The reasons say what would not fit.
+std::string whyNoRoom(const Path& folder, double diskBytes, const std::string& onDisk,
+                      double memoryBytes, const std::string& inMemory) {
   boost::system::error_code error;
   const auto disk = boost::filesystem::space(folder, error);
-  if (error || static_cast<double>(disk.available) < kDiskBytesPerPhoto * photos) {
-    return "skipped: the disk would not hold the project";
+  if (error || static_cast<double>(disk.available) < diskBytes) {
+    return "skipped: the disk would not hold " + onDisk;
   }
-  if (test::availableMegabytes() * 1e6 < kPeakBytesPerPhoto * photos) {
-    return "skipped: the free memory would not hold the opening of the project";
+  if (test::availableMegabytes() * 1e6 < memoryBytes) {
+    return "skipped: the free memory would not hold " + inMemory;
   }
   return {};
+}
+
+/// Why a project of that many photos cannot be made and opened here, or nothing.
+std::string whyTooLarge(const Path& folder, int photos) {
+  return whyNoRoom(folder, kDiskBytesPerPhoto * photos, "the project", kPeakBytesPerPhoto * photos,
+                   "the opening of the project");
 }
 
 /// What opening a project leaves resident: its own photo groups are read, its blocks are not.
@@ -187,6 +195,55 @@ BENCHMARK(openProject)
     ->Arg(kSurveyProject)
     ->Apply(bench::once);
 
+constexpr int kClonedTracks = 2'000'000;
+constexpr int kClones = 4;
+/// What a track of three measurements takes at most, resident and in a result file: the room that
+/// the case must find before it runs.
+constexpr double kResidentBytesPerTrack = 250;
+constexpr double kFileBytesPerTrack = 150;
+
+/// Why a block of that many tracks and its clones cannot be made here, or nothing.
+std::string whyTooManyTracks(const Path& folder, int tracks) {
+  return whyNoRoom(folder, kFileBytesPerTrack * tracks * (kClones + 1), "the block and its clones",
+                   2 * kResidentBytesPerTrack * tracks, "two copies of the tracks");
+}
+
+/// What a block's clones leave resident beside the block's own tracks.
+void cloneBlock(benchmark::State& state) {
+  const int trackCount = static_cast<int>(state.range(0));
+  const test::LogCapture quiet;
+  const test::TempFolder folder;
+  if (const std::string why = whyTooManyTracks(folder.Path(), trackCount); !why.empty()) {
+    bench::skip(state, why);
+    return;
+  }
+  const RefPtr<Project> project = Project::Create();
+  project->SetName(L"site");
+  project->SetProjectDir(folder.Path());
+  AeroTriangulation* block = project->CreateAT(L"A");
+  test::resetPeakMemory();
+  const double empty = test::residentMegabytes();
+  AeroTriangulation::Tracks tracks(trackCount);
+  for (int index = 0; index < trackCount; ++index) {
+    tracks[index].position = Eigen::Vector3d(5e5 + index * 0.25, 5e6 - index * 0.5, index % 97);
+    for (int photo = 0; photo < 3; ++photo) {
+      tracks[index].measurements.emplace_back(photo, Eigen::Vector2d(index % 4000, photo));
+    }
+  }
+  block->SetTracks(std::move(tracks));
+  const double copy = test::residentMegabytes() - empty;
+  if (!project->Save().Succeeded()) state.SkipWithError("the block cannot be saved");
+  const double saved = test::residentMegabytes();
+  for ([[maybe_unused]] auto _ : state) {
+    for (int clone = 0; clone < kClones; ++clone) {
+      if (!project->CloneAT(L"A")) state.SkipWithError("the block cannot be cloned");
+    }
+  }
+  state.counters["clonesGrowth"] = test::residentMegabytes() - saved;
+  state.counters["oneCopy"] = copy;
+}
+BENCHMARK(cloneBlock)->Arg(kClonedTracks)->Apply(bench::once);
+
 const bench::Targets targets({
     {"saving and reopening 50,000 photos against bare XML",
      {"saveAndReopenBlock"},
@@ -204,6 +261,10 @@ const bench::Targets targets({
      {"openProject/8000", "peakGrowth"},
      {"openProject/8000", "photoGrowth"},
      1},
+    {"resident MB that 4 clones of 2 million tracks add / one copy of the tracks",
+     {"cloneBlock/2000000", "clonesGrowth"},
+     {"cloneBlock/2000000", "oneCopy"},
+     0.1},
 });
 
 }  // namespace

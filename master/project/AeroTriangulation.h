@@ -319,6 +319,10 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   /// The block's paths have changed: what it has read must be written at the new place.
   void MarkMoved();
 
+  /// Makes this fresh twin of the source a clone of it, and saves it; false when it cannot be
+  /// saved. The source's match pairs and tracks come back to it unchanged, and the clone holds
+  /// none: it reads them from its own file.
+  bool SaveAsCloneOf(AeroTriangulation& source);
   void BecomeCloneOf(const AeroTriangulation& source);
   void TakeAbsentResult(core::Calibration& result);
   void ApplyResult(const core::Calibration& result);

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <functional>
+#include <utility>
 
+#include "foundation/platform/Host.h"
 #include "foundation/storage/LanguageTools.h"
 #include "master/photo/PhotoGroups.h"
 #include "master/project/ATOptions.h"
@@ -58,21 +60,47 @@ bool copyColors(const AeroTriangulation& source, const AeroTriangulation& clone)
 }  // namespace
 
 AeroTriangulation* AeroTriangulation::Clone() {
+  const bool heldResult = matchPairs_ || tracks_;
   if (!project_ || !RequireContent() || !LoadResultCalibration() || !Save().Succeeded()) {
     return nullptr;
   }
   // In this block's folder, the twin reads the document that has just been saved.
   RefPtr<AeroTriangulation> clone = Create(name_, GetProject(), folder_);
-  if (!clone->RequireContent()) return nullptr;
-  clone->reconstructions_.clear();
-  clone->matchPairs_ = matchPairs_;
-  clone->tracks_ = tracks_;
-  clone->SetName(MakeCloneName(name_, *GetProject()));
-  if (clone->name_ == name_ || !clone->TakeFreeFolder()) return nullptr;
-  clone->BecomeCloneOf(*this);
+  if (!clone->RequireContent() || !clone->SaveAsCloneOf(*this)) return nullptr;
+  // The result was read for the clone alone, and its file holds it still.
+  if (!heldResult && !tracksChanged_) {
+    matchPairs_.reset();
+    tracks_.reset();
+    returnFreedMemory();
+  }
+  return project_->Save().Succeeded() && copyColors(*this, *clone) ? clone.release() : nullptr;
+}
 
-  const bool saved = clone->Save().Succeeded() && project_->Save().Succeeded();
-  return saved && copyColors(*this, *clone) ? clone.release() : nullptr;
+bool AeroTriangulation::SaveAsCloneOf(AeroTriangulation& source) {
+  reconstructions_.clear();
+  matchPairs_.reset();
+  tracks_.reset();
+  // The source's result is lent for the save rather than copied, since its tracks may be most of
+  // the memory; once saved, the clone reads them from its own file when it needs them.
+  struct Loan {
+    Loan(AeroTriangulation& lender, AeroTriangulation& borrower) : from(lender), to(borrower) {
+      Swap();
+    }
+    ~Loan() { Swap(); }
+    Loan(const Loan&) = delete;
+    Loan& operator=(const Loan&) = delete;
+    void Swap() {
+      std::swap(from.matchPairs_, to.matchPairs_);
+      std::swap(from.tracks_, to.tracks_);
+    }
+    AeroTriangulation& from;
+    AeroTriangulation& to;
+  } loan(source, *this);
+
+  SetName(MakeCloneName(source.name_, *GetProject()));
+  if (name_ == source.name_ || !TakeFreeFolder()) return false;
+  BecomeCloneOf(source);
+  return Save().Succeeded();
 }
 
 void AeroTriangulation::BecomeCloneOf(const AeroTriangulation& source) {

@@ -6,6 +6,7 @@
 #include "master/project/Backup.h"
 #include "master/project/TiePoints.h"
 #include "tests/master/project/ProjectFixture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/SyntheticSurvey.h"
@@ -545,6 +546,115 @@ TEST_F(BlockStorage, ACloneStartsFromTheResultOfItsSourceWithoutItsJob) {
   EXPECT_EQ(second.GetATOptions()->GetAdjustTiePoints(), Adjustment::Compute);
   EXPECT_EQ(readBytes(second.GetResultDir() / "Color.bin"), "colours");
   EXPECT_TRUE(Block().IsCompleted());
+}
+
+/// Tracks that differ from each other in position, photos and pixels, from the `first`th on.
+AeroTriangulation::Tracks numberedTracks(int count, int first = 0) {
+  AeroTriangulation::Tracks tracks(count);
+  for (int index = 0; index < count; ++index) {
+    const int number = first + index;
+    core::CalibrationPoint& track = tracks[index];
+    track.position = Eigen::Vector3d(5e5 + number * 0.25, 5e6 - number * 0.5, number % 97);
+    for (const int photo : {number % 4, (number + 1) % 4, (number + 2) % 4}) {
+      track.measurements.emplace_back(photo, Eigen::Vector2d(number % 4000 + 0.5, photo * 7.25));
+    }
+  }
+  return tracks;
+}
+
+/// Empty when the block holds exactly these tracks, else what differs first.
+std::string differenceFrom(const AeroTriangulation::Tracks& expected, AeroTriangulation& block) {
+  const auto& tracks = block.GetTracks();
+  if (!tracks) return "the tracks cannot be read";
+  if (tracks->size() != expected.size()) return concat(tracks->size(), " tracks");
+  for (std::size_t index = 0; index < expected.size(); ++index) {
+    const auto& read = (*tracks)[index].measurements;
+    const auto& wanted = expected[index].measurements;
+    const bool same =
+        (*tracks)[index].position == expected[index].position && read.size() == wanted.size() &&
+        std::equal(read.begin(), read.end(), wanted.begin(), [](const auto& a, const auto& b) {
+          return a.viewId == b.viewId && a.pixel == b.pixel;
+        });
+    if (!same) return concat("track ", index, " differs");
+  }
+  return {};
+}
+
+AeroTriangulation::Tracks joined(AeroTriangulation::Tracks first,
+                                 const AeroTriangulation::Tracks& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+TEST_F(BlockStorage, ACloneKeepsItsOwnTracksWhenItOrItsSourceChanges) {
+  Block().SetTracks(numberedTracks(3));
+  ASSERT_TRUE(project_->Save().Succeeded());
+  AeroTriangulation* clone = project_->CloneAT(L"A");
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(differenceFrom(numberedTracks(3), *clone), "");
+  Block().SetTracks(numberedTracks(1, 10));
+  clone->AppendTracks(numberedTracks(2, 20));
+  ASSERT_TRUE(project_->Save().Succeeded());
+
+  const auto holdsTheirOwn = [&] {
+    return differenceFrom(numberedTracks(1, 10), Block()).empty() &&
+           differenceFrom(joined(numberedTracks(3), numberedTracks(2, 20)), Block(L"A_clone"))
+               .empty();
+  };
+  EXPECT_TRUE(holdsTheirOwn());
+  project_.reset();
+  test::ChildProcess reader([&] {
+    Reopen();
+    const bool held = holdsTheirOwn();
+    project_.reset();
+    return held;
+  });
+  EXPECT_TRUE(reader.Succeeded());
+  Reopen();
+  EXPECT_TRUE(holdsTheirOwn());
+}
+
+// Each clone held a copy of its source's tracks as long as the project was open: 434 MB more for
+// each clone of a block of 2 million.
+TEST_F(BlockStorage, ClonesHoldNoCopyOfTheTracksOnceSaved) {
+  constexpr int kTracks = 200'000;
+  constexpr int kClones = 4;
+  // Of what one copy of the tracks takes, all clones together, or the reading of the source's.
+  constexpr double kMostShareOfACopy = 0.25;
+  test::resetPeakMemory();
+  const double empty = test::residentMegabytes();
+  Block().SetTracks(numberedTracks(kTracks));
+  const double copyMegabytes = test::residentMegabytes() - empty;
+  ASSERT_TRUE(project_->Save().Succeeded());
+
+  const auto cloneTimes = [&](int count) {
+    for (int clone = 0; clone < count; ++clone) ASSERT_NE(project_->CloneAT(L"A"), nullptr);
+  };
+  test::resetPeakMemory();
+  const double saved = test::residentMegabytes();
+  cloneTimes(kClones);
+  const double heldGrowth = test::residentMegabytes() - saved;
+  const double heldPeak = test::peakMegabytes() - saved;
+  // Opened anew, the source reads its tracks for a clone, and lets go of them too.
+  SaveAndReopen();
+  const double reopened = test::residentMegabytes();
+  cloneTimes(kClones);
+  const double readGrowth = test::residentMegabytes() - reopened;
+  RecordProperty("copyMegabytes", std::to_string(copyMegabytes));
+  RecordProperty("clonesGrowthMegabytes", std::to_string(heldGrowth));
+  RecordProperty("clonesPeakMegabytes", std::to_string(heldPeak));
+  RecordProperty("clonesOfReopenedGrowthMegabytes", std::to_string(readGrowth));
+  if (test::kMemoryIsTheTests) {
+    EXPECT_LT(heldGrowth, kMostShareOfACopy * copyMegabytes);
+    EXPECT_LT(heldPeak, kMostShareOfACopy * copyMegabytes);
+    EXPECT_LT(readGrowth, kMostShareOfACopy * copyMegabytes);
+  }
+
+  const AeroTriangulation::Tracks expected = numberedTracks(kTracks);
+  EXPECT_EQ(differenceFrom(expected, Block()), "");
+  for (const wchar_t* name : {L"A_clone", L"A_clone4", L"A_clone8"}) {
+    EXPECT_EQ(differenceFrom(expected, Block(name)), "") << name;
+  }
 }
 
 }  // namespace
