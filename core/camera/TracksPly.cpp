@@ -59,62 +59,6 @@ bool writeTrack(BinaryWriter& writer, const TrackPoint& track, const TracksPlyOp
   return true;
 }
 
-/// Takes the items of one element, a property after another. Failure is sticky.
-class ItemReader {
- public:
-  ItemReader(PlyFile& ply, const PlyElement& element)
-      : ply_(ply), properties_(element.properties) {}
-
-  bool Ok() const { return ok_; }
-
-  TrackPoint ReadTrack() {
-    TrackPoint track;
-    for (double& coordinate : track.position) coordinate = ReadScalar();
-    if (properties_.size() == kFullPropertyCount) {
-      for (float& component : track.normal) component = ReadFloat();
-      track.precision = ReadFloat();
-      track.weight = ReadFloat();
-      track.sampling = ReadFloat();
-      track.observations = ReadIntList();
-    }
-    FinishItem();
-    return track;
-  }
-
-  /// Passes over the properties of the item that have not been read.
-  void FinishItem() {
-    while (ok_ && next_ < properties_.size()) ReadValues();
-    next_ = 0;
-  }
-
- private:
-  void ReadValues() {
-    ok_ = ok_ && next_ < properties_.size() && ply_.ReadProperty(properties_[next_++], values_);
-  }
-
-  double ReadScalar() {
-    ReadValues();
-    ok_ = ok_ && values_.size() == 1;
-    return ok_ ? values_.front() : 0;
-  }
-
-  float ReadFloat() { return static_cast<float>(ReadScalar()); }
-
-  std::vector<std::int32_t> ReadIntList() {
-    ReadValues();
-    std::vector<std::int32_t> list(values_.size());
-    std::transform(values_.begin(), values_.end(), list.begin(),
-                   [](double value) { return truncateTo<std::int32_t>(value).value_or(-1); });
-    return list;
-  }
-
-  PlyFile& ply_;
-  const std::vector<PlyProperty>& properties_;
-  std::size_t next_ = 0;
-  std::vector<double> values_;
-  bool ok_ = true;
-};
-
 /// The header's types, with every value delivered as a double.
 PlyElement asDoubles(PlyElement element) {
   for (PlyProperty& property : element.properties) property.internalType = PlyType::Float64;
@@ -124,9 +68,71 @@ PlyElement asDoubles(PlyElement element) {
 bool skipElement(PlyFile& ply, const PlyElement& element) {
   // Items without properties take no bytes, however many a damaged header claims.
   if (element.properties.empty()) return true;
-  ItemReader reader(ply, element);
-  for (std::int32_t item = 0; item < element.count && reader.Ok(); ++item) reader.FinishItem();
-  return reader.Ok();
+  std::vector<double> values;
+  for (std::int32_t item = 0; item < element.count; ++item) {
+    if (!ply.ReadItem(element, values)) return false;
+  }
+  return true;
+}
+
+/// Walks the values of one item as `PlyFile::ReadItem` gives them, a property after another.
+class ItemValues {
+ public:
+  ItemValues(const std::vector<PlyProperty>& properties, const std::vector<double>& values)
+      : properties_(properties), values_(values) {}
+
+  bool Ok() const { return ok_; }
+
+  /// A scalar, or a list of exactly one item.
+  double Scalar() {
+    const auto [first, size] = Next();
+    ok_ = ok_ && size == 1;
+    return ok_ ? values_[first] : 0;
+  }
+
+  float Float() { return static_cast<float>(Scalar()); }
+
+  std::vector<std::int32_t> IntList() {
+    const auto [first, size] = Next();
+    std::vector<std::int32_t> list(ok_ ? size : 0);
+    std::transform(values_.begin() + first, values_.begin() + first + list.size(), list.begin(),
+                   [](double value) { return truncateTo<std::int32_t>(value).value_or(-1); });
+    return list;
+  }
+
+ private:
+  /// Where the next property's values start, and how many there are.
+  std::pair<std::size_t, std::size_t> Next() {
+    if (!ok_ || property_ == properties_.size()) return ok_ = false, std::pair{next_, 0};
+    std::size_t size = 1;
+    if (properties_[property_++].kind != PlyPropertyKind::Scalar) {
+      size = static_cast<std::size_t>(values_[next_++]);
+    }
+    const std::size_t first = next_;
+    next_ += size;
+    return {first, size};
+  }
+
+  const std::vector<PlyProperty>& properties_;
+  const std::vector<double>& values_;
+  std::size_t property_ = 0;
+  std::size_t next_ = 0;
+  bool ok_ = true;
+};
+
+bool readTrack(ItemValues item, TrackPoint& track, const std::optional<Pose>& pose,
+               std::size_t propertyCount) {
+  for (double& coordinate : track.position) coordinate = item.Scalar();
+  if (propertyCount == kFullPropertyCount) {
+    for (float& component : track.normal) component = item.Float();
+    track.precision = item.Float();
+    track.weight = item.Float();
+    track.sampling = item.Float();
+    track.observations = item.IntList();
+  }
+  if (pose) track.position = pose->Apply(track.position);
+  track.normal = rotate(track.normal, pose);
+  return item.Ok();
 }
 
 TracksPlyOptions layoutOf(const PlyElement& element) {
@@ -139,15 +145,19 @@ TracksPlyOptions layoutOf(const PlyElement& element) {
 
 bool readVertices(PlyFile& ply, const PlyElement& element, const std::optional<Pose>& pose,
                   std::vector<TrackPoint>& result) {
-  ItemReader reader(ply, element);
   std::vector<TrackPoint> tracks;
-  for (std::int32_t item = 0; item < element.count && reader.Ok(); ++item) {
-    TrackPoint& track = tracks.emplace_back(reader.ReadTrack());
-    if (pose) track.position = pose->Apply(track.position);
-    track.normal = rotate(track.normal, pose);
+  const auto count = static_cast<std::size_t>(std::max(element.count, 0));
+  tracks.reserve(ply.ItemsWithin(element, count));
+  std::vector<double> values;
+  for (std::size_t item = 0; item < count; ++item) {
+    if (!ply.ReadItem(element, values) ||
+        !readTrack({element.properties, values}, tracks.emplace_back(), pose,
+                   element.properties.size())) {
+      return false;
+    }
   }
-  if (reader.Ok()) result = std::move(tracks);
-  return reader.Ok();
+  result = std::move(tracks);
+  return true;
 }
 
 }  // namespace

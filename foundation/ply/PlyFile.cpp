@@ -14,6 +14,8 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "only big-endian values
 
 /// Large enough that a stream's call costs nothing beside the values it brings.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
+/// Items reserved for beyond what a stream that cannot tell its length has at hand.
+constexpr std::size_t kUnmeasuredItems = std::size_t{1} << 16;
 
 /// A value read as its own type, or as a double, is already what its caller asked for.
 bool convertsOnReading(const PlyProperty& property, PlyType internalType) {
@@ -28,22 +30,50 @@ struct ItemColumn {
   bool converts;
 };
 
-/// Appends the values of one item, which lies in the file's byte order.
+/// Stores the values of `items` items, which lie in the file's byte order, from `out` on.
 template <bool isBigEndian>
-void appendItem(const char* item, const std::vector<ItemColumn>& columns,
-                std::vector<double>& values) {
-  for (const ItemColumn& column : columns) {
-    double value = 0;
-    if constexpr (isBigEndian) {
-      char bytes[sizeof(double)];
-      std::reverse_copy(item, item + column.size, bytes);
-      value = loadPlyValue(bytes, column.externalType);
-    } else {
-      value = loadPlyValue(item, column.externalType);
+void takeItems(const char* bytes, std::size_t items, const std::vector<ItemColumn>& columns,
+               double* out) {
+  for (std::size_t i = 0; i < items; ++i) {
+    for (const ItemColumn& column : columns) {
+      double value = 0;
+      if constexpr (isBigEndian) {
+        char reversed[sizeof(double)];
+        std::reverse_copy(bytes, bytes + column.size, reversed);
+        value = loadPlyValue(reversed, column.externalType);
+      } else {
+        value = loadPlyValue(bytes, column.externalType);
+      }
+      *out++ = column.converts ? convertPlyValue(value, column.internalType) : value;
+      bytes += column.size;
     }
-    values.push_back(column.converts ? convertPlyValue(value, column.internalType) : value);
-    item += column.size;
   }
+}
+
+/// The bytes from the stream's place to its end, when it can tell.
+std::optional<std::size_t> bytesToEnd(std::istream& in) {
+  std::streambuf& buffer = *in.rdbuf();
+  const std::streampos here = buffer.pubseekoff(0, std::ios::cur, std::ios::in);
+  if (here == std::streampos(-1)) return std::nullopt;
+  const std::streampos end = buffer.pubseekoff(0, std::ios::end, std::ios::in);
+  buffer.pubseekpos(here, std::ios::in);
+  if (end == std::streampos(-1) || end < here) return std::nullopt;
+  return static_cast<std::size_t>(end - here);
+}
+
+/// The fewest bytes that an item of the element takes.
+std::size_t leastItemBytes(const PlyElement& element, PlyFormat format) {
+  std::size_t bytes = 0;
+  for (const PlyProperty& property : element.properties) {
+    // A text value is a digit at least, and a blank or line end between it and the next.
+    if (format == PlyFormat::Ascii) {
+      bytes += 2;
+    } else {
+      bytes += plyTypeSize(property.kind == PlyPropertyKind::Scalar ? property.externalType
+                                                                    : property.countExternalType);
+    }
+  }
+  return bytes;
 }
 
 std::string asciiForm(double value, PlyType type) {
@@ -186,21 +216,46 @@ void PlyFile::SetupProperty(const PlyProperty& request) {
 
 bool PlyFile::ReadProperty(const PlyProperty& property, std::vector<double>& values) {
   values.clear();
+  return AppendProperty(property, false, values);
+}
+
+bool PlyFile::ReadItem(const PlyElement& element, std::vector<double>& values) {
+  values.clear();
+  for (const PlyProperty& property : element.properties) {
+    if (!AppendProperty(property, true, values)) return false;
+  }
+  return true;
+}
+
+bool PlyFile::AppendProperty(const PlyProperty& property, bool withCount,
+                             std::vector<double>& values) {
   std::optional<std::uint32_t> count = 1;
   if (property.kind != PlyPropertyKind::Scalar) {
     const auto stored = ReadValue(property.countExternalType);
     count = stored ? truncateTo<std::uint32_t>(*stored) : std::nullopt;
+    if (count && withCount) values.push_back(*count);
   }
   if (!count) return false;
 
   const bool converts = convertsOnReading(property, property.internalType);
   // The list grows with what is really there, since the count may be damaged.
-  while (values.size() < *count) {
+  for (std::uint32_t i = 0; i < *count; ++i) {
     const auto value = ReadValue(property.externalType);
     if (!value) return false;
     values.push_back(converts ? convertPlyValue(*value, property.internalType) : *value);
   }
   return true;
+}
+
+std::size_t PlyFile::ItemsWithin(const PlyElement& element, std::size_t count) const {
+  const std::size_t itemBytes = leastItemBytes(element, header_.format);
+  if (!in_ || itemBytes == 0) return std::min(count, kUnmeasuredItems);
+  // The last value of a text file needs nothing after it.
+  const std::size_t ahead = blockEnd_ - blockNext_ + (header_.format == PlyFormat::Ascii ? 1 : 0);
+  if (const auto rest = bytesToEnd(*in_)) return std::min(count, (ahead + *rest) / itemBytes);
+  const std::streamsize atHand = std::max<std::streamsize>(in_->rdbuf()->in_avail(), 0);
+  return std::min(count,
+                  std::max((ahead + static_cast<std::size_t>(atHand)) / itemBytes, kUnmeasuredItems));
 }
 
 bool PlyFile::ReadItems(const PlyElement& element, std::size_t count, std::vector<double>& values) {
@@ -219,6 +274,7 @@ bool PlyFile::ReadItems(const PlyElement& element, std::size_t count, std::vecto
   const bool isBinary = header_.format == PlyFormat::BinaryLittleEndian ||
                         header_.format == PlyFormat::BinaryBigEndian;
   std::size_t itemsInBlock = isBinary ? kBlockBytes / itemBytes : 0;
+  values.reserve(ItemsWithin(element, count) * columns.size());
   std::vector<double> item;
   for (std::size_t done = 0; done < count;) {
     if (itemsInBlock == 0) {
@@ -242,12 +298,12 @@ bool PlyFile::ReadItems(const PlyElement& element, std::size_t count, std::vecto
       bytes = TakeBytes(itemBytes);
       if (!bytes) return false;
     }
+    const std::size_t filled = values.size();
+    values.resize(filled + items * columns.size());
     if (header_.format == PlyFormat::BinaryBigEndian) {
-      for (std::size_t i = 0; i < items; ++i)
-        appendItem<true>(bytes + i * itemBytes, columns, values);
+      takeItems<true>(bytes, items, columns, values.data() + filled);
     } else {
-      for (std::size_t i = 0; i < items; ++i)
-        appendItem<false>(bytes + i * itemBytes, columns, values);
+      takeItems<false>(bytes, items, columns, values.data() + filled);
     }
     done += items;
   }

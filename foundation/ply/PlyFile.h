@@ -72,6 +72,16 @@ class PlyFile {
   /// string, or a type is unknown.
   bool ReadItems(const PlyElement& element, std::size_t count, std::vector<double>& values);
 
+  /// Replaces `values` by the next item of an element of any properties: a scalar gives its value,
+  /// a list its count and then its items, each converted as `ReadProperty` does. False when the data
+  /// ends inside the item or is malformed, or a type is unknown.
+  bool ReadItem(const PlyElement& element, std::vector<double>& values);
+
+  /// How many items the rest of the data could hold, up to `count`: what a reader may reserve,
+  /// since a damaged count can claim billions. The whole count when the rest cannot be measured
+  /// and the count is small.
+  std::size_t ItemsWithin(const PlyElement& element, std::size_t count) const;
+
   /// Reads one value of a binary file into `buffer`, in the machine's byte order, straight from
   /// `in`. False when the data ends or the type is unknown.
   bool ReadBinaryItem(std::istream& in, PlyType type, void* buffer) const;
@@ -83,6 +93,8 @@ class PlyFile {
   void WriteValue(double value, PlyType internalType, PlyType externalType);
   void EndProperty();
   std::optional<double> ReadValue(PlyType type);
+  /// Appends a property's values; a list's count first when `withCount`.
+  bool AppendProperty(const PlyProperty& property, bool withCount, std::vector<double>& values);
   /// The next `size` bytes of the binary values, in the file's byte order; null past their end.
   const char* TakeBytes(std::size_t size);
 
