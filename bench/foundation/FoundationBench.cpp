@@ -170,7 +170,6 @@ void readPlyWithOurs(benchmark::State& state) {
     checkValues(state, values);
   }
 }
-BENCHMARK(readPlyWithOurs)->Apply(bench::repeat);
 
 /// What a reader that knows the layout beforehand does: the element's bytes in one read into one
 /// buffer, and the same values taken from it in place.
@@ -200,7 +199,8 @@ void readPlyInOneRead(benchmark::State& state) {
     checkValues(state, values);
   }
 }
-BENCHMARK(readPlyInOneRead)->Apply(bench::repeat);
+const int plyRounds = bench::alternate(
+    {{"readPlyWithOurs", readPlyWithOurs}, {"readPlyInOneRead", readPlyInOneRead}});
 
 /// Keeps a core busy for the time, as a long loop body does.
 void computeFor(std::chrono::milliseconds time) {

@@ -89,6 +89,16 @@ void repeat(benchmark::internal::Benchmark* benchmark) { benchmark->Iterations(1
 
 void once(benchmark::internal::Benchmark* benchmark) { benchmark->Iterations(1); }
 
+int alternate(const std::vector<std::pair<std::string, void (*)(benchmark::State&)>>& benchmarks) {
+  constexpr int kRounds = 7;
+  for (int round = 0; round < kRounds; ++round) {
+    for (const auto& [name, function] : benchmarks) {
+      benchmark::RegisterBenchmark(name.c_str(), function)->Iterations(1);
+    }
+  }
+  return kRounds;
+}
+
 }  // namespace quiltmere::bench
 
 int main(int argc, char** argv) {

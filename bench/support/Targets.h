@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -42,6 +43,10 @@ void skip(benchmark::State& state, const std::string& why);
 /// Runs a benchmark three times, or once, with one iteration each.
 void repeat(benchmark::internal::Benchmark* benchmark);
 void once(benchmark::internal::Benchmark* benchmark);
+
+/// Registers benchmarks to run one after the other, round after round, once each time: a moment of
+/// load then weighs on each alike, and the best of each counts. Returns the number of rounds.
+int alternate(const std::vector<std::pair<std::string, void (*)(benchmark::State&)>>& benchmarks);
 
 /// Runs a benchmark once with each argument in turn, for several rounds: for figures that follow
 /// the disk's syncs, where one slow moment would otherwise decide a row, and the best of each

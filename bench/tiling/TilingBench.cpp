@@ -256,8 +256,8 @@ BENCHMARK(layOutOnThreads)->Arg(1)->Arg(8)->Apply(bench::once);
 BENCHMARK(choosePairs)->Apply(bench::once);
 BENCHMARK(divideFirst)->Apply(bench::once);
 BENCHMARK(findTileSize)->Apply(bench::once);
-BENCHMARK(readTracksWithOurs)->Apply(bench::repeat);
-BENCHMARK(readTracksInOneRead)->Apply(bench::repeat);
+const int trackRounds = bench::alternate(
+    {{"readTracksWithOurs", readTracksWithOurs}, {"readTracksInOneRead", readTracksInOneRead}});
 
 const bench::Targets targets({
     {"four times the area", {"divideAndLayOut/8000"}, {"divideAndLayOut/2000"}, 6},

@@ -68,72 +68,47 @@ PlyElement asDoubles(PlyElement element) {
 bool skipElement(PlyFile& ply, const PlyElement& element) {
   // Items without properties take no bytes, however many a damaged header claims.
   if (element.properties.empty()) return true;
-  std::vector<double> values;
-  for (std::int32_t item = 0; item < element.count; ++item) {
-    if (!ply.ReadItem(element, values)) return false;
-  }
-  return true;
+  const auto count = static_cast<std::size_t>(std::max(element.count, 0));
+  return ply.ReadEachItem(element, count, [](const std::vector<double>&) { return true; });
 }
 
-/// Walks the values of one item as `PlyFile::ReadItem` gives them, a property after another.
-class ItemValues {
- public:
-  ItemValues(const std::vector<PlyProperty>& properties, const std::vector<double>& values)
-      : properties_(properties), values_(values) {}
+/// How many of an element's first properties each give a track one value: the position, and with
+/// all properties also the direction, precision, weight and sampling.
+std::size_t leadingScalars(const PlyElement& element) {
+  return element.properties.size() == kFullPropertyCount ? kFullPropertyCount - 1 : 3;
+}
 
-  bool Ok() const { return ok_; }
+bool hasLeadingScalars(const PlyElement& element) {
+  const std::size_t scalars = leadingScalars(element);
+  return element.properties.size() >= scalars &&
+         std::all_of(
+             element.properties.begin(), element.properties.begin() + scalars,
+             [](const PlyProperty& property) { return property.kind == PlyPropertyKind::Scalar; });
+}
 
-  /// A scalar, or a list of exactly one item.
-  double Scalar() {
-    const auto [first, size] = Next();
-    ok_ = ok_ && size == 1;
-    return ok_ ? values_[first] : 0;
-  }
+/// A track from one item's values, as `PlyFile::ReadEachItem` gives them, of an element whose
+/// leading values are scalars.
+struct TrackTaker {
+  bool isFull;
+  /// Whether the observations are a list, not one scalar.
+  bool listsObservations;
+  const std::optional<Pose>& pose;
 
-  float Float() { return static_cast<float>(Scalar()); }
-
-  std::vector<std::int32_t> IntList() {
-    const auto [first, size] = Next();
-    std::vector<std::int32_t> list(ok_ ? size : 0);
-    std::transform(values_.begin() + first, values_.begin() + first + list.size(), list.begin(),
+  void operator()(const std::vector<double>& values, TrackPoint& track) const {
+    track.position = {values[0], values[1], values[2]};
+    if (pose) track.position = pose->Apply(track.position);
+    if (!isFull) return;
+    track.normal = rotate(Eigen::Vector3d(values[3], values[4], values[5]).cast<float>(), pose);
+    track.precision = static_cast<float>(values[6]);
+    track.weight = static_cast<float>(values[7]);
+    track.sampling = static_cast<float>(values[8]);
+    const auto first =
+        values.begin() + (listsObservations ? kFullPropertyCount : kFullPropertyCount - 1);
+    track.observations.resize(static_cast<std::size_t>(values.end() - first));
+    std::transform(first, values.end(), track.observations.begin(),
                    [](double value) { return truncateTo<std::int32_t>(value).value_or(-1); });
-    return list;
   }
-
- private:
-  /// Where the next property's values start, and how many there are.
-  std::pair<std::size_t, std::size_t> Next() {
-    if (!ok_ || property_ == properties_.size()) return ok_ = false, std::pair{next_, 0};
-    std::size_t size = 1;
-    if (properties_[property_++].kind != PlyPropertyKind::Scalar) {
-      size = static_cast<std::size_t>(values_[next_++]);
-    }
-    const std::size_t first = next_;
-    next_ += size;
-    return {first, size};
-  }
-
-  const std::vector<PlyProperty>& properties_;
-  const std::vector<double>& values_;
-  std::size_t property_ = 0;
-  std::size_t next_ = 0;
-  bool ok_ = true;
 };
-
-bool readTrack(ItemValues item, TrackPoint& track, const std::optional<Pose>& pose,
-               std::size_t propertyCount) {
-  for (double& coordinate : track.position) coordinate = item.Scalar();
-  if (propertyCount == kFullPropertyCount) {
-    for (float& component : track.normal) component = item.Float();
-    track.precision = item.Float();
-    track.weight = item.Float();
-    track.sampling = item.Float();
-    track.observations = item.IntList();
-  }
-  if (pose) track.position = pose->Apply(track.position);
-  track.normal = rotate(track.normal, pose);
-  return item.Ok();
-}
 
 TracksPlyOptions layoutOf(const PlyElement& element) {
   TracksPlyOptions layout;
@@ -145,19 +120,19 @@ TracksPlyOptions layoutOf(const PlyElement& element) {
 
 bool readVertices(PlyFile& ply, const PlyElement& element, const std::optional<Pose>& pose,
                   std::vector<TrackPoint>& result) {
+  if (!hasLeadingScalars(element)) return false;
+  const bool isFull = element.properties.size() == kFullPropertyCount;
+  const TrackTaker takeTrack = {
+      isFull, isFull && element.properties.back().kind != PlyPropertyKind::Scalar, pose};
   std::vector<TrackPoint> tracks;
   const auto count = static_cast<std::size_t>(std::max(element.count, 0));
   tracks.reserve(ply.ItemsWithin(element, count));
-  std::vector<double> values;
-  for (std::size_t item = 0; item < count; ++item) {
-    if (!ply.ReadItem(element, values) ||
-        !readTrack({element.properties, values}, tracks.emplace_back(), pose,
-                   element.properties.size())) {
-      return false;
-    }
-  }
-  result = std::move(tracks);
-  return true;
+  const bool read = ply.ReadEachItem(element, count, [&](const std::vector<double>& values) {
+    takeTrack(values, tracks.emplace_back());
+    return true;
+  });
+  if (read) result = std::move(tracks);
+  return read;
 }
 
 }  // namespace

@@ -30,20 +30,66 @@ struct ItemColumn {
   bool converts;
 };
 
+/// A value that lies in the file's byte order.
+template <bool isBigEndian>
+double loadStored(const char* bytes, std::size_t size, PlyType type) {
+  if constexpr (isBigEndian) {
+    char reversed[sizeof(double)];
+    std::reverse_copy(bytes, bytes + size, reversed);
+    return loadPlyValue(reversed, type);
+  } else {
+    return loadPlyValue(bytes, type);
+  }
+}
+
+template <bool isBigEndian, class Number>
+void widen(const char* bytes, std::size_t n, double* out) {
+  for (std::size_t i = 0; i < n; ++i, bytes += sizeof(Number)) {
+    char stored[sizeof(Number)];
+    if constexpr (isBigEndian) {
+      std::reverse_copy(bytes, bytes + sizeof(Number), stored);
+    } else {
+      std::memcpy(stored, bytes, sizeof(Number));
+    }
+    Number number;
+    std::memcpy(&number, stored, sizeof number);
+    out[i] = number;
+  }
+}
+
+/// The `n` values of one type that lie from `bytes` on, in the file's byte order.
+template <bool isBigEndian>
+void loadRun(const char* bytes, std::size_t n, PlyType type, double* out) {
+  switch (type) {
+    case PlyType::Int8:
+      return widen<isBigEndian, std::int8_t>(bytes, n, out);
+    case PlyType::Int16:
+      return widen<isBigEndian, std::int16_t>(bytes, n, out);
+    case PlyType::Int32:
+      return widen<isBigEndian, std::int32_t>(bytes, n, out);
+    case PlyType::UInt8:
+      return widen<isBigEndian, std::uint8_t>(bytes, n, out);
+    case PlyType::UInt16:
+      return widen<isBigEndian, std::uint16_t>(bytes, n, out);
+    case PlyType::UInt32:
+      return widen<isBigEndian, std::uint32_t>(bytes, n, out);
+    case PlyType::Float32:
+      return widen<isBigEndian, float>(bytes, n, out);
+    case PlyType::Float64:
+      return widen<isBigEndian, double>(bytes, n, out);
+    case PlyType::Unknown:
+      break;
+  }
+  std::fill(out, out + n, 0.0);
+}
+
 /// Stores the values of `items` items, which lie in the file's byte order, from `out` on.
 template <bool isBigEndian>
 void takeItems(const char* bytes, std::size_t items, const std::vector<ItemColumn>& columns,
                double* out) {
   for (std::size_t i = 0; i < items; ++i) {
     for (const ItemColumn& column : columns) {
-      double value = 0;
-      if constexpr (isBigEndian) {
-        char reversed[sizeof(double)];
-        std::reverse_copy(bytes, bytes + column.size, reversed);
-        value = loadPlyValue(reversed, column.externalType);
-      } else {
-        value = loadPlyValue(bytes, column.externalType);
-      }
+      const double value = loadStored<isBigEndian>(bytes, column.size, column.externalType);
       *out++ = column.converts ? convertPlyValue(value, column.internalType) : value;
       bytes += column.size;
     }
@@ -219,10 +265,97 @@ bool PlyFile::ReadProperty(const PlyProperty& property, std::vector<double>& val
   return AppendProperty(property, false, values);
 }
 
-bool PlyFile::ReadItem(const PlyElement& element, std::vector<double>& values) {
-  values.clear();
+bool PlyFile::ReadEachItem(const PlyElement& element, std::size_t count, const ItemTaker& take) {
+  if (header_.format == PlyFormat::BinaryLittleEndian) {
+    return ReadEachBinaryItem<false>(element, count, take);
+  }
+  if (header_.format == PlyFormat::BinaryBigEndian) {
+    return ReadEachBinaryItem<true>(element, count, take);
+  }
+  std::vector<double> values;
+  for (std::size_t item = 0; item < count; ++item) {
+    values.clear();
+    for (const PlyProperty& property : element.properties) {
+      if (!AppendProperty(property, true, values)) return false;
+    }
+    if (!take(values)) return false;
+  }
+  return true;
+}
+
+template <bool isBigEndian>
+bool PlyFile::ReadEachBinaryItem(const PlyElement& element, std::size_t count,
+                                 const ItemTaker& take) {
+  // Neighbouring scalars of one type are taken as one run, with one dispatch on their type.
+  struct Run {
+    ItemColumn value;
+    /// The number of scalars, or 0 for a list.
+    std::size_t scalars;
+    PlyType countType;
+    std::size_t countSize;
+  };
+  std::vector<Run> runs;
   for (const PlyProperty& property : element.properties) {
-    if (!AppendProperty(property, true, values)) return false;
+    const bool isList = property.kind != PlyPropertyKind::Scalar;
+    const ItemColumn value = {property.externalType, property.internalType,
+                              plyTypeSize(property.externalType),
+                              convertsOnReading(property, property.internalType)};
+    const std::size_t countSize = isList ? plyTypeSize(property.countExternalType) : 0;
+    if (value.size == 0 || (isList && countSize == 0)) return false;
+    if (!isList && !runs.empty() && runs.back().scalars != 0 &&
+        runs.back().value.externalType == value.externalType &&
+        runs.back().value.internalType == value.internalType) {
+      ++runs.back().scalars;
+    } else {
+      runs.push_back({value, isList ? 0U : 1U, property.countExternalType, countSize});
+    }
+  }
+
+  const auto load = [](const ItemColumn& column, const char* bytes, std::size_t n, double* out) {
+    loadRun<isBigEndian>(bytes, n, column.externalType, out);
+    if (!column.converts) return;
+    for (double* value = out; value < out + n; ++value) {
+      *value = convertPlyValue(*value, column.internalType);
+    }
+  };
+  // Filled by place rather than appended: this loop runs for every item of a point set.
+  std::vector<double> values;
+  for (std::size_t item = 0; item < count; ++item) {
+    std::size_t filled = 0;
+    for (const Run& run : runs) {
+      const std::size_t size = run.value.size;
+      if (run.scalars != 0) {
+        const char* const bytes = TakeBytes(run.scalars * size);
+        if (!bytes) return false;
+        values.resize(filled + run.scalars);
+        load(run.value, bytes, run.scalars, values.data() + filled);
+        filled += run.scalars;
+        continue;
+      }
+      const char* const countBytes = TakeBytes(run.countSize);
+      if (!countBytes) return false;
+      const auto items = truncateTo<std::uint32_t>(
+          loadStored<isBigEndian>(countBytes, run.countSize, run.countType));
+      if (!items) return false;
+      values.resize(filled + 1);
+      values[filled++] = *items;
+      // A list longer than a block, or one whose count is damaged, goes a value at a time.
+      const char* const bytes = *items <= kBlockBytes / size ? TakeBytes(*items * size) : nullptr;
+      if (bytes) {
+        values.resize(filled + *items);
+        load(run.value, bytes, *items, values.data() + filled);
+        filled += *items;
+        continue;
+      }
+      for (std::uint32_t i = 0; i < *items; ++i) {
+        const char* const itemBytes = TakeBytes(size);
+        if (!itemBytes) return false;
+        values.resize(filled + 1);
+        load(run.value, itemBytes, 1, values.data() + filled++);
+      }
+    }
+    values.resize(filled);
+    if (!take(values)) return false;
   }
   return true;
 }
@@ -254,8 +387,8 @@ std::size_t PlyFile::ItemsWithin(const PlyElement& element, std::size_t count) c
   const std::size_t ahead = blockEnd_ - blockNext_ + (header_.format == PlyFormat::Ascii ? 1 : 0);
   if (const auto rest = bytesToEnd(*in_)) return std::min(count, (ahead + *rest) / itemBytes);
   const std::streamsize atHand = std::max<std::streamsize>(in_->rdbuf()->in_avail(), 0);
-  return std::min(count,
-                  std::max((ahead + static_cast<std::size_t>(atHand)) / itemBytes, kUnmeasuredItems));
+  return std::min(
+      count, std::max((ahead + static_cast<std::size_t>(atHand)) / itemBytes, kUnmeasuredItems));
 }
 
 bool PlyFile::ReadItems(const PlyElement& element, std::size_t count, std::vector<double>& values) {
@@ -327,18 +460,22 @@ std::optional<double> PlyFile::ReadValue(PlyType type) {
 }
 
 const char* PlyFile::TakeBytes(std::size_t size) {
-  if (blockEnd_ - blockNext_ < size) {
-    if (!block_) block_ = std::make_unique<char[]>(kBlockBytes);
-    const std::size_t kept = blockEnd_ - blockNext_;
-    std::memmove(block_.get(), block_.get() + blockNext_, kept);
-    in_->read(block_.get() + kept, static_cast<std::streamsize>(kBlockBytes - kept));
-    blockNext_ = 0;
-    blockEnd_ = kept + static_cast<std::size_t>(in_->gcount());
-    if (blockEnd_ < size) return nullptr;
-  }
+  if (blockEnd_ - blockNext_ < size) return RefillAndTake(size);
   const char* const bytes = block_.get() + blockNext_;
   blockNext_ += size;
   return bytes;
+}
+
+const char* PlyFile::RefillAndTake(std::size_t size) {
+  if (!block_) block_ = std::make_unique<char[]>(kBlockBytes);
+  const std::size_t kept = blockEnd_ - blockNext_;
+  std::memmove(block_.get(), block_.get() + blockNext_, kept);
+  in_->read(block_.get() + kept, static_cast<std::streamsize>(kBlockBytes - kept));
+  blockNext_ = 0;
+  blockEnd_ = kept + static_cast<std::size_t>(in_->gcount());
+  if (blockEnd_ < size) return nullptr;
+  blockNext_ = size;
+  return block_.get();
 }
 
 bool PlyFile::ReadBinaryItem(std::istream& in, PlyType type, void* buffer) const {

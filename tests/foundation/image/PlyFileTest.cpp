@@ -215,9 +215,7 @@ ValueBits readByItems(const std::string& file, InternalTypes internalTypes) {
     for (PlyProperty& property : element.properties) {
       property.internalType = internalTypes(property.externalType);
     }
-    std::vector<double> values;
-    for (std::int32_t item = 0; item < element.count; ++item) {
-      if (!ply.ReadItem(element, values)) return result.whole = false, result;
+    const auto take = [&](const std::vector<double>& values) {
       std::vector<double> itemValues;
       auto next = values.begin();
       for (const PlyProperty& property : element.properties) {
@@ -227,9 +225,11 @@ ValueBits readByItems(const std::string& file, InternalTypes internalTypes) {
         itemValues.insert(itemValues.end(), next, next + size);
         next += size;
       }
-      EXPECT_TRUE(next == values.end());
       appendBits(itemValues, result.bits);
-    }
+      return next == values.end();
+    };
+    result.whole = ply.ReadEachItem(element, element.count, take);
+    if (!result.whole) return result;
   }
   return result;
 }
@@ -308,7 +308,8 @@ TEST(PlyFile, ACutTextFileGivesItsWholeItemsOnly) {
 }
 
 TEST(PlyFile, ReservesForADamagedCountOnlyWhatTheDataCanHold) {
-  // A count of two billion before the bytes of five items: a float, a byte and an empty list take 6.
+  // A count of two billion before the bytes of five items: a float, a byte and an empty list
+  // take 6.
   constexpr std::int32_t kClaimed = 2'000'000'000;
   const std::vector<PlyProperty> scalars = {PlyProperty::Scalar("x", PlyType::Float32),
                                             PlyProperty::Scalar("i", PlyType::UInt8)};
