@@ -3,6 +3,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include <omp.h>
 
@@ -195,7 +196,8 @@ bool readAsStored(const std::vector<core::TrackPoint>& read) {
     const core::TrackPoint& b = stored[i];
     if (a.position != b.position.cast<float>().cast<double>() || a.normal != b.normal ||
         a.observations != b.observations ||
-        std::memcmp(&a.precision, &b.precision, 3 * sizeof(float)) != 0) {
+        std::tie(a.precision, a.weight, a.sampling) !=
+            std::tie(b.precision, b.weight, b.sampling)) {
       return false;
     }
   }

@@ -86,6 +86,17 @@ bool hasLeadingScalars(const PlyElement& element) {
              [](const PlyProperty& property) { return property.kind == PlyPropertyKind::Scalar; });
 }
 
+/// A scalar property's value as a 32-bit float.
+float readPlyFloatProperty(double value) { return static_cast<float>(value); }
+
+/// A list property's items as view ids; one that no id can be becomes -1, which names no view.
+void readPlyIntList(std::vector<double>::const_iterator first,
+                    std::vector<double>::const_iterator last, std::vector<std::int32_t>& list) {
+  list.resize(static_cast<std::size_t>(last - first));
+  std::transform(first, last, list.begin(),
+                 [](double value) { return truncateTo<std::int32_t>(value).value_or(-1); });
+}
+
 /// A track from one item's values, as `PlyFile::ReadEachItem` gives them, of an element whose
 /// leading values are scalars.
 struct TrackTaker {
@@ -98,15 +109,15 @@ struct TrackTaker {
     track.position = {values[0], values[1], values[2]};
     if (pose) track.position = pose->Apply(track.position);
     if (!isFull) return;
-    track.normal = rotate(Eigen::Vector3d(values[3], values[4], values[5]).cast<float>(), pose);
-    track.precision = static_cast<float>(values[6]);
-    track.weight = static_cast<float>(values[7]);
-    track.sampling = static_cast<float>(values[8]);
+    const Eigen::Vector3f normal(readPlyFloatProperty(values[3]), readPlyFloatProperty(values[4]),
+                                 readPlyFloatProperty(values[5]));
+    track.normal = rotate(normal, pose);
+    track.precision = readPlyFloatProperty(values[6]);
+    track.weight = readPlyFloatProperty(values[7]);
+    track.sampling = readPlyFloatProperty(values[8]);
     const auto first =
         values.begin() + (listsObservations ? kFullPropertyCount : kFullPropertyCount - 1);
-    track.observations.resize(static_cast<std::size_t>(values.end() - first));
-    std::transform(first, values.end(), track.observations.begin(),
-                   [](double value) { return truncateTo<std::int32_t>(value).value_or(-1); });
+    readPlyIntList(first, values.end(), track.observations);
   }
 };
 
