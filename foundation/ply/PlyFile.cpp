@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <istream>
 #include <ostream>
+#include <utility>
 
 #include "foundation/Guard.h"
 
@@ -96,15 +98,25 @@ void takeItems(const char* bytes, std::size_t items, const std::vector<ItemColum
   }
 }
 
-/// The bytes from the stream's place to its end, when it can tell.
-std::optional<std::size_t> bytesToEnd(std::istream& in) {
-  std::streambuf& buffer = *in.rdbuf();
-  const std::streampos here = buffer.pubseekoff(0, std::ios::cur, std::ios::in);
-  if (here == std::streampos(-1)) return std::nullopt;
-  const std::streampos end = buffer.pubseekoff(0, std::ios::end, std::ios::in);
-  buffer.pubseekpos(here, std::ios::in);
-  if (end == std::streampos(-1) || end < here) return std::nullopt;
-  return static_cast<std::size_t>(end - here);
+/// The bytes that the stream holds from its place on, as far as it can tell, and whether they run
+/// to its end: a stream that cannot seek tells only of those it has at hand.
+std::pair<std::size_t, bool> bytesAhead(std::istream& in) {
+  std::streambuf* const buffer = in.rdbuf();
+  if (!buffer) return {0, false};
+  // Some buffers that cannot seek say so by throwing.
+  try {
+    const std::streampos here = buffer->pubseekoff(0, std::ios::cur, std::ios::in);
+    if (here != std::streampos(-1)) {
+      const std::streampos end = buffer->pubseekoff(0, std::ios::end, std::ios::in);
+      buffer->pubseekpos(here, std::ios::in);
+      if (end != std::streampos(-1) && end >= here) {
+        return {static_cast<std::size_t>(end - here), true};
+      }
+    }
+    return {static_cast<std::size_t>(std::max<std::streamsize>(buffer->in_avail(), 0)), false};
+  } catch (const std::exception&) {
+    return {0, false};
+  }
 }
 
 /// The fewest bytes that an item of the element takes.
@@ -383,12 +395,11 @@ bool PlyFile::AppendProperty(const PlyProperty& property, bool withCount,
 std::size_t PlyFile::ItemsWithin(const PlyElement& element, std::size_t count) const {
   const std::size_t itemBytes = leastItemBytes(element, header_.format);
   if (!in_ || itemBytes == 0) return std::min(count, kUnmeasuredItems);
+  const auto [bytes, toEnd] = bytesAhead(*in_);
   // The last value of a text file needs nothing after it.
-  const std::size_t ahead = blockEnd_ - blockNext_ + (header_.format == PlyFormat::Ascii ? 1 : 0);
-  if (const auto rest = bytesToEnd(*in_)) return std::min(count, (ahead + *rest) / itemBytes);
-  const std::streamsize atHand = std::max<std::streamsize>(in_->rdbuf()->in_avail(), 0);
-  return std::min(
-      count, std::max((ahead + static_cast<std::size_t>(atHand)) / itemBytes, kUnmeasuredItems));
+  const std::size_t ahead =
+      blockEnd_ - blockNext_ + bytes + (header_.format == PlyFormat::Ascii ? 1 : 0);
+  return std::min(count, toEnd ? ahead / itemBytes : std::max(ahead / itemBytes, kUnmeasuredItems));
 }
 
 bool PlyFile::ReadItems(const PlyElement& element, std::size_t count, std::vector<double>& values) {
