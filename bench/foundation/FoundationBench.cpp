@@ -1,4 +1,5 @@
 #include <cstring>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -169,12 +170,10 @@ void readPlyWithOurs(benchmark::State& state) {
     checkValues(state, values);
   }
 }
-BENCHMARK(readPlyWithOurs)->Apply(bench::repeat);
 
-/// What a reader that knows the layout beforehand does: blocks of whole items, taken apart into
-/// the same values.
-void readPlyByBareBlocks(benchmark::State& state) {
-  constexpr std::size_t kItemsInBlock = 4096;
+/// What a reader that knows the layout beforehand does: the element's bytes in one read into one
+/// buffer, and the same values taken from it in place.
+void readPlyInOneRead(benchmark::State& state) {
   constexpr std::size_t kFloats = 6;
   constexpr std::size_t kBytes = 3;
   constexpr std::size_t kItemBytes = kFloats * sizeof(float) + kBytes;
@@ -182,27 +181,26 @@ void readPlyByBareBlocks(benchmark::State& state) {
     const std::string& file = plyVertexFile();
     const std::string_view end = "end_header\n";
     MemoryInput in(std::string_view(file).substr(file.find(end) + end.size()));
+    const std::size_t size = kPlyVertices * kItemBytes;
+    const std::unique_ptr<char[]> bytes(new char[size]);
+    if (!in.read(bytes.get(), static_cast<std::streamsize>(size))) state.SkipWithError("cut short");
     std::vector<double> values;
-    std::vector<char> block(kItemsInBlock * kItemBytes);
-    for (std::int32_t first = 0; first < kPlyVertices; first += kItemsInBlock) {
-      const std::size_t items = std::min<std::size_t>(kItemsInBlock, kPlyVertices - first);
-      if (!in.read(block.data(), items * kItemBytes)) state.SkipWithError("cut short");
-      for (const char* item = block.data(); item < block.data() + items * kItemBytes;
-           item += kItemBytes) {
-        for (std::size_t p = 0; p < kFloats; ++p) {
-          float value;
-          std::memcpy(&value, item + p * sizeof(float), sizeof value);
-          values.push_back(value);
-        }
-        for (std::size_t p = 0; p < kBytes; ++p) {
-          values.push_back(static_cast<std::uint8_t>(item[kFloats * sizeof(float) + p]));
-        }
+    values.reserve(kPlyVertices * (kFloats + kBytes));
+    for (const char* item = bytes.get(); item < bytes.get() + size; item += kItemBytes) {
+      for (std::size_t p = 0; p < kFloats; ++p) {
+        float value;
+        std::memcpy(&value, item + p * sizeof(float), sizeof value);
+        values.push_back(value);
+      }
+      for (std::size_t p = 0; p < kBytes; ++p) {
+        values.push_back(static_cast<std::uint8_t>(item[kFloats * sizeof(float) + p]));
       }
     }
     checkValues(state, values);
   }
 }
-BENCHMARK(readPlyByBareBlocks)->Apply(bench::repeat);
+const int plyRounds = bench::alternate(
+    {{"readPlyWithOurs", readPlyWithOurs}, {"readPlyInOneRead", readPlyInOneRead}});
 
 /// Keeps a core busy for the time, as a long loop body does.
 void computeFor(std::chrono::milliseconds time) {
@@ -237,9 +235,9 @@ const bench::Targets targets({
     {"container of 256 MB / AES and a copy", {"containerRoundTrip"}, {"bareAesRoundTrip"}, 1 / 0.5},
     {"gzipDecompress of 100 MB / zlib", {"inflateWithOurs"}, {"inflateWithZlib"}, 1 / 0.7},
     {"a million doubles / the tree's add and get", {"doubles/ours"}, {"doubles/boost"}, 0.5},
-    {"reading 3 million PLY vertices / bare blocks",
+    {"reading 3 million PLY vertices / one read in place",
      {"readPlyWithOurs"},
-     {"readPlyByBareBlocks"},
+     {"readPlyInOneRead"},
      1.2},
 });
 

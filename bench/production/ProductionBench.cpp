@@ -63,7 +63,8 @@ void submitTiles(benchmark::State& state) {
     if (!survey.Submit()) state.SkipWithError("the submission failed");
   }
 }
-BENCHMARK(submitTiles)->Apply(bench::interleaved<1000, 4000>);
+// Each run takes seconds of syncs, so three rounds do.
+const int submitRounds = bench::alternate({{"submitTiles", submitTiles, {1000, 4000}}}, 3);
 
 /// A submission of 100 tiles in a format that writes a viewer with its library beside the tiles,
 /// or in one that writes none; a second submission finds the library in place.
@@ -74,7 +75,7 @@ void submitWithViewer(benchmark::State& state) {
     if (!survey.Submit() || !survey.Submit()) state.SkipWithError("the submission failed");
   }
 }
-BENCHMARK(submitWithViewer)->Apply(bench::interleaved<0, 1>);
+const int viewerRounds = bench::alternate({{"submitWithViewer", submitWithViewer, {0, 1}}}, 3);
 
 void cutRasterParts(benchmark::State& state) {
   TiledSurvey survey(static_cast<int>(state.range(0)));

@@ -48,7 +48,8 @@ void submitJobs(benchmark::State& state) {
     if (!queue.Submit(state.range())) state.SkipWithError("a submission failed");
   }
 }
-BENCHMARK(submitJobs)->Apply(bench::interleaved<1000, 4000>);
+// Each run takes seconds of syncs, so three rounds do.
+const int submitRounds = bench::alternate({{"submitJobs", submitJobs, {1000, 4000}}}, 3);
 
 void runOneTask(benchmark::State& state) {
   TileQueue queue;

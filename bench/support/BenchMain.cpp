@@ -89,6 +89,22 @@ void repeat(benchmark::internal::Benchmark* benchmark) { benchmark->Iterations(1
 
 void once(benchmark::internal::Benchmark* benchmark) { benchmark->Iterations(1); }
 
+int alternate(const std::vector<Alternated>& benchmarks, int rounds) {
+  for (int round = 0; round < rounds; ++round) {
+    for (const Alternated& alternated : benchmarks) {
+      if (alternated.arguments.empty()) {
+        benchmark::RegisterBenchmark(alternated.name.c_str(), alternated.function)->Iterations(1);
+      }
+      for (const std::int64_t argument : alternated.arguments) {
+        benchmark::RegisterBenchmark(alternated.name.c_str(), alternated.function)
+            ->Arg(argument)
+            ->Iterations(1);
+      }
+    }
+  }
+  return rounds;
+}
+
 }  // namespace quiltmere::bench
 
 int main(int argc, char** argv) {

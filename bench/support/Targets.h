@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -43,14 +44,16 @@ void skip(benchmark::State& state, const std::string& why);
 void repeat(benchmark::internal::Benchmark* benchmark);
 void once(benchmark::internal::Benchmark* benchmark);
 
-/// Runs a benchmark once with each argument in turn, for several rounds: for figures that follow
-/// the disk's syncs, where one slow moment would otherwise decide a row, and the best of each
-/// argument counts.
-template <std::int64_t... Arguments>
-void interleaved(benchmark::internal::Benchmark* benchmark) {
-  constexpr int kRounds = 3;
-  benchmark->Iterations(1);
-  for (int round = 0; round < kRounds; ++round) (benchmark->Arg(Arguments), ...);
-}
+/// A benchmark to alternate with others, with the arguments to run it with, if any.
+struct Alternated {
+  std::string name;
+  void (*function)(benchmark::State&);
+  std::vector<std::int64_t> arguments = {};
+};
+
+/// Registers benchmarks to run one after the other, each with each of its arguments, round after
+/// round, once each time: a moment of load, or a slow sync of the disk, then weighs on each alike,
+/// and the best of each counts. Returns the number of rounds.
+int alternate(const std::vector<Alternated>& benchmarks, int rounds = 7);
 
 }  // namespace quiltmere::bench

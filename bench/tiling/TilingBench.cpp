@@ -1,9 +1,16 @@
+#include <cstring>
 #include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <tuple>
 
 #include <omp.h>
 
 #include "bench/support/Targets.h"
 #include "core/camera/CalibrationViews.h"
+#include "core/camera/TracksFile.h"
+#include "foundation/storage/MemoryInput.h"
 #include "master/project/Project.h"
 #include "master/reconstruction/Reconstruction.h"
 #include "master/tiling/DivideTiling.h"
@@ -147,12 +154,112 @@ void divideSurvey(benchmark::State& state) {
   }
 }
 
+constexpr std::size_t kStoredTracks = 3'000'000;
+
+/// Tracks as the tiling data stores them, seen by two to six views each.
+const std::vector<core::TrackPoint>& storedTracks() {
+  static const std::vector<core::TrackPoint> tracks = [] {
+    std::mt19937 random;
+    std::uniform_real_distribution<double> metres(-5000, 5000);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    std::uniform_int_distribution<std::int32_t> view(0, kPhotos - 1);
+    std::vector<core::TrackPoint> all(kStoredTracks);
+    for (core::TrackPoint& track : all) {
+      track.position = {metres(random), metres(random), metres(random) + 5'000'000};
+      track.normal = {unit(random), unit(random), unit(random)};
+      track.precision = unit(random) + 1;
+      track.weight = 1;
+      track.sampling = unit(random) + 1;
+      track.observations.resize(2 + random() % 5);
+      for (std::int32_t& id : track.observations) id = view(random);
+    }
+    return all;
+  }();
+  return tracks;
+}
+
+const std::string& tracksDocument() {
+  static const std::string document = [] {
+    std::ostringstream out;
+    core::writeTracksPly(storedTracks(), out, {false, true});
+    return out.str();
+  }();
+  return document;
+}
+
+/// Whether the tracks read back bit for bit as they were stored, positions rounded to floats.
+bool readAsStored(const std::vector<core::TrackPoint>& read) {
+  const std::vector<core::TrackPoint>& stored = storedTracks();
+  if (read.size() != stored.size()) return false;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    const core::TrackPoint& a = read[i];
+    const core::TrackPoint& b = stored[i];
+    if (a.position != b.position.cast<float>().cast<double>() || a.normal != b.normal ||
+        a.observations != b.observations ||
+        std::tie(a.precision, a.weight, a.sampling) !=
+            std::tie(b.precision, b.weight, b.sampling)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void readTracksWithOurs(benchmark::State& state) {
+  std::vector<core::TrackPoint> tracks;
+  for (auto _ : state) {
+    tracks.clear();
+    tracks.shrink_to_fit();
+    MemoryInput in(tracksDocument());
+    if (!core::readTracksPly(tracks, in)) state.SkipWithError("not read");
+  }
+  if (!readAsStored(tracks)) state.SkipWithError("read otherwise than stored");
+}
+
+/// What a reader that knows the layout beforehand does: the element's bytes in one read into one
+/// buffer, and the tracks taken from it in place.
+void readTracksInOneRead(benchmark::State& state) {
+  constexpr std::size_t kFloats = 3 + 3 + 3;
+  std::vector<core::TrackPoint> tracks;
+  for (auto _ : state) {
+    tracks.clear();
+    tracks.shrink_to_fit();
+    const std::string& document = tracksDocument();
+    const std::string_view end = "end_header\n";
+    const std::size_t start = document.find(end) + end.size();
+    MemoryInput in(std::string_view(document).substr(start));
+    const std::size_t size = document.size() - start;
+    const std::unique_ptr<char[]> bytes(new char[size]);
+    if (!in.read(bytes.get(), static_cast<std::streamsize>(size))) state.SkipWithError("cut short");
+    tracks.resize(kStoredTracks);
+    const char* next = bytes.get();
+    for (core::TrackPoint& track : tracks) {
+      float values[kFloats];
+      std::memcpy(values, next, sizeof values);
+      next += sizeof values;
+      track.position = Eigen::Vector3f(values[0], values[1], values[2]).cast<double>();
+      track.normal = {values[3], values[4], values[5]};
+      track.precision = values[6];
+      track.weight = values[7];
+      track.sampling = values[8];
+      std::uint16_t count;
+      std::memcpy(&count, next, sizeof count);
+      next += sizeof count;
+      track.observations.resize(count);
+      std::memcpy(track.observations.data(), next, count * sizeof(std::int32_t));
+      next += count * sizeof(std::int32_t);
+    }
+  }
+  if (!readAsStored(tracks)) state.SkipWithError("read otherwise than stored");
+}
+
 BENCHMARK(divideAndLayOut)->Arg(kPhotos / 4)->Arg(kPhotos)->Apply(bench::once);
 BENCHMARK(divideSurvey)->Arg(4)->Arg(16)->Apply(bench::once);
 BENCHMARK(layOutOnThreads)->Arg(1)->Arg(8)->Apply(bench::once);
 BENCHMARK(choosePairs)->Apply(bench::once);
 BENCHMARK(divideFirst)->Apply(bench::once);
 BENCHMARK(findTileSize)->Apply(bench::once);
+const int trackRounds = bench::alternate(
+    {{"readTracksWithOurs", readTracksWithOurs}, {"readTracksInOneRead", readTracksInOneRead}});
 
 const bench::Targets targets({
     {"four times the area", {"divideAndLayOut/8000"}, {"divideAndLayOut/2000"}, 6},
@@ -164,6 +271,10 @@ const bench::Targets targets({
     {"layout on 8 threads", {"layOutOnThreads/8"}, {"layOutOnThreads/1"}, 0.25},
     {"memory of pair selection", {"choosePairs", "peak"}, {"choosePairs", "allowed"}, 1},
     {"tile size search", {"findTileSize"}, {"divideFirst"}, 3},
+    {"reading 3 million tracks / one read in place",
+     {"readTracksWithOurs"},
+     {"readTracksInOneRead"},
+     1.2},
 });
 
 }  // namespace

@@ -59,62 +59,6 @@ bool writeTrack(BinaryWriter& writer, const TrackPoint& track, const TracksPlyOp
   return true;
 }
 
-/// Takes the items of one element, a property after another. Failure is sticky.
-class ItemReader {
- public:
-  ItemReader(PlyFile& ply, const PlyElement& element)
-      : ply_(ply), properties_(element.properties) {}
-
-  bool Ok() const { return ok_; }
-
-  TrackPoint ReadTrack() {
-    TrackPoint track;
-    for (double& coordinate : track.position) coordinate = ReadScalar();
-    if (properties_.size() == kFullPropertyCount) {
-      for (float& component : track.normal) component = ReadFloat();
-      track.precision = ReadFloat();
-      track.weight = ReadFloat();
-      track.sampling = ReadFloat();
-      track.observations = ReadIntList();
-    }
-    FinishItem();
-    return track;
-  }
-
-  /// Passes over the properties of the item that have not been read.
-  void FinishItem() {
-    while (ok_ && next_ < properties_.size()) ReadValues();
-    next_ = 0;
-  }
-
- private:
-  void ReadValues() {
-    ok_ = ok_ && next_ < properties_.size() && ply_.ReadProperty(properties_[next_++], values_);
-  }
-
-  double ReadScalar() {
-    ReadValues();
-    ok_ = ok_ && values_.size() == 1;
-    return ok_ ? values_.front() : 0;
-  }
-
-  float ReadFloat() { return static_cast<float>(ReadScalar()); }
-
-  std::vector<std::int32_t> ReadIntList() {
-    ReadValues();
-    std::vector<std::int32_t> list(values_.size());
-    std::transform(values_.begin(), values_.end(), list.begin(),
-                   [](double value) { return truncateTo<std::int32_t>(value).value_or(-1); });
-    return list;
-  }
-
-  PlyFile& ply_;
-  const std::vector<PlyProperty>& properties_;
-  std::size_t next_ = 0;
-  std::vector<double> values_;
-  bool ok_ = true;
-};
-
 /// The header's types, with every value delivered as a double.
 PlyElement asDoubles(PlyElement element) {
   for (PlyProperty& property : element.properties) property.internalType = PlyType::Float64;
@@ -124,10 +68,58 @@ PlyElement asDoubles(PlyElement element) {
 bool skipElement(PlyFile& ply, const PlyElement& element) {
   // Items without properties take no bytes, however many a damaged header claims.
   if (element.properties.empty()) return true;
-  ItemReader reader(ply, element);
-  for (std::int32_t item = 0; item < element.count && reader.Ok(); ++item) reader.FinishItem();
-  return reader.Ok();
+  const auto count = static_cast<std::size_t>(std::max(element.count, 0));
+  return ply.ReadEachItem(element, count, [](const std::vector<double>&) { return true; });
 }
+
+/// How many of an element's first properties each give a track one value: the position, and with
+/// all properties also the direction, precision, weight and sampling.
+std::size_t leadingScalars(const PlyElement& element) {
+  return element.properties.size() == kFullPropertyCount ? kFullPropertyCount - 1 : 3;
+}
+
+bool hasLeadingScalars(const PlyElement& element) {
+  const std::size_t scalars = leadingScalars(element);
+  return element.properties.size() >= scalars &&
+         std::all_of(
+             element.properties.begin(), element.properties.begin() + scalars,
+             [](const PlyProperty& property) { return property.kind == PlyPropertyKind::Scalar; });
+}
+
+/// A scalar property's value as a 32-bit float.
+float readPlyFloatProperty(double value) { return static_cast<float>(value); }
+
+/// A list property's items as view ids; one that no id can be becomes -1, which names no view.
+void readPlyIntList(std::vector<double>::const_iterator first,
+                    std::vector<double>::const_iterator last, std::vector<std::int32_t>& list) {
+  list.resize(static_cast<std::size_t>(last - first));
+  std::transform(first, last, list.begin(),
+                 [](double value) { return truncateTo<std::int32_t>(value).value_or(-1); });
+}
+
+/// A track from one item's values, as `PlyFile::ReadEachItem` gives them, of an element whose
+/// leading values are scalars.
+struct TrackTaker {
+  bool isFull;
+  /// Whether the observations are a list, not one scalar.
+  bool listsObservations;
+  const std::optional<Pose>& pose;
+
+  void operator()(const std::vector<double>& values, TrackPoint& track) const {
+    track.position = {values[0], values[1], values[2]};
+    if (pose) track.position = pose->Apply(track.position);
+    if (!isFull) return;
+    const Eigen::Vector3f normal(readPlyFloatProperty(values[3]), readPlyFloatProperty(values[4]),
+                                 readPlyFloatProperty(values[5]));
+    track.normal = rotate(normal, pose);
+    track.precision = readPlyFloatProperty(values[6]);
+    track.weight = readPlyFloatProperty(values[7]);
+    track.sampling = readPlyFloatProperty(values[8]);
+    const auto first =
+        values.begin() + (listsObservations ? kFullPropertyCount : kFullPropertyCount - 1);
+    readPlyIntList(first, values.end(), track.observations);
+  }
+};
 
 TracksPlyOptions layoutOf(const PlyElement& element) {
   TracksPlyOptions layout;
@@ -139,15 +131,19 @@ TracksPlyOptions layoutOf(const PlyElement& element) {
 
 bool readVertices(PlyFile& ply, const PlyElement& element, const std::optional<Pose>& pose,
                   std::vector<TrackPoint>& result) {
-  ItemReader reader(ply, element);
+  if (!hasLeadingScalars(element)) return false;
+  const bool isFull = element.properties.size() == kFullPropertyCount;
+  const TrackTaker takeTrack = {
+      isFull, isFull && element.properties.back().kind != PlyPropertyKind::Scalar, pose};
   std::vector<TrackPoint> tracks;
-  for (std::int32_t item = 0; item < element.count && reader.Ok(); ++item) {
-    TrackPoint& track = tracks.emplace_back(reader.ReadTrack());
-    if (pose) track.position = pose->Apply(track.position);
-    track.normal = rotate(track.normal, pose);
-  }
-  if (reader.Ok()) result = std::move(tracks);
-  return reader.Ok();
+  const auto count = static_cast<std::size_t>(std::max(element.count, 0));
+  tracks.reserve(ply.ItemsWithin(element, count));
+  const bool read = ply.ReadEachItem(element, count, [&](const std::vector<double>& values) {
+    takeTrack(values, tracks.emplace_back());
+    return true;
+  });
+  if (read) result = std::move(tracks);
+  return read;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -72,6 +73,19 @@ class PlyFile {
   /// string, or a type is unknown.
   bool ReadItems(const PlyElement& element, std::size_t count, std::vector<double>& values);
 
+  /// The values of one item of an element of any properties: a scalar gives its value, a list its
+  /// count and then its items, each converted as `ReadProperty` does.
+  using ItemTaker = std::function<bool(const std::vector<double>& values)>;
+  /// Hands the next `count` items of an element, one after another, to `take`. False when the data
+  /// ends inside an item or is malformed, a type is unknown, or `take` gives false; the items
+  /// handed over until then are whole.
+  bool ReadEachItem(const PlyElement& element, std::size_t count, const ItemTaker& take);
+
+  /// How many items the rest of the data could hold, up to `count`: what a reader may reserve,
+  /// since a damaged count can claim billions. The whole count when the rest cannot be measured
+  /// and the count is small.
+  std::size_t ItemsWithin(const PlyElement& element, std::size_t count) const;
+
   /// Reads one value of a binary file into `buffer`, in the machine's byte order, straight from
   /// `in`. False when the data ends or the type is unknown.
   bool ReadBinaryItem(std::istream& in, PlyType type, void* buffer) const;
@@ -83,8 +97,13 @@ class PlyFile {
   void WriteValue(double value, PlyType internalType, PlyType externalType);
   void EndProperty();
   std::optional<double> ReadValue(PlyType type);
+  template <bool isBigEndian>
+  bool ReadEachBinaryItem(const PlyElement& element, std::size_t count, const ItemTaker& take);
+  /// Appends a property's values; a list's count first when `withCount`.
+  bool AppendProperty(const PlyProperty& property, bool withCount, std::vector<double>& values);
   /// The next `size` bytes of the binary values, in the file's byte order; null past their end.
   const char* TakeBytes(std::size_t size);
+  const char* RefillAndTake(std::size_t size);
 
   std::ostream* out_ = nullptr;
   std::istream* in_ = nullptr;

@@ -205,6 +205,35 @@ ValueBits readByBlocks(const std::string& file, InternalTypes internalTypes) {
   return result;
 }
 
+/// The same through the reader, an item at a time, with the lists' counts taken out.
+ValueBits readByItems(const std::string& file, InternalTypes internalTypes) {
+  std::istringstream in(file);
+  PlyFile ply;
+  if (!ply.OpenForReading(&in)) return {{}, false};
+  ValueBits result;
+  for (PlyElement element : ply.GetHeader().elements) {
+    for (PlyProperty& property : element.properties) {
+      property.internalType = internalTypes(property.externalType);
+    }
+    const auto take = [&](const std::vector<double>& values) {
+      std::vector<double> itemValues;
+      auto next = values.begin();
+      for (const PlyProperty& property : element.properties) {
+        const auto size = property.kind == PlyPropertyKind::Scalar
+                              ? std::ptrdiff_t{1}
+                              : static_cast<std::ptrdiff_t>(*next++);
+        itemValues.insert(itemValues.end(), next, next + size);
+        next += size;
+      }
+      appendBits(itemValues, result.bits);
+      return next == values.end();
+    };
+    result.whole = ply.ReadEachItem(element, element.count, take);
+    if (!result.whole) return result;
+  }
+  return result;
+}
+
 PlyType asInFile(PlyType externalType) { return externalType; }
 PlyType asDouble(PlyType) { return PlyType::Float64; }
 /// Each type read as another, so that values are cut, wrapped and rounded.
@@ -241,6 +270,7 @@ TEST(PlyFile, ReadsByBlocksTheValuesOfReadingValueByValue) {
       ASSERT_TRUE(expected.whole);
       ASSERT_EQ(expected.bits.size(), kVertices * 8U + 5U);
       EXPECT_TRUE(readByBlocks(file, internalTypes).bits == expected.bits);
+      EXPECT_TRUE(readByItems(file, internalTypes).bits == expected.bits);
 
       // Cut inside the vertices, then inside the faces.
       for (const std::size_t cut : {file.size() / 2, file.size() - 4}) {
@@ -249,6 +279,9 @@ TEST(PlyFile, ReadsByBlocksTheValuesOfReadingValueByValue) {
         EXPECT_FALSE(cutRead.whole);
         EXPECT_TRUE(cutRead.bits == cutExpected.bits) << cut;
         EXPECT_LT(cutRead.bits.size(), expected.bits.size());
+        const ValueBits cutByItems = readByItems(file.substr(0, cut), internalTypes);
+        EXPECT_FALSE(cutByItems.whole);
+        EXPECT_TRUE(cutByItems.bits == cutExpected.bits) << cut;
       }
     }
   }
@@ -274,6 +307,36 @@ TEST(PlyFile, ACutTextFileGivesItsWholeItemsOnly) {
   }
 }
 
+TEST(PlyFile, ReservesForADamagedCountOnlyWhatTheDataCanHold) {
+  // A count of two billion before the bytes of five items: a float, a byte and an empty list
+  // take 6.
+  constexpr std::int32_t kClaimed = 2'000'000'000;
+  const std::vector<PlyProperty> scalars = {PlyProperty::Scalar("x", PlyType::Float32),
+                                            PlyProperty::Scalar("i", PlyType::UInt8)};
+  const struct {
+    PlyFormat format;
+    std::vector<PlyProperty> properties;
+    std::string body;
+    std::size_t items;
+  } cases[] = {
+      {PlyFormat::BinaryLittleEndian, {scalars[0], scalars[1], kIndices}, std::string(35, '\0'), 5},
+      {PlyFormat::BinaryBigEndian, {kIndices}, std::string(5, '\0'), 5},
+      {PlyFormat::Ascii, scalars, "1 2\n3 4\n5 6\n7 8\n9 10\n", 5},
+  };
+  for (const auto& c : cases) {
+    PlyHeader header;
+    header.format = c.format;
+    header.elements.push_back({"vertex", kClaimed, c.properties, {}});
+    std::ostringstream out;
+    writePlyHeader(out, header);
+    std::istringstream in(out.str() + c.body);
+    PlyFile ply;
+    ASSERT_TRUE(ply.OpenForReading(&in));
+    EXPECT_EQ(ply.ItemsWithin(ply.GetHeader().elements.front(), kClaimed), c.items) << c.body;
+    EXPECT_EQ(ply.ItemsWithin(ply.GetHeader().elements.front(), 2), 2U) << c.body;
+  }
+}
+
 TEST(SamplePlyFiles, ReadByBlocksAsValueByValue) {
   SKIP_WITHOUT_SAMPLES();
   int binaryFiles = 0;
@@ -288,6 +351,7 @@ TEST(SamplePlyFiles, ReadByBlocksAsValueByValue) {
       const ValueBits read = readByBlocks(bytes, internalTypes);
       EXPECT_EQ(read.whole, expected.whole) << file;
       EXPECT_TRUE(read.bits == expected.bits) << file;
+      EXPECT_TRUE(readByItems(bytes, internalTypes).bits == expected.bits) << file;
     }
   }
   if (binaryFiles == 0) GTEST_SKIP() << "the samples hold no binary PLY file";

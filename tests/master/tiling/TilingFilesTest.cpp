@@ -1,9 +1,13 @@
+#include <numeric>
+#include <sstream>
+
 #include <gmock/gmock.h>
 
 #include "core/camera/CalibrationViews.h"
 #include "core/camera/TracksFile.h"
 #include "core/camera/ViewFiles.h"
 #include "foundation/platform/FileSystem.h"
+#include "foundation/ply/PlyFile.h"
 #include "foundation/storage/BinaryWriter.h"
 #include "foundation/storage/Container.h"
 #include "tests/support/Inflating.h"
@@ -174,6 +178,94 @@ TEST_F(TilingFilesTest, TracksHaveTheirLayoutAndSurviveEveryForm) {
   EXPECT_TRUE(layout.positionsOnly);
   EXPECT_EQ(read.at(0).position, track.position);
   EXPECT_TRUE(read[0].observations.empty());
+}
+
+/// Tracks in any format of PLY, with the header that the tiling writes in double precision.
+std::string tracksDocument(const std::vector<TrackPoint>& tracks, PlyFormat format,
+                           std::int32_t count) {
+  std::vector<PlyProperty> properties;
+  for (const char* name : {"x", "y", "z"}) {
+    properties.push_back(PlyProperty::Scalar(name, PlyType::Float64));
+  }
+  for (const char* name : {"nx", "ny", "nz", "precision", "weight", "sampling"}) {
+    properties.push_back(PlyProperty::Scalar(name, PlyType::Float32));
+  }
+  properties.push_back(PlyProperty::List("observations", PlyType::UInt16, PlyType::Int32));
+  std::ostringstream out;
+  PlyFile ply;
+  ply.OpenForWriting(&out, {"vertex"}, format);
+  ply.DescribeProperties("vertex", properties);
+  ply.ElementCount("vertex", count);
+  ply.WriteHeader();
+  for (const TrackPoint& track : tracks) {
+    for (int axis = 0; axis < 3; ++axis)
+      ply.WriteDoubleProperty(properties[axis], track.position[axis]);
+    for (int axis = 0; axis < 3; ++axis)
+      ply.PutPropertyFloat(properties[3 + axis], track.normal[axis]);
+    ply.PutPropertyFloat(properties[6], track.precision);
+    ply.PutPropertyFloat(properties[7], track.weight);
+    ply.PutPropertyFloat(properties[8], track.sampling);
+    ply.PutPropertyIntList(properties[9], track.observations);
+  }
+  return out.str();
+}
+
+TEST_F(TilingFilesTest, TracksReadAsTheyWereWrittenInEveryFormat) {
+  // Values that six digits of text keep, so that the text form holds them exactly too; the last
+  // track's list is longer than the reader's block.
+  std::vector<TrackPoint> tracks(3);
+  tracks[0].position = {512000, 5000000, 312.75};
+  tracks[1].position = {-0.015625, 1e-7, -4.5e+06};
+  tracks[1].normal = {0.5, -0.25, 1};
+  tracks[1].precision = 0.01F;
+  tracks[1].weight = 3;
+  tracks[1].sampling = 0.125F;
+  tracks[1].observations = {3, 70000, -1};
+  tracks[2].observations.resize(20'000);
+  std::iota(tracks[2].observations.begin(), tracks[2].observations.end(), -7);
+
+  for (const PlyFormat format :
+       {PlyFormat::BinaryLittleEndian, PlyFormat::BinaryBigEndian, PlyFormat::Ascii}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    const std::string document = tracksDocument(tracks, format, 3);
+    test::writeBytes(file_, document);
+    std::vector<TrackPoint> read;
+    ASSERT_TRUE(readTracks(read, file_, TracksFileForm::Plain));
+    ASSERT_EQ(read.size(), tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      EXPECT_EQ(read[i].position, tracks[i].position) << i;
+      EXPECT_EQ(read[i].normal, tracks[i].normal) << i;
+      EXPECT_EQ(std::tie(read[i].precision, read[i].weight, read[i].sampling, read[i].observations),
+                std::tie(tracks[i].precision, tracks[i].weight, tracks[i].sampling,
+                         tracks[i].observations))
+          << i;
+    }
+  }
+}
+
+TEST_F(TilingFilesTest, TracksWhoseCountIsDamagedCostNeitherTimeNorMemory) {
+  constexpr std::int32_t kClaimed = 2'000'000'000;
+  constexpr double kMostSeconds = 1;
+  constexpr double kMostMegabytes = 50;
+  const std::string document =
+      tracksDocument(std::vector<TrackPoint>(2), PlyFormat::BinaryLittleEndian, kClaimed);
+  const struct {
+    TracksFileForm form;
+    std::string bytes;
+  } cases[] = {{TracksFileForm::Plain, document},
+               {TracksFileForm::Enciphered, encipher(document).value()}};
+  for (const auto& c : cases) {
+    test::writeBytes(file_, c.bytes);
+    std::vector<TrackPoint> read(1);
+    const test::Cost cost = test::measure([&] {
+      EXPECT_FALSE(readTracks(read, file_, c.form));
+      std::istringstream in(document);
+      EXPECT_FALSE(readTracksPly(read, in));
+    });
+    EXPECT_EQ(read.size(), 1U) << "a failed read changes nothing";
+    EXPECT_LT(cost.seconds, kMostSeconds);
+    EXPECT_LT(cost.peakMegabytes, kMostMegabytes);
+  }
 }
 
 // Nothing of ours writes the compressed form, but a file in it may be put in the place of the
