@@ -102,12 +102,6 @@ TEST_F(SampleBlockImport, ReprojectsAlsoAfterASecondImportIntoTheReopenedProject
     GTEST_SKIP() << "no block document whose cameras and poses reproject";
 }
 
-std::size_t countOf(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 TEST_F(SampleBlockImport, TheBlocksDocumentIsTheTextOfItsTree) {
   SKIP_WITHOUT_SAMPLE("blocks");
   test::forEachBlockDocument([&](const Path& source) {
@@ -121,7 +115,8 @@ TEST_F(SampleBlockImport, TheBlocksDocumentIsTheTextOfItsTree) {
     const auto written = decipher(test::readBytes(block().GetATFilePath()));
     ASSERT_TRUE(written);
     EXPECT_TRUE(*written == formatXml(document));
-    EXPECT_EQ(countOf(*written, "<Photo>"), test::readSampleBlock(source).photoIds.size());
+    EXPECT_EQ(test::occurrences(*written, "<Photo>"),
+              test::readSampleBlock(source).photoIds.size());
   });
 }
 
