@@ -136,7 +136,7 @@ bool I3SLodMeshWriter::WriteResources(MVSMesh& mesh, const Textures& textures,
   if (!converted) return fail(" Mesh to I3S Failed");
 
   I3SLayerFolder folder = LayerFolder(outputFolder_);
-  return resources.Save(folder, document) || fail(" Save Resource 1 Failed");
+  return resources.SaveNodeResources(folder, document) || fail(" Save Resource 1 Failed");
 }
 
 bool I3SLodMeshWriter::PlaceWithNormals(MVSMesh& mesh, const Eigen::Vector3d& origin) const {
