@@ -1,5 +1,10 @@
 #include "master/exchange/BlockExchangeXMLHandler.h"
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <thread>
+
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 
@@ -16,6 +21,13 @@ namespace {
 constexpr double kFirstVersionWithPose = 2.0;
 constexpr double kFirstVersionWithMetadata = 3.1;
 constexpr double kDefaultAccuracy = 0.01;
+/// The parser's thread hands the events of this many tie points on at a time, at most this many
+/// lots ahead of their reader.
+constexpr std::size_t kTiePointsPerLot = 1024;
+constexpr std::size_t kLotsAhead = 2;
+/// The parser's thread reads this many lots itself: a thread of their own would only keep a small
+/// document waiting on a computer whose cores are busy.
+constexpr std::size_t kLotsReadInPlace = 16;
 
 /// A heading, with pitch and roll, overrules a matrix.
 void applyHeading(boost::optional<BlocksExchange::Pose>& pose) {
@@ -33,24 +45,240 @@ void fillMissingAccuracies(BlocksExchange::ControlPoint& point) {
   }
 }
 
+/// Hands the tie points on to another sink, under the number of the block they belong to.
+class BlockSink : public BlocksExchange::TiePointSink {
+ public:
+  explicit BlockSink(BlocksExchange::TiePointSink& sink) : sink_(sink) {}
+  void SetBlock(std::size_t block) { block_ = block; }
+  void Take(const BlocksExchange::TiePoint& point, std::size_t) override {
+    sink_.Take(point, block_);
+  }
+
+ private:
+  BlocksExchange::TiePointSink& sink_;
+  std::size_t block_ = 0;
+};
+
 }  // namespace
+
+/// Reads the tie points of a document on a thread of its own, from the parser's events that the
+/// parser's thread records for it: most of a document is tie points, and the parser's thread then
+/// spends its time on the text alone. A tie point's elements open no state outside it, so it is
+/// read alike wherever it is read.
+class BlockExchangeXMLHandler::TiePointThread {
+ public:
+  TiePointThread(BlocksExchange::TiePointSink& sink, Outcome& outcome)
+      : blockSink_(sink), reader_(document_, blockSink_, outcome), outcome_(outcome) {}
+
+  ~TiePointThread() {
+    Finish();
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  bool IsRecording() const { return depth_ > 0; }
+
+  /// At the start of a tie point's element.
+  void Begin(std::size_t block) {
+    recording_.events.push_back({Kind::TiePoint, 0, block});
+    depth_ = 1;
+  }
+
+  void Start(const XMLCh* name) {
+    Record(Kind::Start, name, std::char_traits<XMLCh>::length(name));
+    ++depth_;
+  }
+
+  void Text(const XMLCh* text, XMLSize_t length) { Record(Kind::Text, text, length); }
+
+  void End() {
+    recording_.events.push_back({Kind::End, 0, 0});
+    if (--depth_ == 0 && ++recording_.tiePoints == kTiePointsPerLot) HandOn();
+  }
+
+  /// Waits until every tie point recorded so far has been read.
+  void Finish() {
+    if (!recording_.events.empty()) HandOn();
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return waiting_.empty() && !busy_; });
+  }
+
+ private:
+  enum class Kind : std::uint8_t { TiePoint, Start, Text, End };
+
+  struct Event {
+    Kind kind;
+    std::uint32_t size;
+    /// Of the characters, or of the block for `TiePoint`.
+    std::size_t first;
+  };
+
+  struct Lot {
+    std::vector<Event> events;
+    std::u16string characters;
+    std::size_t tiePoints = 0;
+  };
+
+  static void Clear(Lot& lot) {
+    lot.events.clear();
+    lot.characters.clear();
+    lot.tiePoints = 0;
+  }
+
+  void Record(Kind kind, const XMLCh* text, std::size_t size) {
+    recording_.events.push_back(
+        {kind, static_cast<std::uint32_t>(size), recording_.characters.size()});
+    recording_.characters.append(text, size);
+  }
+
+  void HandOn() {
+    if (lotsReadInPlace_ < kLotsReadInPlace) {
+      ++lotsReadInPlace_;
+      Read(recording_);
+      Clear(recording_);
+      return;
+    }
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return waiting_.size() < kLotsAhead; });
+      waiting_.push_back(std::move(recording_));
+      if (!spare_.empty()) {
+        recording_ = std::move(spare_.back());
+        spare_.pop_back();
+      } else {
+        recording_ = {};
+      }
+      if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    }
+    changed_.notify_all();
+  }
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      changed_.wait(lock, [&] { return !waiting_.empty() || stopping_; });
+      if (waiting_.empty()) return;
+      Lot lot = std::move(waiting_.front());
+      waiting_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      changed_.notify_all();
+      Read(lot);
+      Clear(lot);
+      lock.lock();
+      spare_.push_back(std::move(lot));
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  /// No exception leaves the thread: one fails the document.
+  void Read(const Lot& lot) {
+    try {
+      for (const Event& event : lot.events) {
+        const XMLCh* text = lot.characters.data() + event.first;
+        switch (event.kind) {
+          case Kind::TiePoint:
+            blockSink_.SetBlock(event.first);
+            reader_.StartElement(Element::TiePoint, nullptr);
+            break;
+          case Kind::Start:
+            reader_.DeliverText();
+            reader_.StartElement(BlocksExchange::elementNamed({text, event.size}), nullptr);
+            break;
+          case Kind::Text:
+            reader_.characters(text, event.size);
+            break;
+          case Kind::End:
+            reader_.DeliverText();
+            reader_.EndElement();
+            break;
+        }
+      }
+    } catch (const std::exception& error) {
+      outcome_.failed = true;
+      logError("tie points not read:", error.what());
+    }
+  }
+
+  BlocksExchange::Document document_;
+  BlockSink blockSink_;
+  BlockExchangeXMLHandler reader_;
+  Outcome& outcome_;
+  Lot recording_;
+  std::size_t depth_ = 0;
+  std::size_t lotsReadInPlace_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Lot> waiting_;
+  std::vector<Lot> spare_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+BlockExchangeXMLHandler::BlockExchangeXMLHandler(BlocksExchange::Document& document,
+                                                 BlocksExchange::TiePointSink* sink)
+    : document_(document), sink_(sink) {}
+
+BlockExchangeXMLHandler::BlockExchangeXMLHandler(BlocksExchange::Document& document,
+                                                 BlocksExchange::TiePointSink& sink,
+                                                 Outcome& outcome)
+    : document_(document), sink_(&sink), outcome_(outcome) {
+  engaged(document_.Blocks.emplace_back().TiePoints);
+  states_ = {{ReaderState::Idle, 0},
+             {ReaderState::InBlocksExchange, 0},
+             {ReaderState::InBlock, 1},
+             {ReaderState::InTiePoints, 2}};
+  elements_ = {Element::BlocksExchange, Element::Block, Element::TiePoints};
+}
+
+BlockExchangeXMLHandler::~BlockExchangeXMLHandler() = default;
+
+void BlockExchangeXMLHandler::Finish() {
+  if (tiePointThread_) tiePointThread_->Finish();
+}
 
 void BlockExchangeXMLHandler::startElement(const XMLCh*, const XMLCh* localName, const XMLCh*,
                                            const xercesc::Attributes& attributes) {
+  if (tiePointThread_ && tiePointThread_->IsRecording()) return tiePointThread_->Start(localName);
   DeliverText();
   const Element element = BlocksExchange::elementNamed(localName);
+  if (!StartsStreamedTiePoint(element)) StartElement(element, &attributes);
+}
+
+void BlockExchangeXMLHandler::characters(const XMLCh* text, XMLSize_t length) {
+  if (tiePointThread_ && tiePointThread_->IsRecording()) return tiePointThread_->Text(text, length);
+  if (collectingText_) text_.append(text, length);
+}
+
+void BlockExchangeXMLHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
+  if (tiePointThread_ && tiePointThread_->IsRecording()) return tiePointThread_->End();
+  DeliverText();
+  EndElement();
+}
+
+void BlockExchangeXMLHandler::fatalError(const xercesc::SAXParseException& error) {
+  // The tie points before the fault are read first, and so may tell of their numbers first.
+  Finish();
+  outcome_.failed = true;
+  logError("Line:", error.getLineNumber(), ",Column:", error.getColumnNumber(),
+           ",Error:", core::xmlToUtf8(error.getMessage()));
+}
+
+void BlockExchangeXMLHandler::StartElement(Element element, const xercesc::Attributes* attributes) {
   const std::size_t statesBefore = states_.size();
   OpenChild(element, attributes);
   collectingText_ = states_.size() == statesBefore && !elements_.empty();
   elements_.push_back(element);
 }
 
-void BlockExchangeXMLHandler::characters(const XMLCh* text, XMLSize_t length) {
-  if (collectingText_) text_.append(text, length);
-}
-
-void BlockExchangeXMLHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
-  DeliverText();
+void BlockExchangeXMLHandler::EndElement() {
   elements_.pop_back();
   if (states_.size() > 1 && states_.back().depth == elements_.size()) {
     Commit(states_.back().state);
@@ -58,13 +286,17 @@ void BlockExchangeXMLHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh
   }
 }
 
-void BlockExchangeXMLHandler::fatalError(const xercesc::SAXParseException& error) {
-  failed_ = true;
-  logError("Line:", error.getLineNumber(), ",Column:", error.getColumnNumber(),
-           ",Error:", core::xmlToUtf8(error.getMessage()));
+bool BlockExchangeXMLHandler::StartsStreamedTiePoint(Element element) {
+  if (!sink_ || states_.back().state != ReaderState::InTiePoints || element != Element::TiePoint) {
+    return false;
+  }
+  engaged(CurrentBlock().TiePoints);
+  if (!tiePointThread_) tiePointThread_ = std::make_unique<TiePointThread>(*sink_, outcome_);
+  tiePointThread_->Begin(document_.Blocks.size() - 1);
+  return true;
 }
 
-void BlockExchangeXMLHandler::OpenChild(Element name, const xercesc::Attributes& attributes) {
+void BlockExchangeXMLHandler::OpenChild(Element name, const xercesc::Attributes* attributes) {
   using State = ReaderState;
   using E = Element;
   switch (states_.back().state) {
@@ -126,10 +358,10 @@ bool BlockExchangeXMLHandler::Opens(Element element, Element wanted, ReaderState
   return true;
 }
 
-void BlockExchangeXMLHandler::ReadVersion(const xercesc::Attributes& attributes) {
-  for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
-    if (isElement(attributes.getQName(i), "version"))
-      version_ = leadingReal(attributes.getValue(i)).value_or(0);
+void BlockExchangeXMLHandler::ReadVersion(const xercesc::Attributes* attributes) {
+  for (XMLSize_t i = 0; attributes && i < attributes->getLength(); ++i) {
+    if (isElement(attributes->getQName(i), "version"))
+      version_ = leadingReal(attributes->getValue(i)).value_or(0);
   }
   logDebug("Block Exchange Version:", version_);
 }
@@ -154,13 +386,19 @@ void BlockExchangeXMLHandler::DeliverText() {
   bool refused = false;
   if (!text_.empty())
     ReadField({elements_.back(), elements_[elements_.size() - 2], text_, refused});
-  if (refused && !refusedNumber_) {
+  if (refused) {
+    // The tie points before this one are read first, so that the first number tells.
+    Finish();
+    outcome_.failed = true;
     // The document fails as a whole: the first such number names it, since a block may hold one
     // in each of its measurements.
-    failed_ = refusedNumber_ = true;
-    constexpr std::size_t kShownUnits = 64;
-    logError("number out of range in the element ", BlocksExchange::nameOf(elements_.back()), ":",
-             fromUtf16(std::u16string_view(text_).substr(0, kShownUnits)));
+    const std::lock_guard lock(outcome_.mutex);
+    if (!outcome_.refusedNumber) {
+      outcome_.refusedNumber = true;
+      constexpr std::size_t kShownUnits = 64;
+      logError("number out of range in the element ", BlocksExchange::nameOf(elements_.back()), ":",
+               fromUtf16(std::u16string_view(text_).substr(0, kShownUnits)));
+    }
   }
   text_.clear();
   collectingText_ = false;
