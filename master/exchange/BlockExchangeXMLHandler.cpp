@@ -231,11 +231,11 @@ BlockExchangeXMLHandler::BlockExchangeXMLHandler(BlocksExchange::Document& docum
                                                  Outcome& outcome)
     : document_(document), sink_(&sink), outcome_(outcome) {
   engaged(document_.Blocks.emplace_back().TiePoints);
-  states_ = {{ReaderState::Idle, 0},
-             {ReaderState::InBlocksExchange, 0},
-             {ReaderState::InBlock, 1},
-             {ReaderState::InTiePoints, 2}};
-  elements_ = {Element::BlocksExchange, Element::Block, Element::TiePoints};
+  stateStack_ = {{ReaderState::Idle, 0},
+                 {ReaderState::InBlocksExchange, 0},
+                 {ReaderState::InBlock, 1},
+                 {ReaderState::InTiePoints, 2}};
+  nameStack_ = {Element::BlocksExchange, Element::Block, Element::TiePoints};
 }
 
 BlockExchangeXMLHandler::~BlockExchangeXMLHandler() = default;
@@ -272,22 +272,23 @@ void BlockExchangeXMLHandler::fatalError(const xercesc::SAXParseException& error
 }
 
 void BlockExchangeXMLHandler::StartElement(Element element, const xercesc::Attributes* attributes) {
-  const std::size_t statesBefore = states_.size();
+  const std::size_t statesBefore = stateStack_.size();
   OpenChild(element, attributes);
-  collectingText_ = states_.size() == statesBefore && !elements_.empty();
-  elements_.push_back(element);
+  collectingText_ = stateStack_.size() == statesBefore && !nameStack_.empty();
+  nameStack_.push_back(element);
 }
 
 void BlockExchangeXMLHandler::EndElement() {
-  elements_.pop_back();
-  if (states_.size() > 1 && states_.back().depth == elements_.size()) {
-    Commit(states_.back().state);
-    states_.pop_back();
+  nameStack_.pop_back();
+  if (stateStack_.size() > 1 && stateStack_.back().depth == nameStack_.size()) {
+    Commit(stateStack_.back().state);
+    stateStack_.pop_back();
   }
 }
 
 bool BlockExchangeXMLHandler::StartsStreamedTiePoint(Element element) {
-  if (!sink_ || states_.back().state != ReaderState::InTiePoints || element != Element::TiePoint) {
+  if (!sink_ || stateStack_.back().state != ReaderState::InTiePoints ||
+      element != Element::TiePoint) {
     return false;
   }
   engaged(CurrentBlock().TiePoints);
@@ -299,7 +300,7 @@ bool BlockExchangeXMLHandler::StartsStreamedTiePoint(Element element) {
 void BlockExchangeXMLHandler::OpenChild(Element name, const xercesc::Attributes* attributes) {
   using State = ReaderState;
   using E = Element;
-  switch (states_.back().state) {
+  switch (stateStack_.back().state) {
     case State::Idle:
       if (Opens(name, E::BlocksExchange, State::InBlocksExchange)) ReadVersion(attributes);
       break;
@@ -344,7 +345,7 @@ void BlockExchangeXMLHandler::OpenChild(Element name, const xercesc::Attributes*
     case State::InTiePoint:
       OpenChildOfPoint(name, CurrentTiePoint());
       if (Opens(name, E::Color, State::InColor)) {
-        vectorTarget_ = &(CurrentTiePoint().Color = Eigen::Vector3d(0, 0, 0)).get();
+        colorTarget_ = &(CurrentTiePoint().Color = Eigen::Vector3d(0, 0, 0)).get();
       }
       break;
     default:
@@ -354,7 +355,7 @@ void BlockExchangeXMLHandler::OpenChild(Element name, const xercesc::Attributes*
 
 bool BlockExchangeXMLHandler::Opens(Element element, Element wanted, ReaderState state) {
   if (element != wanted) return false;
-  states_.push_back({state, elements_.size()});
+  stateStack_.push_back({state, nameStack_.size()});
   return true;
 }
 
@@ -368,9 +369,9 @@ void BlockExchangeXMLHandler::ReadVersion(const xercesc::Attributes* attributes)
 
 void BlockExchangeXMLHandler::OpenChildOfPhoto(Element name) {
   Opens(name, Element::ExifData, ReaderState::InExifData);
-  if (Opens(name, Element::Pose, ReaderState::InPose)) poseTarget_ = &slots_.pose;
-  if (Opens(name, Element::AT, ReaderState::InPose)) poseTarget_ = &slots_.at;
-  if (Opens(name, Element::Navigation, ReaderState::InPose)) poseTarget_ = &slots_.navigation;
+  if (Opens(name, Element::Pose, ReaderState::InPose)) poseTarget_ = &slots_.poseSlot;
+  if (Opens(name, Element::AT, ReaderState::InPose)) poseTarget_ = &slots_.atSlot;
+  if (Opens(name, Element::Navigation, ReaderState::InPose)) poseTarget_ = &slots_.navigationSlot;
 }
 
 template <class Point>
@@ -378,14 +379,14 @@ void BlockExchangeXMLHandler::OpenChildOfPoint(Element name, Point& point) {
   if (Opens(name, Element::Measurement, ReaderState::InMeasurement)) {
     currentMeasurement_ = &point.Measurements.emplace_back();
   } else if (Opens(name, Element::Position, ReaderState::InPosition)) {
-    vectorTarget_ = &(point.Position = Eigen::Vector3d(0, 0, 0)).get();
+    positionTarget_ = &(point.Position = Eigen::Vector3d(0, 0, 0)).get();
   }
 }
 
 void BlockExchangeXMLHandler::DeliverText() {
   bool refused = false;
   if (!text_.empty())
-    ReadField({elements_.back(), elements_[elements_.size() - 2], text_, refused});
+    ReadField({nameStack_.back(), nameStack_[nameStack_.size() - 2], text_, refused});
   if (refused) {
     // The tie points before this one are read first, so that the first number tells.
     Finish();
@@ -396,8 +397,8 @@ void BlockExchangeXMLHandler::DeliverText() {
     if (!outcome_.refusedNumber) {
       outcome_.refusedNumber = true;
       constexpr std::size_t kShownUnits = 64;
-      logError("number out of range in the element ", BlocksExchange::nameOf(elements_.back()), ":",
-               fromUtf16(std::u16string_view(text_).substr(0, kShownUnits)));
+      logError("number out of range in the element ", BlocksExchange::nameOf(nameStack_.back()),
+               ":", fromUtf16(std::u16string_view(text_).substr(0, kShownUnits)));
     }
   }
   text_.clear();
@@ -407,7 +408,7 @@ void BlockExchangeXMLHandler::DeliverText() {
 void BlockExchangeXMLHandler::ReadField(const ElementText& text) {
   using State = ReaderState;
   using E = Element;
-  switch (states_.back().state) {
+  switch (stateStack_.back().state) {
     case State::InBlocksExchange:
       return readField(text, document_);
     case State::InSRS:
@@ -417,13 +418,13 @@ void BlockExchangeXMLHandler::ReadField(const ElementText& text) {
     case State::InPhotogroup:
       return readField(text, CurrentBlock().Photogroups.back());
     case State::InPhoto:
-      return readField(text, slots_.photo);
+      return readField(text, slots_.currentPhoto);
     case State::InPose:
       return readField(text, *poseTarget_);
     case State::InMetadata:
-      return readField(text, slots_.metadata);
+      return readField(text, slots_.metadataSlot);
     case State::InExifData:
-      return readField(text, slots_.photo.ExifData);
+      return readField(text, slots_.currentPhoto.ExifData);
     case State::InControlPoints:
       return text.Take(E::SRSId, CurrentBlock().ControlPoints->SRSId);
     case State::InControlPoint:
@@ -433,9 +434,9 @@ void BlockExchangeXMLHandler::ReadField(const ElementText& text) {
     case State::InTiePoint:
       return readField(text, CurrentTiePoint());
     case State::InPosition:
-      return text.TakeCoefficient({E::x, E::y, E::z}, *vectorTarget_);
+      return text.TakeCoefficient({E::x, E::y, E::z}, *positionTarget_);
     case State::InColor:
-      return text.TakeCoefficient({E::Red, E::Green, E::Blue}, *vectorTarget_);
+      return text.TakeCoefficient({E::Red, E::Green, E::Blue}, *colorTarget_);
     case State::InMeasurement:
       return readField(text, *currentMeasurement_);
     default:
@@ -452,7 +453,7 @@ void BlockExchangeXMLHandler::Commit(ReaderState state) {
     case ReaderState::InPose:
       return applyHeading(*poseTarget_);
     case ReaderState::InMetadata:
-      return applyHeading(slots_.metadata);
+      return applyHeading(slots_.metadataSlot);
     case ReaderState::InControlPoint:
       return fillMissingAccuracies(CurrentControlPoint());
     case ReaderState::InTiePoint:
@@ -463,13 +464,13 @@ void BlockExchangeXMLHandler::Commit(ReaderState state) {
 }
 
 void BlockExchangeXMLHandler::CommitPhoto() {
-  BlocksExchange::Photo& photo = slots_.photo;
+  BlocksExchange::Photo& photo = slots_.currentPhoto;
   if (version_ >= kFirstVersionWithPose) {
-    photo.Pose = slots_.pose;
+    photo.Pose = slots_.poseSlot;
   } else {
-    photo.Pose = slots_.at ? slots_.at : slots_.navigation;
+    photo.Pose = slots_.atSlot ? slots_.atSlot : slots_.navigationSlot;
   }
-  if (version_ >= kFirstVersionWithMetadata) photo.PoseMetadata = slots_.metadata;
+  if (version_ >= kFirstVersionWithMetadata) photo.PoseMetadata = slots_.metadataSlot;
   CurrentBlock().Photogroups.back().Photos.push_back(std::move(photo));
 }
 

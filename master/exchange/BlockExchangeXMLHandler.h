@@ -67,11 +67,11 @@ class BlockExchangeXMLHandler : public xercesc::DefaultHandler {
 
   /// A photo and the poses that it offers. The document's version chooses among them.
   struct PhotoSlots {
-    BlocksExchange::Photo photo;
-    OptionalPose pose;
-    OptionalPose metadata;
-    OptionalPose at;
-    OptionalPose navigation;
+    BlocksExchange::Photo currentPhoto;
+    OptionalPose poseSlot;
+    OptionalPose metadataSlot;
+    OptionalPose atSlot;
+    OptionalPose navigationSlot;
   };
 
   /// What the handler of a document and that of its tie points share.
@@ -120,9 +120,9 @@ class BlockExchangeXMLHandler : public xercesc::DefaultHandler {
   /// Made at the first tie point that goes to the sink.
   std::unique_ptr<TiePointThread> tiePointThread_;
 
-  std::vector<OpenState> states_ = {{ReaderState::Idle, 0}};
+  std::vector<OpenState> stateStack_ = {{ReaderState::Idle, 0}};
   /// The open elements, the innermost last.
-  std::vector<Element> elements_;
+  std::vector<Element> nameStack_;
   /// The text of the innermost element, which the parser hands over in pieces. It ends with the
   /// element's first child.
   std::u16string text_;
@@ -133,8 +133,9 @@ class BlockExchangeXMLHandler : public xercesc::DefaultHandler {
   /// The tie point that is being read for the sink.
   BlocksExchange::TiePoint streamedTiePoint_;
   OptionalPose* poseTarget_ = nullptr;
-  /// The position or colour that is being read.
-  Eigen::Vector3d* vectorTarget_ = nullptr;
+  /// The position and the colour that are being read.
+  Eigen::Vector3d* positionTarget_ = nullptr;
+  Eigen::Vector3d* colorTarget_ = nullptr;
   BlocksExchange::Measurement* currentMeasurement_ = nullptr;
 };
 
