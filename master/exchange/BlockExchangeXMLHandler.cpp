@@ -202,6 +202,9 @@ class BlockExchangeXMLHandler::TiePointThread {
     } catch (const std::exception& error) {
       outcome_.failed = true;
       logError("tie points not read:", error.what());
+    } catch (...) {
+      outcome_.failed = true;
+      logError("tie points not read");
     }
   }
 
