@@ -117,7 +117,6 @@ void bareSaxPass(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(bareSaxPass)->Arg(kSmall)->Arg(kLarge)->Apply(bench::repeat);
 
 void parseIntoRecords(benchmark::State& state) {
   const RefPtr<BlockExchangeXMLReader> reader =
@@ -151,7 +150,11 @@ void importBlock(benchmark::State& state) {
     state.counters["dataGrowth"] = documentMegabytes(kLarge) / documentMegabytes(kSmall);
   }
 }
-BENCHMARK(importBlock)->Arg(kSmall)->Arg(kLarge)->Arg(kHuge)->Apply(bench::once);
+BENCHMARK(importBlock)->Arg(kHuge)->Apply(bench::once);
+/// In turns, so that a moment of load weighs on the import and its yardstick alike.
+const int importRounds = bench::alternate({{"bareSaxPass", bareSaxPass, {kSmall, kLarge}},
+                                           {"importBlock", importBlock, {kSmall, kLarge}}},
+                                          3);
 
 /// Every core kept busy by another process, as engines beside a client keep them.
 class BusyCores {

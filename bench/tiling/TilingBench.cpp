@@ -256,8 +256,9 @@ BENCHMARK(divideAndLayOut)->Arg(kPhotos / 4)->Arg(kPhotos)->Apply(bench::once);
 BENCHMARK(divideSurvey)->Arg(4)->Arg(16)->Apply(bench::once);
 BENCHMARK(layOutOnThreads)->Arg(1)->Arg(8)->Apply(bench::once);
 BENCHMARK(choosePairs)->Apply(bench::once);
-BENCHMARK(divideFirst)->Apply(bench::once);
-BENCHMARK(findTileSize)->Apply(bench::once);
+/// In turns, so that a moment of load weighs on the search and its yardstick alike.
+const int searchRounds =
+    bench::alternate({{"divideFirst", divideFirst}, {"findTileSize", findTileSize}}, 3);
 const int trackRounds = bench::alternate(
     {{"readTracksWithOurs", readTracksWithOurs}, {"readTracksInOneRead", readTracksInOneRead}});
 
