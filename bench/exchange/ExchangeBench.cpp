@@ -183,10 +183,11 @@ void importSmallBlockOnBusyCores(benchmark::State& state) {
       return state.SkipWithError("failed");
     }
   }
+  // Each repetition imports into a project of its own: a second project in one folder is refused.
+  static int run = 0;
   const RefPtr<Project> project = Project::Create();
   project->SetName(L"project");
-  project->SetProjectDir(folder / std::to_string(state.range(0)) /
-                         std::to_string(state.iterations()));
+  project->SetProjectDir(folder / std::to_string(run++));
   const int threads = omp_get_max_threads();
   if (state.range(0) == 1) omp_set_num_threads(1);
   const RefPtr<ImportExportProjectCC> exchange = ImportExportProjectCC::Create();
