@@ -18,7 +18,8 @@ class LazDecoder::ChunkDecoder {
       : chunk_(chunk),
         endIsExact_(owner.HasTable()),
         record_(owner.file_.Read(chunk.begin, owner.recordLength_)),
-        stream_(owner.file_, chunk.begin + record_.size(), chunk.end) {
+        bytes_(owner.file_, chunk.begin + record_.size(), chunk.end),
+        stream_(bytes_) {
     char* bytes = record_.data();
     for (const LazItem& item : owner.layout_.items) {
       items_.push_back({makeItemDecoder(item, bytes), bytes});
@@ -52,6 +53,7 @@ class LazDecoder::ChunkDecoder {
   LazChunk chunk_;
   bool endIsExact_;
   std::string record_;
+  CompressedBytes bytes_;
   ArithmeticDecoder stream_;
   std::vector<Item> items_;
   std::uint64_t decoded_ = 0;

@@ -14,9 +14,9 @@ constexpr std::uint32_t kByteValues = 256;
 using ColorBytes = std::array<std::uint8_t, las::kColorBytes>;
 constexpr std::uint32_t kColorMasks = 1U << las::kColorBytes;
 
-class ColorDecoderV1 : public LazItemDecoder {
+class ColorDecoderV1 : public LazItemDecoderOf<ColorDecoderV1> {
  public:
-  void Decode(ArithmeticDecoder& decoder, char* item) override {
+  void DecodeItem(ArithmeticDecoder& decoder, char* item) {
     const std::uint32_t changed = decoder.ReadSymbol(changes_);
     for (std::size_t i = 0; i < las::kColorBytes; ++i) {
       if (changed >> i & 1) item[i] = bytes_.Read(decoder, item[i], i);
@@ -29,13 +29,13 @@ class ColorDecoderV1 : public LazItemDecoder {
 };
 
 /// Expects green and blue to change as red did.
-class ColorDecoderV2 : public LazItemDecoder {
+class ColorDecoderV2 : public LazItemDecoderOf<ColorDecoderV2> {
  public:
-  void Decode(ArithmeticDecoder& decoder, char* item) override {
+  void DecodeItem(ArithmeticDecoder& decoder, char* item) {
     auto color = loadValue<ColorBytes>(item);
     const std::uint32_t changed = decoder.ReadSymbol(changes_);
-    // Gives by how much the byte has changed.
-    const auto update = [&](int index, int expectedChange) {
+    // Gives by how much the byte has changed. Inline, as all that is given the decoder.
+    const auto update = [&](int index, int expectedChange) __attribute__((always_inline)) {
       const int before = color[index];
       if (changed >> index & 1) {
         color[index] =
@@ -64,11 +64,11 @@ class ColorDecoderV2 : public LazItemDecoder {
   std::vector<SymbolModel> bytes_{las::kColorBytes, SymbolModel(kByteValues)};
 };
 
-class BytesDecoderV1 : public LazItemDecoder {
+class BytesDecoderV1 : public LazItemDecoderOf<BytesDecoderV1> {
  public:
   explicit BytesDecoderV1(std::size_t size) : size_(size), bytes_(8, size) {}
 
-  void Decode(ArithmeticDecoder& decoder, char* item) override {
+  void DecodeItem(ArithmeticDecoder& decoder, char* item) {
     for (std::size_t i = 0; i < size_; ++i) item[i] = bytes_.Read(decoder, item[i], i);
   }
 
@@ -77,11 +77,11 @@ class BytesDecoderV1 : public LazItemDecoder {
   IntegerCorrector bytes_;
 };
 
-class BytesDecoderV2 : public LazItemDecoder {
+class BytesDecoderV2 : public LazItemDecoderOf<BytesDecoderV2> {
  public:
   explicit BytesDecoderV2(std::size_t size) : changes_(size, SymbolModel(kByteValues)) {}
 
-  void Decode(ArithmeticDecoder& decoder, char* item) override {
+  void DecodeItem(ArithmeticDecoder& decoder, char* item) {
     for (SymbolModel& change : changes_) *item++ += decoder.ReadSymbol(change);
   }
 
@@ -89,10 +89,11 @@ class BytesDecoderV2 : public LazItemDecoder {
   std::vector<SymbolModel> changes_;
 };
 
-class WavePacketDecoder : public LazItemDecoder {
+class WavePacketDecoder : public LazItemDecoderOf<WavePacketDecoder> {
  public:
-  void Decode(ArithmeticDecoder& decoder, char* item) override {
-    const auto correct = [&](std::size_t field, IntegerCorrector& corrector, std::size_t context) {
+  void DecodeItem(ArithmeticDecoder& decoder, char* item) {
+    const auto correct = [&](std::size_t field, IntegerCorrector & corrector, std::size_t context)
+        __attribute__((always_inline)) {
       storeValue(item + field,
                  corrector.Read(decoder, loadValue<std::uint32_t>(item + field), context));
     };
@@ -115,7 +116,8 @@ class WavePacketDecoder : public LazItemDecoder {
   };
   enum OffsetCase : std::uint32_t { kSame, kAdjacent, kNear, kFar, kOffsetCases };
 
-  std::uint64_t NextOffset(ArithmeticDecoder& decoder, std::uint64_t offset, std::uint32_t size) {
+  [[gnu::always_inline]] std::uint64_t NextOffset(ArithmeticDecoder& decoder, std::uint64_t offset,
+                                                  std::uint32_t size) {
     lastCase_ = decoder.ReadSymbol(cases_[lastCase_]);
     if (lastCase_ == kSame) return offset;
     if (lastCase_ == kAdjacent) return offset + size;

@@ -32,6 +32,18 @@ class LazItemDecoder {
   virtual void Decode(ArithmeticDecoder& decoder, char* item) = 0;
 };
 
+/// Gives `Derived::DecodeItem` a copy of the decoder, which stays in registers as long as nothing
+/// takes its address: what it calls with the decoder is inline.
+template <class Derived>
+class LazItemDecoderOf : public LazItemDecoder {
+ public:
+  void Decode(ArithmeticDecoder& stream, char* item) final {
+    ArithmeticDecoder decoder = stream;
+    static_cast<Derived*>(this)->DecodeItem(decoder, item);
+    stream = decoder;
+  }
+};
+
 std::unique_ptr<LazItemDecoder> makePointDecoder(int version);
 /// `first` is the item in the chunk's first record.
 std::unique_ptr<LazItemDecoder> makeTimeDecoder(int version, const char* first);

@@ -34,7 +34,7 @@ constexpr std::uint32_t kChangeMasks = 64;
 /// A byte whose new value is read with a model that its old value chooses.
 class ByteSuccessor {
  public:
-  void Replace(ArithmeticDecoder& decoder, std::uint8_t& value) {
+  [[gnu::always_inline]] void Replace(ArithmeticDecoder& decoder, std::uint8_t& value) {
     value = decoder.ReadSymbol(models_[value]);
   }
 
@@ -83,8 +83,10 @@ class RunningMedian {
 
 /// Moves a coordinate by a step that the median of earlier steps predicts. Gives the step's class.
 template <class Median>
-std::uint32_t advance(ArithmeticDecoder& decoder, IntegerCorrector& corrector, std::size_t context,
-                      Median& steps, std::uint32_t& coordinate) {
+[[gnu::always_inline]] inline std::uint32_t advance(ArithmeticDecoder& decoder,
+                                                    IntegerCorrector& corrector,
+                                                    std::size_t context, Median& steps,
+                                                    std::uint32_t& coordinate) {
   const std::uint32_t step = corrector.Read(decoder, steps.Get(), context);
   steps.Add(static_cast<std::int32_t>(step));
   coordinate += step;
@@ -92,16 +94,17 @@ std::uint32_t advance(ArithmeticDecoder& decoder, IntegerCorrector& corrector, s
 }
 
 /// The models that both versions have.
-class PointDecoder : public LazItemDecoder {
+template <class Version>
+class PointDecoder : public LazItemDecoderOf<Version> {
  protected:
   SymbolModel changes_{kChangeMasks};
   ByteSuccessor returns_, classification_, userData_;
   IntegerCorrector z_{32, 20}, sourceId_{16, 1};
 };
 
-class PointDecoderV1 : public PointDecoder {
+class PointDecoderV1 : public PointDecoder<PointDecoderV1> {
  public:
-  void Decode(ArithmeticDecoder& decoder, char* item) override {
+  void DecodeItem(ArithmeticDecoder& decoder, char* item) {
     auto point = loadValue<CoreFields>(item);
     const std::uint32_t xClass = advance(decoder, x_, 0, xSteps_, point.x);
     const std::uint32_t yClass = advance(decoder, y_, std::min(xClass, 19U), ySteps_, point.y);
@@ -125,9 +128,9 @@ class PointDecoderV1 : public PointDecoder {
 };
 
 /// Predicts a point from earlier ones that were the same return of their pulse.
-class PointDecoderV2 : public PointDecoder {
+class PointDecoderV2 : public PointDecoder<PointDecoderV2> {
  public:
-  void Decode(ArithmeticDecoder& decoder, char* item) override {
+  void DecodeItem(ArithmeticDecoder& decoder, char* item) {
     auto point = loadValue<CoreFields>(item);
     const std::uint32_t changed = decoder.ReadSymbol(changes_);
     if (changed & kReturnsInV2) returns_.Replace(decoder, point.returns);
