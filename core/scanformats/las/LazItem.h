@@ -23,12 +23,14 @@ struct LazItem {
   int version = 0;
 };
 
-/// Decodes one item of the records of one chunk, in order.
+/// Decodes one item of the records of one chunk, in order. It keeps what it needs of the previous
+/// record itself, so that nobody reads back bytes that have just been written: such a read waits
+/// until the writes are through.
 class LazItemDecoder {
  public:
   virtual ~LazItemDecoder() = default;
 
-  /// `item` comes in with the bytes of the previous record, and leaves with those of the next.
+  /// Writes the item's bytes in the next record.
   virtual void Decode(ArithmeticDecoder& decoder, char* item) = 0;
 };
 
@@ -44,8 +46,8 @@ class LazItemDecoderOf : public LazItemDecoder {
   }
 };
 
-std::unique_ptr<LazItemDecoder> makePointDecoder(int version);
-/// `first` is the item in the chunk's first record.
+// `first` is the item in the chunk's first record.
+std::unique_ptr<LazItemDecoder> makePointDecoder(int version, const char* first);
 std::unique_ptr<LazItemDecoder> makeTimeDecoder(int version, const char* first);
 std::unique_ptr<LazItemDecoder> makeItemDecoder(const LazItem& item, const char* first);
 
