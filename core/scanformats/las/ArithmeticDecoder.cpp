@@ -55,18 +55,15 @@ void SymbolModel::Adapt() {
 void SymbolModel::ComputeBoundaries(std::uint32_t total) {
   const std::uint32_t scale = kScale / total;
   std::uint32_t below = 0;
+  std::size_t entry = 0;
   for (std::uint32_t symbol = 0; symbol < size_; ++symbol) {
-    boundaries_[symbol] = scale * below >> (kScaleBits - kPrecision);
+    const std::uint32_t boundary = scale * below >> (kScaleBits - kPrecision);
+    boundaries_[symbol] = boundary;
     below += tallies_[symbol];
+    // The entries that begin below this symbol's share begin in the previous one's.
+    for (; entry << indexShift_ < boundary; ++entry) index_[entry] = symbol - 1;
   }
-  // Each symbol is the lowest candidate for the entries that begin inside its share.
-  const std::uint32_t entryMask = (1U << indexShift_) - 1;
-  auto entry = index_.begin();
-  for (std::uint32_t symbol = 0; symbol + 1 < size_; ++symbol) {
-    const auto next = index_.begin() + ((boundaries_[symbol + 1] + entryMask) >> indexShift_);
-    entry = std::fill_n(entry, next - entry, symbol);
-  }
-  std::fill(entry, index_.end(), size_ - 1);
+  std::fill(index_.begin() + entry, index_.end(), size_ - 1);
 }
 
 CompressedBytes::Window CompressedBytes::Fetch() {
