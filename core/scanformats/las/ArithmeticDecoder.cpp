@@ -55,15 +55,18 @@ void SymbolModel::Adapt() {
 void SymbolModel::ComputeBoundaries(std::uint32_t total) {
   const std::uint32_t scale = kScale / total;
   std::uint32_t below = 0;
-  std::size_t entry = 0;
   for (std::uint32_t symbol = 0; symbol < size_; ++symbol) {
-    const std::uint32_t boundary = scale * below >> (kScaleBits - kPrecision);
-    boundaries_[symbol] = boundary;
+    boundaries_[symbol] = scale * below >> (kScaleBits - kPrecision);
     below += tallies_[symbol];
-    // The entries that begin below this symbol's share begin in the previous one's.
-    for (; entry << indexShift_ < boundary; ++entry) index_[entry] = symbol - 1;
   }
-  std::fill(index_.begin() + entry, index_.end(), size_ - 1);
+  // An entry's symbol is the number of shares after the first that begin by its start: each is
+  // counted from its first entry on. Without branches, since these counts are random.
+  const std::uint32_t entryMask = (1U << indexShift_) - 1;
+  std::fill(index_.begin(), index_.end(), 0);
+  for (std::uint32_t symbol = 1; symbol < size_; ++symbol) {
+    ++index_[(boundaries_[symbol] + entryMask) >> indexShift_];
+  }
+  std::partial_sum(index_.begin(), index_.end(), index_.begin());
 }
 
 CompressedBytes::Window CompressedBytes::Fetch() {
