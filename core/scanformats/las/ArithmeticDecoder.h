@@ -127,7 +127,7 @@ class ArithmeticDecoder {
     const std::uint32_t low = ReadFewRaw(16);
     return ReadFewRaw(bits - 16) << 16 | low;
   }
-  std::uint64_t ReadRaw64() {
+  [[gnu::always_inline]] std::uint64_t ReadRaw64() {
     const std::uint64_t low = ReadRaw(32);
     return std::uint64_t{ReadRaw(32)} << 32 | low;
   }

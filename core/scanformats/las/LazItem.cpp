@@ -45,7 +45,7 @@ class ColorDecoderV2 : public LazItemDecoderOf<ColorDecoderV2> {
   void DecodeItem(ArithmeticDecoder& decoder, char* item) {
     ColorBytes& color = color_;
     const std::uint32_t changed = decoder.ReadSymbol(changes_);
-    // Gives by how much the byte has changed. Inline, as all that is given the decoder.
+    // Gives by how much the byte has changed. Inline, like all that is handed the decoder.
     const auto update = [&](int index, int expectedChange) __attribute__((always_inline)) {
       const int before = color[index];
       if (changed >> index & 1) {
@@ -116,18 +116,13 @@ class WavePacketDecoder : public LazItemDecoderOf<WavePacketDecoder> {
 
   void DecodeItem(ArithmeticDecoder& decoder, char* item) {
     char* packet = packet_.data();
-    const auto correct = [&](std::size_t field, IntegerCorrector & corrector, std::size_t context)
-        __attribute__((always_inline)) {
-      storeValue(packet + field,
-                 corrector.Read(decoder, loadValue<std::uint32_t>(packet + field), context));
-    };
     packet[kDescriptor] = decoder.ReadSymbol(descriptors_);
     storeValue(packet + kOffset, NextOffset(decoder, loadValue<std::uint64_t>(packet + kOffset),
                                             loadValue<std::uint32_t>(packet + kSize)));
-    correct(kSize, sizes_, 0);
-    correct(kLocation, locations_, 0);
+    correct(decoder, packet + kSize, sizes_, 0);
+    correct(decoder, packet + kLocation, locations_, 0);
     for (int axis = 0; axis < 3; ++axis)
-      correct(kDirection + axis * sizeof(float), directions_, axis);
+      correct(decoder, packet + kDirection + axis * sizeof(float), directions_, axis);
     std::copy(packet_.begin(), packet_.end(), item);
   }
 
@@ -140,6 +135,11 @@ class WavePacketDecoder : public LazItemDecoderOf<WavePacketDecoder> {
     kDirection = 17
   };
   enum OffsetCase : std::uint32_t { kSame, kAdjacent, kNear, kFar, kOffsetCases };
+
+  [[gnu::always_inline]] static void correct(ArithmeticDecoder& decoder, char* field,
+                                             IntegerCorrector& corrector, std::size_t context) {
+    storeValue(field, corrector.Read(decoder, loadValue<std::uint32_t>(field), context));
+  }
 
   [[gnu::always_inline]] std::uint64_t NextOffset(ArithmeticDecoder& decoder, std::uint64_t offset,
                                                   std::uint32_t size) {

@@ -59,7 +59,8 @@ class TimeDecoderV1 : public LazItemDecoderOf<TimeDecoderV1> {
 
   [[gnu::always_inline]] void DecodeStriding(ArithmeticDecoder& decoder) {
     const int symbol = decoder.ReadSymbol(strideModel_);
-    const auto advance = [&](std::uint32_t prediction, std::size_t context) {
+    const auto advance = [&](std::uint32_t prediction, std::size_t context)
+        __attribute__((always_inline)) {
       return sequence_.Advance(decoder, steps_, prediction, context);
     };
     if (symbol == 0) {
