@@ -72,7 +72,7 @@ void submitJobs(benchmark::State& state) {
         std::chrono::duration<double>(spent[side]).count();
   }
 }
-// Each run takes seconds of syncs, so three rounds do.
+// Each run takes half a minute of syncs, so three rounds do.
 const int submitRounds = bench::alternate({{"submitJobs", submitJobs}}, 3);
 
 void runOneTask(benchmark::State& state) {
