@@ -1,3 +1,7 @@
+#include <chrono>
+#include <iterator>
+#include <string>
+
 #include "bench/support/Targets.h"
 #include "job/FileJobTaskManager.h"
 #include "tests/support/TempFolder.h"
@@ -42,14 +46,34 @@ class TileQueue {
   int submitted_ = 0;
 };
 
+/// Submits to a queue of 1,000 jobs and to one of 4,000 by turns, a job to the first and four to
+/// the second, and times each queue's submissions apart. A slow sync of the disk, or a moment of
+/// load, then weighs on both alike, as it would not on two runs one after the other; only what
+/// grows with the queue tells them apart.
 void submitJobs(benchmark::State& state) {
-  TileQueue queue;
+  constexpr std::int64_t kSteps = 1000;
+  constexpr std::int64_t kJobCounts[] = {1000, 4000};
+  TileQueue queues[std::size(kJobCounts)];
+  std::chrono::steady_clock::duration spent[std::size(kJobCounts)] = {};
   for ([[maybe_unused]] auto _ : state) {
-    if (!queue.Submit(state.range())) state.SkipWithError("a submission failed");
+    for (std::int64_t step = 0; step < kSteps; ++step) {
+      for (std::size_t side = 0; side < std::size(kJobCounts); ++side) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!queues[side].Submit(kJobCounts[side] / kSteps)) {
+          state.SkipWithError("a submission failed");
+          return;
+        }
+        spent[side] += std::chrono::steady_clock::now() - start;
+      }
+    }
+  }
+  for (std::size_t side = 0; side < std::size(kJobCounts); ++side) {
+    state.counters[std::to_string(kJobCounts[side])] =
+        std::chrono::duration<double>(spent[side]).count();
   }
 }
-// Each run takes seconds of syncs, so three rounds do.
-const int submitRounds = bench::alternate({{"submitJobs", submitJobs, {1000, 4000}}}, 3);
+// Each run takes half a minute of syncs, so three rounds do.
+const int submitRounds = bench::alternate({{"submitJobs", submitJobs}}, 3);
 
 void runOneTask(benchmark::State& state) {
   TileQueue queue;
@@ -68,7 +92,7 @@ void runOneTask(benchmark::State& state) {
 BENCHMARK(runOneTask)->Arg(100)->Arg(5000)->Iterations(100);
 
 const bench::Targets targets({
-    {"submitting 4,000 jobs against 1,000", {"submitJobs/4000"}, {"submitJobs/1000"}, 5},
+    {"submitting 4,000 jobs against 1,000", {"submitJobs", "4000"}, {"submitJobs", "1000"}, 5},
     {"pop, start and end among 5,000 jobs against 100", {"runOneTask/5000"}, {"runOneTask/100"}, 3},
 });
 
