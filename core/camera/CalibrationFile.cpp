@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "core/camera/BinaryForms.h"
 #include "core/camera/Calibration.h"
@@ -132,14 +134,17 @@ void writeTracks(BinaryWriter& writer, const std::vector<CalibrationPoint>& trac
   });
 }
 
+CalibrationPoint readTrack(BinaryReader& reader, std::int32_t version) {
+  CalibrationPoint track;
+  readColourAndMeasurements(reader, track);
+  readCoefficients(reader, track.position);
+  if (version >= kFirstVersionWithUseFlag) reader.Read(track.flags[CalibrationPoint::kUsed]);
+  return track;
+}
+
 std::vector<CalibrationPoint> readTracks(BinaryReader& reader, std::int32_t version) {
-  return readRecords(reader, kLeastTrackBytes, [version](BinaryReader& in) {
-    CalibrationPoint track;
-    readColourAndMeasurements(in, track);
-    readCoefficients(in, track.position);
-    if (version >= kFirstVersionWithUseFlag) in.Read(track.flags[CalibrationPoint::kUsed]);
-    return track;
-  });
+  return readRecords(reader, kLeastTrackBytes,
+                     [version](BinaryReader& in) { return readTrack(in, version); });
 }
 
 void writeControlPoint(BinaryWriter& writer, const CalibrationControlPoint& point) {
@@ -172,21 +177,40 @@ void readCameras(BinaryReader& reader, Calibration& calibration) {
   calibration.viewPairs = readViewPairs(reader);
 }
 
+/// What follows the tracks.
+bool readPointsAfterTracks(BinaryReader& reader, Calibration& calibration) {
+  calibration.controlTracks = readTracks(reader, calibration.version);
+  calibration.controlPoints = readRecords(reader, kLeastControlPointBytes, readControlPoint);
+  const bool geographic = reader.Read<std::uint8_t>() == 1;
+  if (reader.Ok()) calibration.geographic = geographic;
+  return reader.Ok();
+}
+
 void readReferencesAndPoints(BinaryReader& reader, Calibration& calibration) {
   const auto references = readRecords(reader, kLeastReferenceBytes, readReference);
   logDebug("binary read tracks");
   calibration.tracks = readTracks(reader, calibration.version);
   logDebug("binary read tracks end");
-  calibration.controlTracks = readTracks(reader, calibration.version);
-  calibration.controlPoints = readRecords(reader, kLeastControlPointBytes, readControlPoint);
-  const bool geographic = reader.Read<std::uint8_t>() == 1;
-  if (!reader.Ok()) return;
+  if (!readPointsAfterTracks(reader, calibration)) return;
 
-  calibration.geographic = geographic;
   // Only now, since the registry never forgets what a damaged file would put into it.
   for (const auto& [name, definition] : references) {
     calibration.srsManager->GetOrCreate(definition, name);
   }
+}
+
+/// Reads the plain content of a calibration file with `read`; false when it cannot be opened or
+/// deciphered, or `read` fails.
+bool readContent(const Path& path, const std::function<bool(BinaryReader&)>& read) {
+  // The size comes from the open file, since an engine may put another in its place meanwhile.
+  std::ifstream file(path.string(), std::ios::binary | std::ios::ate);
+  const std::streamoff size = file.tellg();
+  if (!file.seekg(0)) return fail("open file failed:", path);
+
+  Filtering_IStream content(file);
+  if (!content.IsValid()) return false;
+  BinaryReader reader(content, size);
+  return read(reader);
 }
 
 bool writeEnciphered(const Calibration& calibration, std::ostream& file) {
@@ -233,15 +257,32 @@ bool Calibration::Read(BinaryReader& reader, bool partial) {
 
 bool Calibration::Load(const std::wstring& path, bool partial) {
   Clear(kEverything);
-  // The size comes from the open file, since an engine may put another in its place meanwhile.
-  std::ifstream file(toPath(path).string(), std::ios::binary | std::ios::ate);
-  const std::streamoff size = file.tellg();
-  if (!file.seekg(0)) return fail("open file failed:", path);
+  return readContent(toPath(path), [&](BinaryReader& reader) { return Read(reader, partial); });
+}
 
-  Filtering_IStream content(file);
-  if (!content.IsValid()) return false;
-  BinaryReader reader(content, size);
-  return Read(reader, partial);
+bool readCalibrationTracks(const Path& file, std::size_t batchSize,
+                           const std::function<void(std::size_t)>& begin,
+                           const std::function<void(std::vector<CalibrationPoint>&)>& take) {
+  batchSize = std::max<std::size_t>(batchSize, 1);
+  return readContent(file, [&](BinaryReader& reader) {
+    const RefPtr<Calibration> rest = Calibration::Create();
+    if (!rest->ReadHeader(reader)) return false;
+    readCameras(reader, *rest);
+    readRecords(reader, kLeastReferenceBytes, readReference);
+    std::size_t left = reader.ReadCount(kLeastTrackBytes);
+    if (!reader.Ok()) return fail("calibration file is cut short or damaged");
+    begin(left);
+    std::vector<CalibrationPoint> batch;
+    batch.reserve(std::min(left, batchSize));
+    while (left > 0 && reader.Ok()) {
+      for (; batch.size() < batchSize && left > 0 && reader.Ok(); --left) {
+        batch.push_back(readTrack(reader, rest->version));
+      }
+      if (reader.Ok()) take(batch);
+      batch.clear();
+    }
+    return readPointsAfterTracks(reader, *rest) || fail("calibration file is cut short or damaged");
+  });
 }
 
 bool Calibration::Save(const std::wstring& path) const {

@@ -55,14 +55,15 @@ float PairScores::Get(int view, int other) const {
   return found != row.end() && found->view == other ? found->score : 0;
 }
 
-Sightings::Sightings(const core::CameraViews& views, const std::vector<core::TrackPoint>& tracks)
+Sightings::Sightings(const core::CameraViews& views,
+                     const std::vector<const core::TrackPoint*>& tracks)
     : tracks_(tracks), tracksOfView_(views.size()) {
   for (const core::CameraView& view : views) centres_.push_back(view.projection.cameraCenter);
   const core::ViewPositions positions(views);
   starts_.reserve(tracks.size() + 1);
   starts_.push_back(0);
   for (std::uint32_t track = 0; track < tracks.size(); ++track) {
-    positions.ForEach(tracks[track].observations, [&](int view, const core::CameraView&) {
+    positions.ForEach(tracks[track]->observations, [&](int view, const core::CameraView&) {
       observers_.push_back(view);
       tracksOfView_[view].push_back(track);
     });
