@@ -108,9 +108,9 @@ void CleanData(TilingData& data) {
 
 bool saveData(const TilingData& data, const TilingDataFiles& files) {
   // Positions in full precision: a 32-bit float steps by half a metre at survey coordinates.
-  return core::writeCameraViews(data.cameraViews, files.cameraViews) &&
-         core::writeTracks(data.tracks, files.tracks, core::TracksFileForm::Enciphered) &&
-         core::writeGraphCameras(data.graphCameras, files.pairs);
+  return core::writeCameraViews(data.cameraViews, files.cameraViewsPath) &&
+         core::writeTracks(data.tracks, files.tracksPath, core::TracksFileForm::Enciphered) &&
+         core::writeGraphCameras(data.graphCameras, files.pairsPath);
 }
 
 bool tracksNameOnlyKnownViews(const TilingData& data) {
@@ -149,10 +149,11 @@ std::optional<TilingData> LoadData(const TilingDataFiles& files) {
   logStep("tiling begin load data");
   TilingData data;
   core::TracksPlyOptions tracksLayout;
-  if (!core::readCameraViews(data.cameraViews, files.cameraViews) ||
-      !core::readTracks(data.tracks, files.tracks, core::TracksFileForm::Enciphered, {},
+  if (!core::readCameraViews(data.cameraViews, files.cameraViewsPath) ||
+      !core::readTracks(data.tracks, files.tracksPath, core::TracksFileForm::Enciphered, {},
                         &tracksLayout) ||
-      !core::readGraphCameras(data.graphCameras, files.pairs) || !tracksNameOnlyKnownViews(data)) {
+      !core::readGraphCameras(data.graphCameras, files.pairsPath) ||
+      !tracksNameOnlyKnownViews(data)) {
     return std::nullopt;
   }
   // Positions rounded to 32-bit floats move tie points across tile borders, and a division must

@@ -20,10 +20,10 @@ constexpr std::size_t kTrackParts = 8;
 class Coverage {
  public:
   explicit Coverage(const core::CameraView& view) {
-    const int rowCount = std::max(1, view.rect.height / kCellPixels);
-    const int columnCount = std::max(1, view.rect.width / kCellPixels);
+    const int rowCount = std::max(1, view.imageRect.height / kCellPixels);
+    const int columnCount = std::max(1, view.imageRect.width / kCellPixels);
     columns_.assign(columnCount, {rowCount, 0});
-    cellSize_ = {1.0 * view.rect.width / columnCount, 1.0 * view.rect.height / rowCount};
+    cellSize_ = {1.0 * view.imageRect.width / columnCount, 1.0 * view.imageRect.height / rowCount};
   }
 
   /// For a pixel inside the image.

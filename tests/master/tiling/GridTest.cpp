@@ -102,7 +102,7 @@ TEST(TileRegions, KeepWhatTouchesAnOutline) {
 TEST(TrackMemory, SharesTheCoveredPixelsAmongTheVisibleTracks) {
   core::CameraView view;
   view.id = 3;
-  view.rect = {0, 0, 512, 512, true};
+  view.imageRect = {0, 0, 512, 512, true};
   view.farDepth = 2;
   std::vector<core::TrackPoint> tracks;
   for (const Vector3d& point : {Vector3d(5, 5, 1), {5, 300, 1}, {511, 511, 1}, {5, 5, 3}}) {
