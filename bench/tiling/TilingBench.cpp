@@ -126,16 +126,24 @@ void findTileSize(benchmark::State& state) {
 constexpr int kBasePhotos = 500;
 constexpr std::size_t kBaseTracksPerPhoto = 200;
 
-/// A survey block at `scale` times the base. Its tracks are handed over, not copied, so that the
-/// largest surveys can be made where they fit once.
-RefPtr<AeroTriangulation> addScaledSurvey(Project& project, int scale) {
-  const RefPtr<core::Calibration> survey = buildSurvey(kBasePhotos * scale, kBaseTracksPerPhoto);
-  std::vector<core::CalibrationPoint> tracks = std::move(survey->tracks);
-  survey->tracks.clear();
-  RefPtr<AeroTriangulation> block = test::addSurveyBlock(project, *survey);
-  block->SetTracks(std::move(tracks));
-  return block;
-}
+/// A project of its own with a survey block at `scale` times the base. The tracks are handed to
+/// the block, not copied, so that the largest surveys can be made where they fit once.
+struct ScaledSurvey {
+  explicit ScaledSurvey(int scale) {
+    project->SetName(L"site");
+    project->SetProjectDir(folder.Path());
+    const RefPtr<core::Calibration> survey = buildSurvey(kBasePhotos * scale, kBaseTracksPerPhoto);
+    std::vector<core::CalibrationPoint> tracks = std::move(survey->tracks);
+    survey->tracks.clear();
+    block = test::addSurveyBlock(*project, *survey);
+    block->SetTracks(std::move(tracks));
+  }
+
+  test::LogCapture log;
+  test::TempFolder folder;
+  RefPtr<Project> project = Project::Create();
+  RefPtr<AeroTriangulation> block;
+};
 
 /// Makes the reconstruction and its first division, which convert the block once. False when
 /// either fails.
@@ -150,15 +158,10 @@ bool divideOnce(AeroTriangulation& block) {
 void divideSurvey(benchmark::State& state) {
   static std::map<int, double> peaks;
   const int scale = static_cast<int>(state.range());
-  const test::LogCapture log;
-  const test::TempFolder folder;
-  const RefPtr<Project> project = Project::Create();
-  project->SetName(L"site");
-  project->SetProjectDir(folder.Path());
-  const auto block = addScaledSurvey(*project, scale);
+  const ScaledSurvey survey(scale);
   test::resetPeakMemory();
   for (auto _ : state) {
-    if (!divideOnce(*block)) {
+    if (!divideOnce(*survey.block)) {
       state.SkipWithError("failed");
       break;
     }
@@ -185,17 +188,12 @@ void divideSavedSurvey(benchmark::State& state) {
   if (test::availableMegabytes() < kSurveyMegabytesPerScale * scale) {
     return bench::skip(state, "the free memory would not hold the survey and its division");
   }
-  const test::LogCapture log;
-  const test::TempFolder folder;
-  const RefPtr<Project> project = Project::Create();
-  project->SetName(L"site");
-  project->SetProjectDir(folder.Path());
-  const auto block = addScaledSurvey(*project, scale);
-  if (!project->Save().Succeeded()) return state.SkipWithError("not saved");
+  const ScaledSurvey survey(scale);
+  if (!survey.project->Save().Succeeded()) return state.SkipWithError("not saved");
   for (auto _ : state) {
     test::resetPeakMemory();
     state.counters["before"] = test::residentMegabytes();
-    if (!divideOnce(*block)) state.SkipWithError("failed");
+    if (!divideOnce(*survey.block)) state.SkipWithError("failed");
     state.counters["peak"] = test::peakMegabytes();
   }
 }

@@ -297,7 +297,7 @@ TEST_F(DivideTilingTest, TakesTheBlocksTracksFromItsFileOnlyWhenTheyAreThereAsTh
   const auto makeAgain = [&] {
     boost::filesystem::remove(work_ / "cameraViews.bin");
     log_.Take();
-    const auto tiling = MakeTiling();
+    auto tiling = MakeTiling();
     EXPECT_THAT(log_.Text(), HasSubstr("tiling begin create data"));
     return tiling;
   };
