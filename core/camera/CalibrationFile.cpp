@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <future>
 
 #include "core/camera/BinaryForms.h"
 #include "core/camera/Calibration.h"
@@ -272,14 +273,25 @@ bool readCalibrationTracks(const Path& file, std::size_t batchSize,
     std::size_t left = reader.ReadCount(kLeastTrackBytes);
     if (!reader.Ok()) return fail("calibration file is cut short or damaged");
     begin(left);
-    std::vector<CalibrationPoint> batch;
-    batch.reserve(std::min(left, batchSize));
-    while (left > 0 && reader.Ok()) {
-      for (; batch.size() < batchSize && left > 0 && reader.Ok(); --left) {
-        batch.push_back(readTrack(reader, rest->version));
-      }
-      if (reader.Ok()) take(batch);
-      batch.clear();
+    const auto readBatch = [&reader, version = rest->version](std::size_t count) {
+      std::vector<CalibrationPoint> batch;
+      batch.reserve(count);
+      while (batch.size() < count && reader.Ok()) batch.push_back(readTrack(reader, version));
+      return batch;
+    };
+    // The next batch is read while the caller takes this one, and no other.
+    std::future<std::vector<CalibrationPoint>> next;
+    const auto readNext = [&] {
+      const std::size_t count = std::min(left, batchSize);
+      left -= count;
+      next = std::async(std::launch::async, readBatch, count);
+    };
+    if (left > 0) readNext();
+    while (next.valid()) {
+      std::vector<CalibrationPoint> batch = next.get();
+      if (!reader.Ok()) break;
+      if (left > 0) readNext();
+      take(batch);
     }
     return readPointsAfterTracks(reader, *rest) || fail("calibration file is cut short or damaged");
   });
