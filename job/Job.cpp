@@ -28,7 +28,7 @@ bool Job::AddTask(Task* task) {
 
 bool Job::AddDependency(const std::string& taskId, const std::string& dependsOnId) {
   if (!HasTaskOrReservedId(taskId) || !HasTaskOrReservedId(dependsOnId)) return false;
-  requested_[taskId].insert(dependsOnId);
+  requestedDependencies_[taskId].insert(dependsOnId);
   return true;
 }
 

@@ -71,7 +71,9 @@ class Job : public Referenced {
   /// Asks that one task wait for another; either may be a placeholder of TaskIds.h. The request
   /// takes effect when this job is submitted, or added to another.
   bool AddDependency(const std::string& taskId, const std::string& dependsOnId);
-  const std::map<std::string, TaskIds>& GetRequestedDependencies() const { return requested_; }
+  const std::map<std::string, TaskIds>& GetRequestedDependencies() const {
+    return requestedDependencies_;
+  }
   /// Makes a task wait for others of this job at once: for all of them, or on failure for none.
   bool AddDependencies(const std::string& taskId, const TaskIds& ids);
   /// Brings each task's dependents and children up to date.
@@ -113,8 +115,8 @@ class Job : public Referenced {
 
   // The job's file (JobStorage.cpp).
 
-  const Path& GetJobFilePath() const { return filePath_; }
-  void SetJobFilePath(Path path) { filePath_ = std::move(path); }
+  const Path& GetJobFilePath() const { return jobFilePath_; }
+  void SetJobFilePath(Path path) { jobFilePath_ = std::move(path); }
   /// Reads the file into a new job, which holds the file's lock until it is moved, unlocked or
   /// destroyed. Without `warn`, a missing file is not logged.
   bool Load(const Path& path, LockType lockType, bool warn);
@@ -169,11 +171,11 @@ class Job : public Referenced {
 
   std::string version_ = kJobVersion;
   TaskMap tasks_;
-  std::map<std::string, TaskIds> requested_;
+  std::map<std::string, TaskIds> requestedDependencies_;
   ProjectLocation location_;
   std::wstring id_;
   std::wstring description_;
-  Path filePath_;
+  Path jobFilePath_;
   RefPtr<SemaphoreFile> fileLock_;
   bool graphDirty_ = false;
   RunInfo runInfo_;

@@ -103,12 +103,12 @@ JobFileState Job::Read(const Path& path, bool warn) {
     logWarning("job file:", path, " holds another job:", id_);
     return JobFileState::Unreadable;
   }
-  filePath_ = path;
+  jobFilePath_ = path;
   return JobFileState::Loaded;
 }
 
 bool Job::Lock(LockType lockType, const Path& path, Timeout wait) {
-  fileLock_ = makeRef<SemaphoreFile>(path.empty() ? filePath_ : path, lockType);
+  fileLock_ = makeRef<SemaphoreFile>(path.empty() ? jobFilePath_ : path, lockType);
   if (fileLock_->Lock(LockMode::Exclusive, wait)) return true;
   // Kept, it would only be reported as not locked when the job goes.
   fileLock_.reset();
@@ -130,9 +130,9 @@ Tree Job::Document() const {
 bool Job::Save() const {
   const Tree document = Document();
   if (version_ == kUncompressedVersion) {
-    return savePropertyTreeByPartFile(document, filePath_, Storage::Enciphered);
+    return savePropertyTreeByPartFile(document, jobFilePath_, Storage::Enciphered);
   }
-  return SaveZippedPropertyTreeByPartFile(document, filePath_, Storage::Enciphered);
+  return SaveZippedPropertyTreeByPartFile(document, jobFilePath_, Storage::Enciphered);
 }
 
 bool Job::SaveTo(const Path& file) const {
@@ -144,11 +144,11 @@ bool Job::SaveTo(const Path& file) const {
 }
 
 bool Job::Move(const Path& target, LockType lockType) {
-  if (target.empty() || target == filePath_) return true;
+  if (target.empty() || target == jobFilePath_) return true;
   SemaphoreFile targetLock(target, lockType);
   if (!IsLocked() && !targetLock.Lock(LockMode::Exclusive, kWaitForever)) return false;
-  if (!renameFileWithRetry(filePath_, target, kJobFileWait)) return false;
-  filePath_ = target;
+  if (!renameFileWithRetry(jobFilePath_, target, kJobFileWait)) return false;
+  jobFilePath_ = target;
   fileLock_.reset();
   return true;
 }

@@ -159,7 +159,7 @@ void Reconstruction::SetGeometryPrecisionMode(GeometryPrecisionMode mode) {
     const RefPtr<master::ReconstructionOptions> options =
         model()->GetReconstructionOptions()->Clone();
     options->geometryPrecisionMode = static_cast<master::GeometryPrecisionMode>(mode);
-    model()->SetReconstructionOptions(options.get());
+    model()->SetOptions(options.get());
   });
 }
 

@@ -117,7 +117,6 @@ void bareSaxPass(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(bareSaxPass)->Arg(kSmall)->Arg(kLarge)->Apply(bench::repeat);
 
 void parseIntoRecords(benchmark::State& state) {
   const RefPtr<BlockExchangeXMLReader> reader =
@@ -151,7 +150,11 @@ void importBlock(benchmark::State& state) {
     state.counters["dataGrowth"] = documentMegabytes(kLarge) / documentMegabytes(kSmall);
   }
 }
-BENCHMARK(importBlock)->Arg(kSmall)->Arg(kLarge)->Arg(kHuge)->Apply(bench::once);
+BENCHMARK(importBlock)->Arg(kHuge)->Apply(bench::once);
+/// In turns, so that a moment of load weighs on the import and its yardstick alike.
+const int importRounds = bench::alternate({{"bareSaxPass", bareSaxPass, {kSmall, kLarge}},
+                                           {"importBlock", importBlock, {kSmall, kLarge}}},
+                                          3);
 
 /// Every core kept busy by another process, as engines beside a client keep them.
 class BusyCores {
@@ -180,10 +183,11 @@ void importSmallBlockOnBusyCores(benchmark::State& state) {
       return state.SkipWithError("failed");
     }
   }
+  // Each repetition imports into a project of its own: a second project in one folder is refused.
+  static int run = 0;
   const RefPtr<Project> project = Project::Create();
   project->SetName(L"project");
-  project->SetProjectDir(folder / std::to_string(state.range(0)) /
-                         std::to_string(state.iterations()));
+  project->SetProjectDir(folder / std::to_string(run++));
   const int threads = omp_get_max_threads();
   if (state.range(0) == 1) omp_set_num_threads(1);
   const RefPtr<ImportExportProjectCC> exchange = ImportExportProjectCC::Create();

@@ -301,8 +301,9 @@ BENCHMARK(divideSurvey)->Arg(4)->Arg(16)->Apply(bench::once);
 BENCHMARK(divideSavedSurvey)->Arg(kLargeSurvey)->Arg(kHugeSurvey)->Apply(bench::once);
 BENCHMARK(layOutOnThreads)->Arg(1)->Arg(8)->Apply(bench::once);
 BENCHMARK(choosePairs)->Apply(bench::once);
-BENCHMARK(divideFirst)->Apply(bench::once);
-BENCHMARK(findTileSize)->Apply(bench::once);
+/// In turns, so that a moment of load weighs on the search and its yardstick alike.
+const int searchRounds =
+    bench::alternate({{"divideFirst", divideFirst}, {"findTileSize", findTileSize}}, 3);
 const int trackRounds = bench::alternate(
     {{"readTracksWithOurs", readTracksWithOurs}, {"readTracksInOneRead", readTracksInOneRead}});
 

@@ -57,14 +57,14 @@ bool SRSTransformation::Initialize() {
 
   const OgrSystem* from = preStep_ ? privateEcef() : source_->ogrSystem_.get();
   const OgrSystem* to = postStep_ ? privateEcef() : target_->ogrSystem_.get();
-  if (from && to) operation_ = OgrOperation::Between(*from, *to);
-  return operation_ != nullptr;
+  if (from && to) ogrTransformation_ = OgrOperation::Between(*from, *to);
+  return ogrTransformation_ != nullptr;
 }
 
 bool SRSTransformation::Convert(Eigen::Vector3d* points, std::size_t count) const {
   return guarded([&] {
     applyToAll(preStep_, points, count);
-    if (operation_) operation_->Apply(points, count);
+    if (ogrTransformation_) ogrTransformation_->Apply(points, count);
     applyToAll(postStep_, points, count);
     return true;
   });

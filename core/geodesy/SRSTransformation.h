@@ -82,7 +82,7 @@ class SRSTransformation : public Referenced {
 
   // A point takes those of these three steps that are set. ENU frames meet the rest in ECEF.
   boost::optional<Pose> preStep_;
-  const OgrOperation* operation_ = nullptr;
+  const OgrOperation* ogrTransformation_ = nullptr;
   boost::optional<Pose> postStep_;
 };
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,12 +19,15 @@ namespace quiltmere::master {
 class BlockExchangeXMLHandler : public xercesc::DefaultHandler {
  public:
   /// With a `sink`, the tie points go there as they end, and their lists in the document stay
-  /// empty.
+  /// empty. They are then read on a thread of their own, and reach the sink there, in the order
+  /// of the document; `Finish` waits for the last of them.
   explicit BlockExchangeXMLHandler(BlocksExchange::Document& document,
-                                   BlocksExchange::TiePointSink* sink = nullptr)
-      : document_(document), sink_(sink) {}
+                                   BlocksExchange::TiePointSink* sink = nullptr);
+  ~BlockExchangeXMLHandler() override;
 
-  bool HasFailed() const { return failed_; }
+  /// Once the parser has returned, or failed.
+  void Finish();
+  bool HasFailed() const { return outcome_.failed; }
 
   void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qualifiedName,
                     const xercesc::Attributes& attributes) override;
@@ -61,20 +67,37 @@ class BlockExchangeXMLHandler : public xercesc::DefaultHandler {
 
   /// A photo and the poses that it offers. The document's version chooses among them.
   struct PhotoSlots {
-    BlocksExchange::Photo photo;
-    OptionalPose pose;
-    OptionalPose metadata;
-    OptionalPose at;
-    OptionalPose navigation;
+    BlocksExchange::Photo currentPhoto;
+    OptionalPose poseSlot;
+    OptionalPose metadataSlot;
+    OptionalPose atSlot;
+    OptionalPose navigationSlot;
   };
+
+  /// What the handler of a document and that of its tie points share.
+  struct Outcome {
+    std::atomic<bool> failed{false};
+    std::mutex mutex;
+    /// Whether a number has been refused, which only the first such number tells.
+    bool refusedNumber = false;
+  };
+
+  class TiePointThread;
 
   static constexpr double kCurrentVersion = 3.2;
 
   using Element = BlocksExchange::Element;
 
-  void OpenChild(Element element, const xercesc::Attributes& attributes);
+  /// Reads the tie points that `thread` records, beginning inside a block's list of them.
+  BlockExchangeXMLHandler(BlocksExchange::Document& document, BlocksExchange::TiePointSink& sink,
+                          Outcome& outcome);
+
+  void StartElement(Element element, const xercesc::Attributes* attributes);
+  void EndElement();
+  bool StartsStreamedTiePoint(Element element);
+  void OpenChild(Element element, const xercesc::Attributes* attributes);
   bool Opens(Element element, Element wanted, ReaderState state);
-  void ReadVersion(const xercesc::Attributes& attributes);
+  void ReadVersion(const xercesc::Attributes* attributes);
   void OpenChildOfPhoto(Element element);
   template <class Point>
   void OpenChildOfPoint(Element element, Point& point);
@@ -92,12 +115,14 @@ class BlockExchangeXMLHandler : public xercesc::DefaultHandler {
   BlocksExchange::Document& document_;
   BlocksExchange::TiePointSink* sink_;
   double version_ = kCurrentVersion;
-  bool failed_ = false;
-  bool refusedNumber_ = false;
+  Outcome ownOutcome_;
+  Outcome& outcome_ = ownOutcome_;
+  /// Made at the first tie point that goes to the sink.
+  std::unique_ptr<TiePointThread> tiePointThread_;
 
-  std::vector<OpenState> states_ = {{ReaderState::Idle, 0}};
+  std::vector<OpenState> stateStack_ = {{ReaderState::Idle, 0}};
   /// The open elements, the innermost last.
-  std::vector<Element> elements_;
+  std::vector<Element> nameStack_;
   /// The text of the innermost element, which the parser hands over in pieces. It ends with the
   /// element's first child.
   std::u16string text_;
@@ -108,8 +133,9 @@ class BlockExchangeXMLHandler : public xercesc::DefaultHandler {
   /// The tie point that is being read for the sink.
   BlocksExchange::TiePoint streamedTiePoint_;
   OptionalPose* poseTarget_ = nullptr;
-  /// The position or colour that is being read.
-  Eigen::Vector3d* vectorTarget_ = nullptr;
+  /// The position and the colour that are being read.
+  Eigen::Vector3d* positionTarget_ = nullptr;
+  Eigen::Vector3d* colorTarget_ = nullptr;
   BlocksExchange::Measurement* currentMeasurement_ = nullptr;
 };
 

@@ -75,12 +75,16 @@ bool BlockExchangeXMLReader::RunParser(BlocksExchange::TiePointSink* sink) {
   if (!parser) return false;
   try {
     parser->parse(FileSource(file_));
+    handler.Finish();
     return !handler.HasFailed();
   } catch (const xercesc::XMLException& error) {
+    handler.Finish();
     return fail(core::xmlToUtf8(error.getMessage()));
   } catch (const xercesc::SAXException& error) {
+    handler.Finish();
     return fail(core::xmlToUtf8(error.getMessage()));
   } catch (...) {
+    handler.Finish();
     return fail("parse xml failed:", file_);
   }
 }

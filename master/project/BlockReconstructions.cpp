@@ -60,7 +60,7 @@ bool AeroTriangulation::RemoveReconstruction(Reconstruction* reconstruction) {
   const Path folders[] = {removed->GetReconstructionPath(), removed->GetReconstructionResultPath()};
   reconstructions_.erase(entry);
   // A handle that outlives this call must not write into the folders of a later namesake.
-  removed->block_ = nullptr;
+  removed->aeroTriangulation_ = nullptr;
   MarkModified();
 
   // Folders that another reconstruction holds are not this one's to remove.
@@ -75,7 +75,7 @@ bool AeroTriangulation::RemoveReconstruction(Reconstruction* reconstruction) {
 
 void AeroTriangulation::ClearReconstructions() {
   MarkModified();
-  for (const auto& reconstruction : reconstructions_) reconstruction->block_ = nullptr;
+  for (const auto& reconstruction : reconstructions_) reconstruction->aeroTriangulation_ = nullptr;
   reconstructions_.clear();
 }
 

@@ -26,7 +26,7 @@ std::wstring folderText(const std::wstring& stored) {
 }  // namespace
 
 Reconstruction::Reconstruction(const std::wstring& name, AeroTriangulation* block)
-    : block_(block),
+    : aeroTriangulation_(block),
       folder_(name),
       createdTime_(utcNow()),
       options_(ReconstructionOptions::Create()),
@@ -48,14 +48,14 @@ Reconstruction* Reconstruction::Create(const std::wstring& name, AeroTriangulati
 
 void Reconstruction::MarkModified() {
   lastModifiedTime_ = utcNow();
-  if (block_) block_->MarkModified();
+  if (aeroTriangulation_) aeroTriangulation_->MarkModified();
 }
 
 void Reconstruction::SetName(const std::wstring& name) {
   if (name != name_) {
     if (!checkReconstructionName(name)) return;
-    if (block_) {
-      for (const auto& other : block_->GetReconstructions()) {
+    if (aeroTriangulation_) {
+      for (const auto& other : aeroTriangulation_->GetReconstructions()) {
         if (other != this && other->IsNamedLike(name)) {
           return logError("a reconstruction of this name is already in the block:", name);
         }
@@ -93,7 +93,7 @@ void Reconstruction::SetRestrictions(RestrictionList restrictions) {
   MarkTilesStale();
 }
 
-void Reconstruction::SetReconstructionOptions(const ReconstructionOptions* options) {
+void Reconstruction::SetOptions(const ReconstructionOptions* options) {
   if (!options) return;
   options_ = options->Clone();
   MarkModified();
@@ -101,7 +101,7 @@ void Reconstruction::SetReconstructionOptions(const ReconstructionOptions* optio
 
 void Reconstruction::GetResolution(double& minimum, double& median, double& maximum) const {
   boost::optional<double> lowest, middle, highest;
-  if (block_) block_->GetResolutionRange(lowest, middle, highest);
+  if (aeroTriangulation_) aeroTriangulation_->GetResolutionRange(lowest, middle, highest);
   const bool known = lowest && middle && highest;
   minimum = known ? *lowest : 0;
   median = known ? *middle : 0;
@@ -111,7 +111,7 @@ void Reconstruction::GetResolution(double& minimum, double& median, double& maxi
 void Reconstruction::GetSuitableTileSize(double& lower, double& upper) {
   double finest = 0, median = 0, coarsest = 0;
   GetResolution(finest, median, coarsest);
-  const bool hasTracks = block_ && block_->HasTracks();
+  const bool hasTracks = aeroTriangulation_ && aeroTriangulation_->HasTracks();
   const double scale = GetUnitScale() * (hasTracks ? 1 : kTileFactorWithoutTracks);
   lower = finest * kFewestTilePixels * scale;
   upper = finest * kMostTilePixels * scale;
@@ -145,8 +145,8 @@ bool Reconstruction::AddProduction(Production* production) {
 }
 
 std::wstring Reconstruction::FindFreeProductionPath(const std::wstring& name) const {
-  if (!block_ || !block_->GetProject()) return {};
-  const Path projectDir = block_->GetProject()->GetProjectDir();
+  if (!aeroTriangulation_ || !aeroTriangulation_->GetProject()) return {};
+  const Path projectDir = aeroTriangulation_->GetProject()->GetProjectDir();
   const std::wstring results =
       L"Project/Result/Reconstruction/" + GetBlockFolderName() + L'/' + folder_ + L'/';
   const auto isTaken = [&](const std::wstring& folder) {
@@ -162,11 +162,11 @@ std::wstring Reconstruction::FindFreeProductionPath(const std::wstring& name) co
 }
 
 ProjectFolders Reconstruction::GetFolders() const {
-  return block_ ? block_->GetFolders() : ProjectFolders();
+  return aeroTriangulation_ ? aeroTriangulation_->GetFolders() : ProjectFolders();
 }
 
 std::wstring Reconstruction::GetBlockFolderName() const {
-  return block_ ? block_->GetFolderName() : L"";
+  return aeroTriangulation_ ? aeroTriangulation_->GetFolderName() : L"";
 }
 
 Path Reconstruction::GetReconstructionPath() const {

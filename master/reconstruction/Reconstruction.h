@@ -67,7 +67,7 @@ class Reconstruction : public KernelBaseRef, public Owner {
   const std::wstring& GetFolderName() const { return folder_; }
 
   /// Null once the block is gone, or has let go of the reconstruction.
-  AeroTriangulation* GetAeroTriangulation() const { return block_.get(); }
+  AeroTriangulation* GetAeroTriangulation() const { return aeroTriangulation_.get(); }
   Time GetCreatedTime() const { return createdTime_; }
   Time GetLastModifiedTime() const { return lastModifiedTime_; }
 
@@ -114,7 +114,7 @@ class Reconstruction : public KernelBaseRef, public Owner {
   /// Never null.
   ReconstructionOptions* GetReconstructionOptions() const { return options_.get(); }
   /// Keeps a copy. Null is ignored.
-  void SetReconstructionOptions(const ReconstructionOptions* options);
+  void SetOptions(const ReconstructionOptions* options);
 
   int GetGeometryDownsamping() const { return geometryDownsampling_; }
   void SetGeometryDownsamping(int level) { geometryDownsampling_ = level; }
@@ -212,7 +212,7 @@ class Reconstruction : public KernelBaseRef, public Owner {
   RefPtr<DivideTiling> CreateDivideTiling(std::uint64_t surveyStamp);
   bool DivideTiles();
 
-  OwnerPtr<AeroTriangulation> block_;
+  OwnerPtr<AeroTriangulation> aeroTriangulation_;
   std::wstring folder_;
   Time createdTime_;
   Time lastModifiedTime_;

@@ -71,7 +71,7 @@ void writeTree(Tree& node, const Reconstruction& reconstruction) {
   fields(kSrsKey, reconstruction.GetSpatialReference());
   writeConstraints(addChild(node, kConstraintsKey), reconstruction.constraints_);
   Reconstruction::ListSettings(fields, reconstruction);
-  if (reconstruction.block_) fields("AT", reconstruction.block_->GetGUID());
+  if (reconstruction.aeroTriangulation_) fields("AT", reconstruction.aeroTriangulation_->GetGUID());
   for (const auto& production : reconstruction.productions_) fields(kProductionKey, *production);
   for (const auto& restriction : reconstruction.restrictions_)
     fields(kRestrictionKey, *restriction);

@@ -13,7 +13,9 @@ namespace quiltmere::master {
 using core::SpatialReference;
 using core::SRSTransformation;
 
-bool Reconstruction::IsGeographic() const { return block_ && block_->IsGeographic(); }
+bool Reconstruction::IsGeographic() const {
+  return aeroTriangulation_ && aeroTriangulation_->IsGeographic();
+}
 
 const std::string& Reconstruction::GetSpatialReference() const {
   static const std::string none;
@@ -29,12 +31,12 @@ bool Reconstruction::SetSpatialReference(const std::string& definition) {
 
 bool Reconstruction::ChooseSpatialReference() {
   if (!IsGeographic()) return true;
-  if (block_->GetPhotoGroups()->GetNumPhotos() > 0) {
+  if (aeroTriangulation_->GetPhotoGroups()->GetNumPhotos() > 0) {
     Eigen::Vector2d origin;
-    return block_->GetENUOrigin(origin) &&
+    return aeroTriangulation_->GetENUOrigin(origin) &&
            ApplySpatialReference(core::getUtmEpsgCode(origin[0], origin[1]));
   }
-  const PointClouds* clouds = block_->GetPointClouds();
+  const PointClouds* clouds = aeroTriangulation_->GetPointClouds();
   if (clouds && !clouds->GetPointClouds().empty()) {
     ApplySpatialReference(clouds->GetPointClouds().front()->GetSRS());
   }
@@ -55,7 +57,8 @@ bool Reconstruction::ApplySpatialReference(const std::string& definition) {
 
 bool Reconstruction::ConnectFrames(SpatialReference* system) {
   RefPtr<SRSTransformation> outputFromEnu, enuFromOutput;
-  if (Eigen::Vector2d origin; system && IsGeographic() && block_->GetENUOrigin(origin)) {
+  if (Eigen::Vector2d origin;
+      system && IsGeographic() && aeroTriangulation_->GetENUOrigin(origin)) {
     const RefPtr<SpatialReference> enuReference =
         SpatialReference::Create(L"", core::makeENUDefinition(origin[0], origin[1]));
     outputFromEnu = SRSTransformation::Create(enuReference.get(), system);

@@ -19,8 +19,8 @@ RefPtr<DivideTiling> Reconstruction::CreateDivideTiling(std::uint64_t surveyStam
   // The block's origin may have moved since the frames were last connected.
   if (folder.empty() || !ConnectFrames(spatialReference_.get())) return nullptr;
 
-  const Path document = block_->GetATFilePath();
-  const std::uint64_t savedStamp = block_->GetSavedSurveyStamp();
+  const Path document = aeroTriangulation_->GetATFilePath();
+  const std::uint64_t savedStamp = aeroTriangulation_->GetSavedSurveyStamp();
   if (tilingCache_.Holds(folder, document, surveyStamp, savedStamp)) {
     TilingCache::Validate(folder, document);
   } else {
@@ -34,8 +34,8 @@ RefPtr<DivideTiling> Reconstruction::CreateDivideTiling(std::uint64_t surveyStam
 }
 
 RefPtr<DivideTiling> Reconstruction::GetDivideTiling() {
-  if (!block_) return nullptr;
-  const std::uint64_t stamp = block_->GetSurveyStamp();
+  if (!aeroTriangulation_) return nullptr;
+  const std::uint64_t stamp = aeroTriangulation_->GetSurveyStamp();
   if (!divideTiling_ || stamp != divideTilingStamp_) {
     // Two sets of tracks may not fit the memory.
     divideTiling_ = nullptr;
@@ -124,7 +124,7 @@ double Reconstruction::EstimateMaximumMemoryUsageForTiles(TileList& tiles) {
 double Reconstruction::GetTileSizeByMaximumMemory(double maximumMemory) {
   // A tiling of its own, so that the restrictions of earlier divisions have no say.
   const RefPtr<DivideTiling> tiling =
-      block_ ? CreateDivideTiling(block_->GetSurveyStamp()) : nullptr;
+      aeroTriangulation_ ? CreateDivideTiling(aeroTriangulation_->GetSurveyStamp()) : nullptr;
   if (!tiling) logError(kNoTilingText);
   if (!tiling || !roi_.IsValid()) return 0;
   tiling->SetRegion(roi_);

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <utility>
 
-#include "core/camera/TrackPoint.h"
 #include "foundation/Parallel.h"
 #include "master/reconstruction/Boxes.h"
 
@@ -12,6 +11,8 @@ namespace quiltmere::master {
 namespace {
 
 constexpr double kPointsPerColumn = 32;
+/// The points are sorted into columns in this many parts at once.
+constexpr std::size_t kSortParts = 16;
 
 }  // namespace
 
@@ -43,20 +44,42 @@ void WeightedPoints::SortIntoColumns() {
   // Points out of reach go to a further column, which is never searched.
   const auto outside = static_cast<std::uint32_t>(columns_.size());
   std::vector<std::uint32_t> columnOfPoint(points_.size(), outside);
-  const auto place = [&](std::size_t point) {
-    if (!boxContainsPoint(reach_, points_[point])) return;
-    const Eigen::Array2i column = FindColumn(points_[point]);
-    columnOfPoint[point] = column.y() * columnsPerSide_ + column.x();
+  // For each part of the points, how many of them each column takes, and then where in the
+  // column they go.
+  std::vector<std::vector<std::uint32_t>> places(kSortParts);
+  const auto pointsOfPart = [&](std::size_t part) {
+    return std::pair(points_.size() * part / kSortParts, points_.size() * (part + 1) / kSortParts);
   };
-  parallelFor(points_.size(), place, core::kTrackGrain);
+  parallelFor(kSortParts, [&](std::size_t part) {
+    places[part].assign(columns_.size() + 1, 0);
+    const auto [first, last] = pointsOfPart(part);
+    for (std::size_t point = first; point < last; ++point) {
+      if (boxContainsPoint(reach_, points_[point])) {
+        const Eigen::Array2i column = FindColumn(points_[point]);
+        columnOfPoint[point] = column.y() * columnsPerSide_ + column.x();
+      }
+      ++places[part][columnOfPoint[point]];
+    }
+  });
 
-  starts_.assign(columns_.size() + 1, 0);
-  for (const std::uint32_t column : columnOfPoint) ++starts_[column];
-  std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
-  members_.resize(points_.size());
-  for (std::uint32_t point = 0; point < points_.size(); ++point) {
-    members_[--starts_[columnOfPoint[point]]] = point;
+  // A column lists its points from the last to the first, which fixes how its sums round: the
+  // later parts come first, and each fills its place from the end.
+  starts_.resize(columns_.size() + 1);
+  std::uint32_t end = 0;
+  for (std::size_t column = 0; column < starts_.size(); ++column) {
+    starts_[column] = end;
+    for (std::size_t part = kSortParts; part-- > 0;) {
+      end += places[part][column];
+      places[part][column] = end;
+    }
   }
+  members_.resize(points_.size());
+  parallelFor(kSortParts, [&](std::size_t part) {
+    const auto [first, last] = pointsOfPart(part);
+    for (std::size_t point = first; point < last; ++point) {
+      members_[--places[part][columnOfPoint[point]]] = static_cast<std::uint32_t>(point);
+    }
+  });
 }
 
 double WeightedPoints::SumInColumn(std::size_t column, const BoundingBox3D& box) const {

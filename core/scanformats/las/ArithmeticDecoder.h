@@ -51,17 +51,44 @@ class SymbolModel {
   std::vector<std::uint16_t> index_;
 };
 
-/// Decodes the stream in a range of a file. Throws rather than read beyond that range.
+/// The bytes of a stream in a range of a file, fetched a window at a time. Throws rather than read
+/// beyond that range.
+class CompressedBytes {
+ public:
+  CompressedBytes(ScanFile& file, std::uint64_t begin, std::uint64_t end)
+      : file_(file), fetchedUpTo_(begin), end_(end) {}
+  CompressedBytes(const CompressedBytes&) = delete;
+  CompressedBytes& operator=(const CompressedBytes&) = delete;
+
+  struct Window {
+    const char* begin;
+    const char* end;
+  };
+  /// The next bytes; those before are invalid from then on.
+  Window Fetch();
+  std::uint64_t GetFetchedUpTo() const { return fetchedUpTo_; }
+
+ private:
+  ScanFile& file_;
+  std::uint64_t fetchedUpTo_;
+  std::uint64_t end_;
+  std::string window_;
+};
+
+/// Decodes a stream of compressed bytes. Its state is a few words, and the time of a read is
+/// that of its chain of dependent steps: field decoders work on a copy of their own, which the
+/// compiler keeps in registers, whereas through a reference every byte they store might have
+/// changed it. So the reads are always inline, since a call would put the copy back in memory.
 class ArithmeticDecoder {
  public:
-  ArithmeticDecoder(ScanFile& file, std::uint64_t begin, std::uint64_t end);
-  ArithmeticDecoder(const ArithmeticDecoder&) = delete;
-  ArithmeticDecoder& operator=(const ArithmeticDecoder&) = delete;
+  /// The bytes must outlive the decoder and its copies. A copy goes on from where the original
+  /// stands, and only one of them may go on.
+  explicit ArithmeticDecoder(CompressedBytes& bytes);
 
   /// The offset in the file of the first byte that has not been used.
-  std::uint64_t GetOffset() const { return fetchedUpTo_ - (windowEnd_ - next_); }
+  std::uint64_t GetOffset() const { return bytes_->GetFetchedUpTo() - (windowEnd_ - next_); }
 
-  std::uint32_t ReadBit(BitModel& model) {
+  [[gnu::always_inline]] std::uint32_t ReadBit(BitModel& model) {
     const std::uint32_t zeroShare = model.zeroProbability_ * (range_ >> BitModel::kPrecision);
     const bool one = position_ >= zeroShare;
     if (one) {
@@ -76,7 +103,7 @@ class ArithmeticDecoder {
     return one;
   }
 
-  std::uint32_t ReadSymbol(SymbolModel& model) {
+  [[gnu::always_inline]] std::uint32_t ReadSymbol(SymbolModel& model) {
     if (model.period_ == 0) model.Start();
     const std::uint32_t unit = range_ >> SymbolModel::kPrecision;
     const std::uint32_t scaled = position_ / unit;
@@ -95,30 +122,56 @@ class ArithmeticDecoder {
   }
 
   /// A number of 1 to 32 bits that was stored without a model.
-  std::uint32_t ReadRaw(int bits);
-  std::uint64_t ReadRaw64();
+  [[gnu::always_inline]] std::uint32_t ReadRaw(int bits) {
+    if (bits <= kMostRawBitsAtOnce) return ReadFewRaw(bits);
+    const std::uint32_t low = ReadFewRaw(16);
+    return ReadFewRaw(bits - 16) << 16 | low;
+  }
+  [[gnu::always_inline]] std::uint64_t ReadRaw64() {
+    const std::uint64_t low = ReadRaw(32);
+    return std::uint64_t{ReadRaw(32)} << 32 | low;
+  }
 
  private:
   static constexpr std::uint32_t kLowestRange = 1U << 24;
+  static constexpr int kMostRawBitsAtOnce = 19;
+
+  [[gnu::always_inline]] std::uint32_t ReadFewRaw(int bits) {
+    range_ >>= bits;
+    const std::uint32_t value = position_ / range_;
+    if (value >> bits != 0) throwDamage("compressed data holds an impossible value");
+    position_ -= value * range_;
+    Refill();
+    return value;
+  }
 
   void Refill() {
-    for (; range_ < kLowestRange; range_ <<= 8) position_ = position_ << 8 | NextByte();
+    if (range_ >= kLowestRange) return;
+    // In locals, which a fetch cannot change, so that the compiler keeps them in registers.
+    std::uint32_t range = range_;
+    std::uint32_t position = position_;
+    do {
+      position = position << 8 | NextByte();
+      range <<= 8;
+    } while (range < kLowestRange);
+    range_ = range;
+    position_ = position;
   }
   std::uint8_t NextByte() {
-    if (next_ == windowEnd_) Fetch();
+    if (next_ == windowEnd_) {
+      const CompressedBytes::Window window = bytes_->Fetch();
+      next_ = window.begin;
+      windowEnd_ = window.end;
+    }
     return static_cast<std::uint8_t>(*next_++);
   }
-  void Fetch();
 
   std::uint32_t range_ = ~0U;
   /// Always below `range_`, whatever the input. All indexing relies on that.
   std::uint32_t position_ = 0;
   const char* next_ = nullptr;
   const char* windowEnd_ = nullptr;
-  ScanFile& file_;
-  std::uint64_t fetchedUpTo_;
-  std::uint64_t end_;
-  std::string window_;
+  CompressedBytes* bytes_;
 };
 
 /// Reads integers that are stored as their difference from a prediction. All arithmetic wraps
@@ -127,8 +180,8 @@ class IntegerCorrector {
  public:
   IntegerCorrector(int width, std::size_t contexts);
 
-  std::uint32_t Read(ArithmeticDecoder& decoder, std::uint32_t prediction,
-                     std::size_t context = 0) {
+  [[gnu::always_inline]] std::uint32_t Read(ArithmeticDecoder& decoder, std::uint32_t prediction,
+                                            std::size_t context = 0) {
     lastClass_ = decoder.ReadSymbol(classModels_[context]);
     return prediction + ReadDifference(decoder);
   }
@@ -137,7 +190,22 @@ class IntegerCorrector {
   std::uint32_t GetLastClass() const { return lastClass_; }
 
  private:
-  std::uint32_t ReadDifference(ArithmeticDecoder& decoder);
+  [[gnu::always_inline]] std::uint32_t ReadDifference(ArithmeticDecoder& decoder) {
+    const int bits = static_cast<int>(lastClass_);
+    if (bits == 0) return decoder.ReadBit(smallModel_);
+    if (bits == kExtremeClass) return 1U << 31;
+
+    std::uint32_t code = decoder.ReadSymbol(detailModels_[bits - 1]);
+    if (const int rawBits = bits - kMostModelledBits; rawBits > 0) {
+      code = code << rawBits | decoder.ReadRaw(rawBits);
+    }
+    // The upper half of a class's codes are its positive differences.
+    return code >= 1U << (bits - 1) ? code + 1 : code - ((1U << bits) - 1);
+  }
+
+  static constexpr int kMostModelledBits = 8;
+  /// The class whose only difference is the lowest 32-bit integer.
+  static constexpr int kExtremeClass = 32;
 
   std::vector<SymbolModel> classModels_;
   BitModel smallModel_;

@@ -17,12 +17,13 @@ class LazDecoder::ChunkDecoder {
   ChunkDecoder(const LazDecoder& owner, const LazChunk& chunk)
       : chunk_(chunk),
         endIsExact_(owner.HasTable()),
-        record_(owner.file_.Read(chunk.begin, owner.recordLength_)),
-        stream_(owner.file_, chunk.begin + record_.size(), chunk.end) {
-    char* bytes = record_.data();
+        first_(owner.file_.Read(chunk.begin, owner.recordLength_)),
+        bytes_(owner.file_, chunk.begin + first_.size(), chunk.end),
+        stream_(bytes_) {
+    std::size_t offset = 0;
     for (const LazItem& item : owner.layout_.items) {
-      items_.push_back({makeItemDecoder(item, bytes), bytes});
-      bytes += item.size;
+      items_.push_back({makeItemDecoder(item, &first_[offset]), offset});
+      offset += item.size;
     }
   }
 
@@ -30,11 +31,12 @@ class LazDecoder::ChunkDecoder {
   std::uint64_t GetOffset() const { return stream_.GetOffset(); }
 
   void Decode(char* records, std::uint64_t count) {
-    for (; count > 0; --count, ++decoded_) {
-      if (decoded_ > 0) {
-        for (const Item& item : items_) item.decoder->Decode(stream_, item.bytes);
+    for (; count > 0; --count, ++decoded_, records += first_.size()) {
+      if (decoded_ == 0) {
+        std::copy(first_.begin(), first_.end(), records);
+      } else {
+        for (const Item& item : items_) item.decoder->Decode(stream_, records + item.offset);
       }
-      records = std::copy(record_.begin(), record_.end(), records);
     }
     // The format has no checksum: this is where most damage shows.
     if (PointsLeft() == 0 && endIsExact_ && GetOffset() != chunk_.end) {
@@ -45,13 +47,14 @@ class LazDecoder::ChunkDecoder {
  private:
   struct Item {
     std::unique_ptr<LazItemDecoder> decoder;
-    /// Inside `record_`.
-    char* bytes;
+    /// In a record.
+    std::size_t offset;
   };
 
   LazChunk chunk_;
   bool endIsExact_;
-  std::string record_;
+  std::string first_;
+  CompressedBytes bytes_;
   ArithmeticDecoder stream_;
   std::vector<Item> items_;
   std::uint64_t decoded_ = 0;

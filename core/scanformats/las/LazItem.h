@@ -23,17 +23,31 @@ struct LazItem {
   int version = 0;
 };
 
-/// Decodes one item of the records of one chunk, in order.
+/// Decodes one item of the records of one chunk, in order. It keeps what it needs of the previous
+/// record itself, so that nobody reads back bytes that have just been written: such a read waits
+/// until the writes are through.
 class LazItemDecoder {
  public:
   virtual ~LazItemDecoder() = default;
 
-  /// `item` comes in with the bytes of the previous record, and leaves with those of the next.
+  /// Writes the item's bytes in the next record.
   virtual void Decode(ArithmeticDecoder& decoder, char* item) = 0;
 };
 
-std::unique_ptr<LazItemDecoder> makePointDecoder(int version);
-/// `first` is the item in the chunk's first record.
+/// Gives `Derived::DecodeItem` a copy of the decoder, which stays in registers as long as nothing
+/// takes its address: what it calls with the decoder is inline.
+template <class Derived>
+class LazItemDecoderOf : public LazItemDecoder {
+ public:
+  void Decode(ArithmeticDecoder& stream, char* item) final {
+    ArithmeticDecoder decoder = stream;
+    static_cast<Derived*>(this)->DecodeItem(decoder, item);
+    stream = decoder;
+  }
+};
+
+// `first` is the item in the chunk's first record.
+std::unique_ptr<LazItemDecoder> makePointDecoder(int version, const char* first);
 std::unique_ptr<LazItemDecoder> makeTimeDecoder(int version, const char* first);
 std::unique_ptr<LazItemDecoder> makeItemDecoder(const LazItem& item, const char* first);
 

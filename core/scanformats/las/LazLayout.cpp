@@ -64,7 +64,8 @@ std::vector<LazChunk> readChunkTable(ScanFile& file, const LasHeader& header,
   const auto entries = file.ReadValue<std::uint32_t>(table + sizeof version);
   require(version == 0 && entries <= table - begin + 1);
 
-  ArithmeticDecoder decoder(file, table + kTableHeadBytes, file.Size());
+  CompressedBytes bytes(file, table + kTableHeadBytes, file.Size());
+  ArithmeticDecoder decoder(bytes);
   IntegerCorrector corrector(32, 2);
   std::vector<LazChunk> chunks;
   std::uint64_t pointsLeft = header.pointCount;

@@ -18,6 +18,19 @@ struct CoreFields {
 };
 static_assert(sizeof(CoreFields) == las::kCoreBytes);
 
+/// One field at a time, as they were changed: a wider read of them would have to wait.
+void storeFields(char* item, const CoreFields& point) {
+  storeValue(item + offsetof(CoreFields, x), point.x);
+  storeValue(item + offsetof(CoreFields, y), point.y);
+  storeValue(item + offsetof(CoreFields, z), point.z);
+  storeValue(item + offsetof(CoreFields, intensity), point.intensity);
+  storeValue(item + offsetof(CoreFields, returns), point.returns);
+  storeValue(item + offsetof(CoreFields, classification), point.classification);
+  storeValue(item + offsetof(CoreFields, scanAngle), point.scanAngle);
+  storeValue(item + offsetof(CoreFields, userData), point.userData);
+  storeValue(item + offsetof(CoreFields, sourceId), point.sourceId);
+}
+
 /// Bits of the mask that says which fields have changed. The two highest differ by version.
 enum ChangedField : std::uint32_t {
   kSourceId = 1,
@@ -34,7 +47,7 @@ constexpr std::uint32_t kChangeMasks = 64;
 /// A byte whose new value is read with a model that its old value chooses.
 class ByteSuccessor {
  public:
-  void Replace(ArithmeticDecoder& decoder, std::uint8_t& value) {
+  [[gnu::always_inline]] void Replace(ArithmeticDecoder& decoder, std::uint8_t& value) {
     value = decoder.ReadSymbol(models_[value]);
   }
 
@@ -83,8 +96,10 @@ class RunningMedian {
 
 /// Moves a coordinate by a step that the median of earlier steps predicts. Gives the step's class.
 template <class Median>
-std::uint32_t advance(ArithmeticDecoder& decoder, IntegerCorrector& corrector, std::size_t context,
-                      Median& steps, std::uint32_t& coordinate) {
+[[gnu::always_inline]] inline std::uint32_t advance(ArithmeticDecoder& decoder,
+                                                    IntegerCorrector& corrector,
+                                                    std::size_t context, Median& steps,
+                                                    std::uint32_t& coordinate) {
   const std::uint32_t step = corrector.Read(decoder, steps.Get(), context);
   steps.Add(static_cast<std::int32_t>(step));
   coordinate += step;
@@ -92,17 +107,24 @@ std::uint32_t advance(ArithmeticDecoder& decoder, IntegerCorrector& corrector, s
 }
 
 /// The models that both versions have.
-class PointDecoder : public LazItemDecoder {
+template <class Version>
+class PointDecoder : public LazItemDecoderOf<Version> {
+ public:
+  explicit PointDecoder(const char* first) : point_(loadValue<CoreFields>(first)) {}
+
  protected:
+  CoreFields point_;
   SymbolModel changes_{kChangeMasks};
   ByteSuccessor returns_, classification_, userData_;
   IntegerCorrector z_{32, 20}, sourceId_{16, 1};
 };
 
-class PointDecoderV1 : public PointDecoder {
+class PointDecoderV1 : public PointDecoder<PointDecoderV1> {
  public:
-  void Decode(ArithmeticDecoder& decoder, char* item) override {
-    auto point = loadValue<CoreFields>(item);
+  using PointDecoder::PointDecoder;
+
+  void DecodeItem(ArithmeticDecoder& decoder, char* item) {
+    CoreFields& point = point_;
     const std::uint32_t xClass = advance(decoder, x_, 0, xSteps_, point.x);
     const std::uint32_t yClass = advance(decoder, y_, std::min(xClass, 19U), ySteps_, point.y);
     const std::uint32_t meanClass = (xClass + yClass) / 2;
@@ -116,7 +138,7 @@ class PointDecoderV1 : public PointDecoder {
       point.scanAngle = angle_.Read(decoder, point.scanAngle, meanClass < 3);
     if (changed & kUserData) userData_.Replace(decoder, point.userData);
     if (changed & kSourceId) point.sourceId = sourceId_.Read(decoder, point.sourceId);
-    storeValue(item, point);
+    storeFields(item, point);
   }
 
  private:
@@ -125,10 +147,12 @@ class PointDecoderV1 : public PointDecoder {
 };
 
 /// Predicts a point from earlier ones that were the same return of their pulse.
-class PointDecoderV2 : public PointDecoder {
+class PointDecoderV2 : public PointDecoder<PointDecoderV2> {
  public:
-  void Decode(ArithmeticDecoder& decoder, char* item) override {
-    auto point = loadValue<CoreFields>(item);
+  using PointDecoder::PointDecoder;
+
+  void DecodeItem(ArithmeticDecoder& decoder, char* item) {
+    CoreFields& point = point_;
     const std::uint32_t changed = decoder.ReadSymbol(changes_);
     if (changed & kReturnsInV2) returns_.Replace(decoder, point.returns);
     const int returnNumber = point.returns & 7;
@@ -154,7 +178,7 @@ class PointDecoderV2 : public PointDecoder {
     const std::uint32_t yClass = advance(decoder, y_, context(xClass, 20), group.ySteps, point.y);
     std::uint32_t& height = heights_[std::abs(returnCount - returnNumber)];
     point.z = height = z_.Read(decoder, height, context((xClass + yClass) / 2, 18));
-    storeValue(item, point);
+    storeFields(item, point);
   }
 
  private:
@@ -178,9 +202,9 @@ class PointDecoderV2 : public PointDecoder {
 
 }  // namespace
 
-std::unique_ptr<LazItemDecoder> makePointDecoder(int version) {
-  if (version == 1) return std::make_unique<PointDecoderV1>();
-  return std::make_unique<PointDecoderV2>();
+std::unique_ptr<LazItemDecoder> makePointDecoder(int version, const char* first) {
+  if (version == 1) return std::make_unique<PointDecoderV1>(first);
+  return std::make_unique<PointDecoderV2>(first);
 }
 
 }  // namespace quiltmere::core

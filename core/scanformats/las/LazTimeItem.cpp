@@ -12,8 +12,8 @@ struct TimeSequence {
   static constexpr int kOutliersForNewStride = 4;
 
   /// Reads a step, takes it and gives it.
-  std::int32_t Advance(ArithmeticDecoder& decoder, IntegerCorrector& steps,
-                       std::uint32_t prediction, std::size_t context) {
+  [[gnu::always_inline]] std::int32_t Advance(ArithmeticDecoder& decoder, IntegerCorrector& steps,
+                                              std::uint32_t prediction, std::size_t context) {
     const auto step = static_cast<std::int32_t>(steps.Read(decoder, prediction, context));
     time += step;
     return step;
@@ -37,11 +37,11 @@ struct TimeSequence {
   int outliers = 0;
 };
 
-class TimeDecoderV1 : public LazItemDecoder {
+class TimeDecoderV1 : public LazItemDecoderOf<TimeDecoderV1> {
  public:
   explicit TimeDecoderV1(std::uint64_t first) : sequence_{first} {}
 
-  void Decode(ArithmeticDecoder& decoder, char* item) override {
+  void DecodeItem(ArithmeticDecoder& decoder, char* item) {
     sequence_.stride == 0 ? DecodeIdle(decoder) : DecodeStriding(decoder);
     storeValue(item, sequence_.time);
   }
@@ -51,15 +51,16 @@ class TimeDecoderV1 : public LazItemDecoder {
   /// Lower symbols are numbers of strides.
   enum StrideSymbol { kMostStrides = 509, kJump, kUnchanged, kStrideSymbols };
 
-  void DecodeIdle(ArithmeticDecoder& decoder) {
+  [[gnu::always_inline]] void DecodeIdle(ArithmeticDecoder& decoder) {
     const int symbol = decoder.ReadSymbol(idleModel_);
     if (symbol == kFirstStride) sequence_.stride = sequence_.Advance(decoder, steps_, 0, 0);
     if (symbol == kIdleJump) sequence_.time = decoder.ReadRaw64();
   }
 
-  void DecodeStriding(ArithmeticDecoder& decoder) {
+  [[gnu::always_inline]] void DecodeStriding(ArithmeticDecoder& decoder) {
     const int symbol = decoder.ReadSymbol(strideModel_);
-    const auto advance = [&](std::uint32_t prediction, std::size_t context) {
+    const auto advance = [&](std::uint32_t prediction, std::size_t context)
+        __attribute__((always_inline)) {
       return sequence_.Advance(decoder, steps_, prediction, context);
     };
     if (symbol == 0) {
@@ -82,11 +83,11 @@ class TimeDecoderV1 : public LazItemDecoder {
 };
 
 /// Follows up to four interleaved sequences of times.
-class TimeDecoderV2 : public LazItemDecoder {
+class TimeDecoderV2 : public LazItemDecoderOf<TimeDecoderV2> {
  public:
   explicit TimeDecoderV2(std::uint64_t first) { sequences_[0].time = first; }
 
-  void Decode(ArithmeticDecoder& decoder, char* item) override {
+  void DecodeItem(ArithmeticDecoder& decoder, char* item) {
     for (std::size_t tries = 0; tries < sequences_.size(); ++tries) {
       const int switchBy = Active().stride == 0 ? DecodeIdle(decoder) : DecodeStriding(decoder);
       if (switchBy <= 0) return storeValue(item, Active().time);
@@ -112,14 +113,14 @@ class TimeDecoderV2 : public LazItemDecoder {
 
   // These two give a positive number when the time is in the sequence that many further on.
 
-  int DecodeIdle(ArithmeticDecoder& decoder) {
+  [[gnu::always_inline]] int DecodeIdle(ArithmeticDecoder& decoder) {
     const int symbol = decoder.ReadSymbol(idleModel_);
     if (symbol == kFirstStride) Active().SetStride(Active().Advance(decoder, steps_, 0, 0));
     if (symbol == kIdleOpen) OpenSequence(decoder);
     return symbol - kIdleOpen;
   }
 
-  int DecodeStriding(ArithmeticDecoder& decoder) {
+  [[gnu::always_inline]] int DecodeStriding(ArithmeticDecoder& decoder) {
     const int symbol = decoder.ReadSymbol(strideModel_);
     if (symbol <= kMostStridesBack) {
       TimeSequence& sequence = Active();
@@ -144,7 +145,7 @@ class TimeDecoderV2 : public LazItemDecoder {
     return symbol < kMostStridesBack ? 5 : 6;
   }
 
-  void OpenSequence(ArithmeticDecoder& decoder) {
+  [[gnu::always_inline]] void OpenSequence(ArithmeticDecoder& decoder) {
     const std::uint64_t high = steps_.Read(decoder, Active().time >> 32, kHighWordContext);
     active_ = newest_ = (newest_ + 1) % sequences_.size();
     Active() = {high << 32 | decoder.ReadRaw(32)};

@@ -206,6 +206,62 @@ TEST_F(Reading, SmallDocumentsStaySmall) {
   }
 }
 
+/// Keeps the tie points that a reader hands over, in their blocks.
+class TiePointsOfBlocks : public TiePointSink {
+ public:
+  explicit TiePointsOfBlocks(Document document) : document_(std::move(document)) {
+    for (Block& block : document_.Blocks) block.TiePoints->Points.clear();
+  }
+  void Take(const TiePoint& point, std::size_t block) override {
+    document_.Blocks.at(block).TiePoints->Points.push_back(point);
+  }
+  const Document& GetDocument() const { return document_; }
+
+ private:
+  Document document_;
+};
+
+TEST_F(Reading, TiePointsHandedOverAsTheyAreReadAreThoseOfTheDocumentInItsOrder) {
+  // In two blocks, more than the parser's thread reads itself, with what other programs write.
+  const auto tiePoint = [](int i) {
+    return concat("<TiePoint><Name>t", i, "</Name><Unknown><Description>d<!-- -->", i,
+                  "</Description></Unknown><POSITION><x>", i, ".5</x><y>&#50;", i,
+                  "</y><z><![CDATA[1e]]>3</z></POSITION><Color><Red>0.5</Red></Color>",
+                  "<Type>t</Type><CheckPoint>true</CheckPoint><measurement><PhotoId>", i % 7,
+                  "</PhotoId><x>1</x><ymm>2</ymm><ImagePath>p", i, "</ImagePath></measurement>",
+                  i % 3 ? "" : "<Measurement><PhotoId>9</PhotoId></Measurement>", "</TiePoint>");
+  };
+  constexpr int kPerBlock = 12'000;
+  std::string xml = "<BlocksExchange>";
+  for (int block = 0; block < 2; ++block) {
+    xml += "<Block><TiePoints><SRSId>3</SRSId>";
+    for (int i = 0; i < kPerBlock; ++i) xml += tiePoint(block * kPerBlock + i);
+    xml += "</TiePoints></Block>";
+  }
+  xml += "</BlocksExchange>";
+  const Document whole = parse(xml).value();
+  ASSERT_EQ(whole.Blocks.at(1).TiePoints->Points.size(), kPerBlock);
+
+  const auto parseInto = [&](const std::string& text, TiePointSink& sink) {
+    test::writeBytes(folder / "streamed.xml", text);
+    return RefPtr<BlockExchangeXMLReader>(BlockExchangeXMLReader::Create(folder / "streamed.xml"))
+        ->Parse(&sink);
+  };
+  TiePointsOfBlocks streamed(whole);
+  ASSERT_TRUE(parseInto(xml, streamed));
+  // Compared whole, since a difference of documents this long would print for ever.
+  EXPECT_TRUE(formatDocument(streamed.GetDocument()) == formatDocument(whole));
+
+  // A cut file hands over the tie points that ended before the cut.
+  constexpr int kEnded = kPerBlock + 6000;
+  TiePointsOfBlocks cut(whole);
+  EXPECT_FALSE(parseInto(xml.substr(0, xml.find(concat("<Name>t", kEnded, "<")) + 9), cut));
+  EXPECT_THAT(log.Take(), HasSubstr("Line:1,Column:"));
+  Document ended = whole;
+  ended.Blocks[1].TiePoints->Points.resize(kEnded - kPerBlock);
+  EXPECT_TRUE(formatDocument(cut.GetDocument()) == formatDocument(ended));
+}
+
 TEST_F(Reading, ACutFileFailsAndSaysWhere) {
   EXPECT_FALSE(parse("<BlocksExchange>\n<Block><Name>a</Name>"));
   EXPECT_THAT(log.Text(), HasSubstr("Line:2,Column:"));

@@ -159,7 +159,7 @@ TEST_F(ReconstructionTest, SettingThePrecisionKeepsTheOtherOptions) {
   options->maxTextureSize = 8192;
   options->visibleTest = true;
   options->geometryPrecisionMode = GeometryPrecisionMode::Ultra;
-  reconstruction->SetReconstructionOptions(options);
+  reconstruction->SetOptions(options);
   EXPECT_EQ(reconstruction->GetReconstructionOptions()->maxTextureSize.value_or(0), 8192);
   EXPECT_TRUE(reconstruction->GetReconstructionOptions()->visibleTest);
 }

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <random>
+
 #include <gmock/gmock.h>
 
 #include "master/reconstruction/Boxes.h"
@@ -113,6 +116,67 @@ TEST(TrackMemory, SharesTheCoveredPixelsAmongTheVisibleTracks) {
   const auto share = testing::FloatEq(4. * 128 * 128 / 3 / 64 * 1.75 * 1.95 / 1048576);
   EXPECT_THAT(ComputeTrackMemory(core::CameraViews({view}), tracks, 8),
               ElementsAre(share, share, share, 0));
+}
+
+TEST(TrackMemory, EqualsACountViewByViewOverManyTracks) {
+  // Sizes that are not whole numbers of cells, one narrower than a cell, and an id of no view.
+  const struct {
+    std::int32_t id;
+    int width, height;
+  } sizes[] = {{1, 1000, 700}, {4, 300, 5000}, {9, 100, 90}, {12, 6000, 4000}};
+  std::vector<core::CameraView> views;
+  for (const auto& size : sizes) {
+    views.emplace_back().id = size.id;
+    views.back().imageRect = {0, 0, size.width, size.height, true};
+    views.back().farDepth = 2;
+  }
+  std::mt19937 random(7);
+  const auto uniform = [&](double lowest, double highest) {
+    return std::uniform_real_distribution<double>(lowest, highest)(random);
+  };
+  // Enough for many batches on many threads, with a few tracks beyond the far depth.
+  std::vector<core::TrackPoint> tracks(100'000);
+  for (core::TrackPoint& track : tracks) {
+    const double depth = random() % 50 == 0 ? 3 : 1;
+    track.position = Vector3d(uniform(-100, 6100), uniform(-100, 5100), 1) * depth;
+    for (const std::int32_t id : {1, 4, 9, 12, 30}) {
+      if (random() % 3 == 0) track.observations.push_back(id);
+    }
+  }
+
+  std::vector<float> expected(tracks.size(), 0);
+  for (const core::CameraView& view : views) {
+    const int width = view.imageRect.width, height = view.imageRect.height;
+    const int columns = std::max(1, width / 128), rows = std::max(1, height / 128);
+    std::vector<int> top(columns, rows), bottom(columns, 0);
+    std::vector<std::size_t> seen;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      const Vector3d& p = tracks[i].position;
+      const auto& ids = tracks[i].observations;
+      const double x = p.x() / p.z(), y = p.y() / p.z();
+      if (std::find(ids.begin(), ids.end(), view.id) == ids.end() || x < 0 || x > width - 1 ||
+          y < 0 || y > height - 1 || p.z() > view.farDepth) {
+        continue;
+      }
+      const int column = static_cast<int>(x / (1.0 * width / columns));
+      const int row = static_cast<int>(y / (1.0 * height / rows));
+      top[column] = std::min(top[column], row);
+      bottom[column] = std::max(bottom[column], row + 1);
+      seen.push_back(i);
+    }
+    double cells = 0;
+    for (int column = 0; column < columns; ++column)
+      cells += std::max(0, bottom[column] - top[column]);
+    const double coverage = cells / (rows * columns);
+    const auto weight =
+        static_cast<float>(coverage * width * height / seen.size() / 64 * 1.75 * 1.95 / 1048576);
+    for (const std::size_t i : seen) expected[i] = std::max(expected[i], weight);
+  }
+
+  const std::vector<float> memory = ComputeTrackMemory(core::CameraViews(views), tracks, 8);
+  ASSERT_EQ(memory.size(), expected.size());
+  for (std::size_t i = 0; i < memory.size(); ++i)
+    ASSERT_THAT(memory[i], testing::FloatEq(expected[i])) << i;
 }
 
 TEST(WeightedPoints, SumAsAScanDoes) {

@@ -36,7 +36,7 @@ class LodMeshWriter : public Referenced {
                             const std::string& outputSRS);
   virtual bool WriteScene(const std::vector<TileLayoutInfo>& tiles, const std::string& reconSRS,
                           const std::string& meshSRS, const std::string& outputSRS,
-                          TileOutputs& outputs);
+                          TileOutputs& tileOutputs);
 
   /// Whether `BeginNode` opens a file and `EndNode` saves it. If not, `WriteNode` does everything.
   virtual bool UsesNodeBrackets() const = 0;

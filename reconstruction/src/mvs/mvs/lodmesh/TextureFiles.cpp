@@ -6,8 +6,9 @@
 
 namespace quiltmere::mvs {
 
-Path TextureFileName(const Path& nodeFile, std::size_t index) {
-  return nodeFile.parent_path() / formatString("%s_%04zu.jpg", nodeFile.stem().c_str(), index);
+Path TextureFileName(const Path& basePath, std::size_t index) {
+  return basePath.parent_path() /
+         formatString("%s_%04d.jpg", basePath.stem().c_str(), static_cast<int>(index));
 }
 
 bool writeTextureFiles(const Path& nodeFile, const std::vector<RgbImage>& textures, int quality,

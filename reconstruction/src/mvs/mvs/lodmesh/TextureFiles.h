@@ -9,7 +9,7 @@
 namespace quiltmere::mvs {
 
 /// For "folder/Tile.obj" and 3, "folder/Tile_0003.jpg".
-Path TextureFileName(const Path& nodeFile, std::size_t index);
+Path TextureFileName(const Path& basePath, std::size_t index);
 
 /// Writes the images in order, up to the first failure, and appends each finished file to `saved`.
 bool writeTextureFiles(const Path& nodeFile, const std::vector<RgbImage>& textures, int quality,

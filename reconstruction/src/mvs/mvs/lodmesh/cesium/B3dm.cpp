@@ -32,7 +32,7 @@ bool writeB3DM(const Path& file, const GltfModel& model, B3dmForm form, Mipmaps 
   std::optional<std::string> gltf1;
   if (form == B3dmForm::Gltf2) {
     glb.emplace(layOutGlbAndPrintTime(model));
-  } else if (!(gltf1 = encodeBinaryGltf1(model, mipmaps))) {
+  } else if (!(gltf1 = WriteBinaryGltf1(model, mipmaps))) {
     return false;
   }
   const std::string_view featureTable = form == B3dmForm::BareGltf1 ? "" : kFeatureTable;

@@ -186,7 +186,7 @@ class Gltf1Builder {
 
 }  // namespace
 
-std::optional<std::string> encodeBinaryGltf1(const GltfModel& model, Mipmaps mipmaps) {
+std::optional<std::string> WriteBinaryGltf1(const GltfModel& model, Mipmaps mipmaps) {
   Gltf1Builder builder(model, mipmaps);
   const auto json = formatJson(builder.Document(), JsonLayout::Compact);
   if (!json) return std::nullopt;

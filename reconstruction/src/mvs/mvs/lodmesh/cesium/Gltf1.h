@@ -10,6 +10,6 @@ namespace quiltmere::mvs {
 enum class Mipmaps { Off, On };
 
 /// The model as binary glTF 1.0 (KHR_binary_glTF), with its centre in the CESIUM_RTC extension.
-std::optional<std::string> encodeBinaryGltf1(const GltfModel& model, Mipmaps mipmaps);
+std::optional<std::string> WriteBinaryGltf1(const GltfModel& model, Mipmaps mipmaps);
 
 }  // namespace quiltmere::mvs

@@ -4,7 +4,7 @@
 
 namespace quiltmere::mvs {
 
-I3SCornerArrays extractCornerArrays(const MVSMesh& mesh) {
+I3SCornerArrays ExtractCornerArrays(const MVSMesh& mesh) {
   const HalfedgeSurface& surface = mesh.Surface();
   const PropertyMap<Eigen::Vector3f> normals = mesh.FindVertexNormalProperty();
   const MVSMesh::UVMap* map = mesh.FindTexturedUVMap();

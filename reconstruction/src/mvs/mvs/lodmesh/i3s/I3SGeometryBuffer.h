@@ -36,7 +36,7 @@ struct I3SCornerArrays {
 };
 
 /// The mesh must have its normal property.
-I3SCornerArrays extractCornerArrays(const MVSMesh& mesh);
+I3SCornerArrays ExtractCornerArrays(const MVSMesh& mesh);
 
 /// All corners are white, and belong to one feature. There must be at least one triangle.
 std::string encodeGeometryBuffer(const I3SCornerArrays& corners, std::int64_t featureId);

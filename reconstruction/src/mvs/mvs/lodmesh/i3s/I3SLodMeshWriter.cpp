@@ -65,13 +65,14 @@ void computeNormals(MVSMesh& mesh) {
 
 bool I3SLodMeshWriter::WriteScene(const std::vector<TileLayoutInfo>& tiles,
                                   const std::string& reconSRS, const std::string& meshSRS,
-                                  const std::string& outputSRS, TileOutputs& outputs) {
+                                  const std::string& outputSRS, TileOutputs& tileOutputs) {
   if (!checkDefinitions(reconSRS, outputSRS) || !I3SSystemCodes::Parse(outputSRS) ||
       !locateScene(tiles, reconSRS, meshSRS, outputSRS)) {
     return false;
   }
   const I3SSceneTree tree(tiles);
-  for (std::size_t i = 0; i < tiles.size(); ++i) outputs[tiles[i].Name] = tree.MakeTileOutput(i);
+  for (std::size_t i = 0; i < tiles.size(); ++i)
+    tileOutputs[tiles[i].Name] = tree.MakeTileOutput(i);
   return true;
 }
 
@@ -136,7 +137,7 @@ bool I3SLodMeshWriter::WriteResources(MVSMesh& mesh, const Textures& textures,
   if (!converted) return fail(" Mesh to I3S Failed");
 
   I3SLayerFolder folder = LayerFolder(outputFolder_);
-  return resources.Save(folder, document) || fail(" Save Resource 1 Failed");
+  return resources.SaveNodeResources(folder, document) || fail(" Save Resource 1 Failed");
 }
 
 bool I3SLodMeshWriter::PlaceWithNormals(MVSMesh& mesh, const Eigen::Vector3d& origin) const {

@@ -25,7 +25,7 @@ class I3SLodMeshWriter : public LodMeshWriter {
   /// Refuses an output system without a log line, since it is tried for every production.
   bool WriteScene(const std::vector<TileLayoutInfo>& tiles, const std::string& reconSRS,
                   const std::string& meshSRS, const std::string& outputSRS,
-                  TileOutputs& outputs) override;
+                  TileOutputs& tileOutputs) override;
 
   bool UsesNodeBrackets() const override { return false; }
   bool BeginTree(const LodTree* tree) override;

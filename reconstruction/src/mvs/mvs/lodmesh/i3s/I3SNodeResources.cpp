@@ -25,7 +25,7 @@ I3SNodeResources::I3SNodeResources(const std::string& nodeId, std::int64_t featu
 
 bool I3SNodeResources::ConvertMeshToI3S(const MVSMesh& mesh, const Eigen::Vector3d& origin,
                                         const std::vector<RgbImage>& textures, int textureQuality) {
-  I3SCornerArrays corners = extractCornerArrays(mesh);
+  I3SCornerArrays corners = ExtractCornerArrays(mesh);
   if (mesh.FindTexturedUVMap()) {
     // A geometry can name only one texture.
     const auto image = packTextures(mesh, textures, corners.texCoords);
@@ -61,7 +61,8 @@ bool I3SNodeResources::ConvertTextureMaterial(const RgbImage& image, int quality
   return true;
 }
 
-bool I3SNodeResources::Save(I3SLayerFolder& folder, I3SNodeIndexDocument& document) const {
+bool I3SNodeResources::SaveNodeResources(I3SLayerFolder& folder,
+                                         I3SNodeIndexDocument& document) const {
   const auto saveBuffer = [&](const char* name, const std::string& bytes,
                               std::vector<I3SResourceReference>& references) {
     if (bytes.empty()) return true;

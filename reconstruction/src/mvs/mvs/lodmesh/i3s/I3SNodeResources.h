@@ -24,7 +24,7 @@ class I3SNodeResources {
                         const std::vector<RgbImage>& textures, int textureQuality);
 
   /// Writes the files, and makes the node's document refer to them.
-  bool Save(I3SLayerFolder& folder, I3SNodeIndexDocument& document) const;
+  bool SaveNodeResources(I3SLayerFolder& folder, I3SNodeIndexDocument& document) const;
 
  private:
   void SetMaterial(const std::string& key, const I3SMaterialDefinition& material);

@@ -58,29 +58,30 @@ struct FOutputHandler : nvtt::OutputHandler {
 
 /// Levels 0 to `highestLevel` in the given format; none after a failure.
 std::vector<Level> convert(const BgraView& picture, nvtt::Format format, int highestLevel) {
-  nvtt::InputOptions input;
-  input.setTextureLayout(nvtt::TextureType_2D, picture.width, picture.height);
-  input.setMipmapGeneration(highestLevel > 0, highestLevel);
-  input.setMipmapData(picture.pixels, picture.width, picture.height);
-  input.setGamma(1, 1);
-  input.setWrapMode(nvtt::WrapMode_Mirror);
-  input.setFormat(nvtt::InputFormat_BGRA_8UB);
+  nvtt::InputOptions inputOptions;
+  inputOptions.setTextureLayout(nvtt::TextureType_2D, picture.width, picture.height);
+  inputOptions.setMipmapGeneration(highestLevel > 0, highestLevel);
+  inputOptions.setMipmapData(picture.pixels, picture.width, picture.height);
+  inputOptions.setGamma(1, 1);
+  inputOptions.setWrapMode(nvtt::WrapMode_Mirror);
+  inputOptions.setFormat(nvtt::InputFormat_BGRA_8UB);
 
-  nvtt::CompressionOptions compression;
-  compression.setQuality(nvtt::Quality_Highest);
-  compression.setFormat(format);
-  compression.setColorWeights(1, 1, 1, 1);
+  nvtt::CompressionOptions compressionOptions;
+  compressionOptions.setQuality(nvtt::Quality_Highest);
+  compressionOptions.setFormat(format);
+  compressionOptions.setColorWeights(1, 1, 1, 1);
 
   FOutputHandler outputHandler;
   FErrorHandler errorHandler;
-  nvtt::OutputOptions output;
-  output.setOutputHeader(false);
-  output.setOutputHandler(&outputHandler);
-  output.setErrorHandler(&errorHandler);
+  nvtt::OutputOptions outputOptions;
+  outputOptions.setOutputHeader(false);
+  outputOptions.setOutputHandler(&outputHandler);
+  outputOptions.setErrorHandler(&errorHandler);
 
   nvtt::Compressor compressor;
   compressor.enableCudaAcceleration(false);
-  if (!compressor.process(input, compression, output) || !errorHandler.ok) return {};
+  if (!compressor.process(inputOptions, compressionOptions, outputOptions) || !errorHandler.ok)
+    return {};
   return std::move(outputHandler.levels);
 }
 

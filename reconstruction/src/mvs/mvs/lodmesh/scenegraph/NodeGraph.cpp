@@ -40,14 +40,14 @@ osg::ref_ptr<osg::StateSet> createStateSet(osg::Material* material, GraphStyle s
   return stateSet;
 }
 
-osg::ref_ptr<osg::Texture2D> createTexture(const Path& imageFile, bool mipmaps) {
+osg::ref_ptr<osg::Texture2D> createTexture(const Path& imageFile, bool mipmap) {
   osg::ref_ptr<osg::Image> image = new osg::Image;
   image->setWriteHint(osg::Image::EXTERNAL_FILE);
   image->setFileName(imageFile.filename().string());
 
   osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D;
   texture->setFilter(osg::Texture::MIN_FILTER,
-                     mipmaps ? osg::Texture::LINEAR_MIPMAP_LINEAR : osg::Texture::LINEAR);
+                     mipmap ? osg::Texture::LINEAR_MIPMAP_LINEAR : osg::Texture::LINEAR);
   texture->setUnRefImageDataAfterApply(true);
   texture->setResizeNonPowerOfTwoHint(true);
   texture->setImage(image);
@@ -73,7 +73,7 @@ NodeGraph::NodeGraph(const Setup& setup, const LodMeshWriterSettings& settings) 
   for (std::size_t i = 0; i < setup.textureCount; ++i) {
     textureStateSets_.push_back(createStateSet(white, setup.style));
     textureStateSets_.back()->setTextureAttributeAndModes(
-        0, createTexture(TextureFileName(setup.nodeFile, i), setup.mipmaps));
+        0, createTexture(TextureFileName(setup.nodeFile, i), setup.mipmap));
   }
 }
 

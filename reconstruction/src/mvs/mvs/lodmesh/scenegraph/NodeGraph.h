@@ -20,7 +20,7 @@ class NodeGraph {
     Path nodeFile;
     std::string tileName;
     std::size_t textureCount;
-    bool mipmaps;
+    bool mipmap;
     /// The placed style has normals anyway.
     bool normals;
   };

@@ -55,9 +55,9 @@ bool SceneGraphWriter::BeginNode(const LodNode* node, const Textures& textures) 
   if (!textures.empty() && !writeTextureFiles(*file, textures, textureQuality_, saved)) {
     return false;
   }
-  const bool mipmaps = node->parent == nullptr;
+  const bool mipmap = node->parent == nullptr;
   graph_ = std::make_unique<NodeGraph>(
-      NodeGraph::Setup{style_, *file, toUTF8(tileName_), textures.size(), mipmaps, normalRequired_},
+      NodeGraph::Setup{style_, *file, toUTF8(tileName_), textures.size(), mipmap, normalRequired_},
       settings_);
   return true;
 }
