@@ -122,35 +122,79 @@ void findTileSize(benchmark::State& state) {
   for (auto _ : state) state.counters["size"] = tiling->FindTileSizeForMemory(kMemoryBudget);
 }
 
-/// At `scale` times a block of 500 photos and 100,000 tie points: making the reconstruction and
-/// its first division, which convert the block once.
+/// The base block of the survey benchmarks: 500 photos and 100,000 tie points.
+constexpr int kBasePhotos = 500;
+constexpr std::size_t kBaseTracksPerPhoto = 200;
+
+/// A project of its own with a survey block at `scale` times the base. The tracks are handed to
+/// the block, not copied, so that the largest surveys can be made where they fit once.
+struct ScaledSurvey {
+  explicit ScaledSurvey(int scale) {
+    project->SetName(L"site");
+    project->SetProjectDir(folder.Path());
+    const RefPtr<core::Calibration> survey = buildSurvey(kBasePhotos * scale, kBaseTracksPerPhoto);
+    std::vector<core::CalibrationPoint> tracks = std::move(survey->tracks);
+    survey->tracks.clear();
+    block = test::addSurveyBlock(*project, *survey);
+    block->SetTracks(std::move(tracks));
+  }
+
+  test::LogCapture log;
+  test::TempFolder folder;
+  RefPtr<Project> project = Project::Create();
+  RefPtr<AeroTriangulation> block;
+};
+
+/// Makes the reconstruction and its first division, which convert the block once. False when
+/// either fails.
+bool divideOnce(AeroTriangulation& block) {
+  const RefPtr<Reconstruction> reconstruction = Reconstruction::Create(L"R", &block);
+  if (!reconstruction || !block.AddReconstruction(reconstruction.get())) return false;
+  reconstruction->SetTiling({OriginMode::Automatic, TilingMode::PlanarGrid, kTileSize});
+  return !reconstruction->GetTiles().IsEmpty();
+}
+
+/// At `scale` times the base block.
 void divideSurvey(benchmark::State& state) {
-  constexpr int kBasePhotos = 500;
-  constexpr std::size_t kTracksPerPhoto = 200;
   static std::map<int, double> peaks;
   const int scale = static_cast<int>(state.range());
-  const test::LogCapture log;
-  const test::TempFolder folder;
-  const RefPtr<Project> project = Project::Create();
-  project->SetName(L"site");
-  project->SetProjectDir(folder.Path());
-  const auto block =
-      test::addSurveyBlock(*project, *buildSurvey(kBasePhotos * scale, kTracksPerPhoto));
+  const ScaledSurvey survey(scale);
   test::resetPeakMemory();
   for (auto _ : state) {
-    const RefPtr<Reconstruction> reconstruction = Reconstruction::Create(L"R", block.get());
-    if (!reconstruction || !block->AddReconstruction(reconstruction.get())) {
+    if (!divideOnce(*survey.block)) {
       state.SkipWithError("failed");
       break;
     }
-    reconstruction->SetTiling({OriginMode::Automatic, TilingMode::PlanarGrid, kTileSize});
-    if (reconstruction->GetTiles().IsEmpty()) state.SkipWithError("no tiles");
   }
   peaks[scale] = test::peakMegabytes();
   state.counters["peak"] = peaks[scale];
   if (scale == 16 && peaks.count(4)) {
     state.counters["peakGrowth"] = peaks[16] / peaks[4];
     state.counters["dataGrowth"] = 4;
+  }
+}
+
+/// 32,000 photos and 6.4 million tie points; 100,000 photos and 20 million.
+constexpr int kLargeSurvey = 64;
+constexpr int kHugeSurvey = 200;
+/// What the process holds at most, for each time the base block, while the survey is made, saved
+/// and divided, with room to spare.
+constexpr double kSurveyMegabytesPerScale = 35;
+
+/// The same on a block that has been saved, as one is once its adjustment is in: what the process
+/// holds at the peak of the division, and what it held just before.
+void divideSavedSurvey(benchmark::State& state) {
+  const int scale = static_cast<int>(state.range());
+  if (test::availableMegabytes() < kSurveyMegabytesPerScale * scale) {
+    return bench::skip(state, "the free memory would not hold the survey and its division");
+  }
+  const ScaledSurvey survey(scale);
+  if (!survey.project->Save().Succeeded()) return state.SkipWithError("not saved");
+  for (auto _ : state) {
+    test::resetPeakMemory();
+    state.counters["before"] = test::residentMegabytes();
+    if (!divideOnce(*survey.block)) state.SkipWithError("failed");
+    state.counters["peak"] = test::peakMegabytes();
   }
 }
 
@@ -254,6 +298,7 @@ void readTracksInOneRead(benchmark::State& state) {
 
 BENCHMARK(divideAndLayOut)->Arg(kPhotos / 4)->Arg(kPhotos)->Apply(bench::once);
 BENCHMARK(divideSurvey)->Arg(4)->Arg(16)->Apply(bench::once);
+BENCHMARK(divideSavedSurvey)->Arg(kLargeSurvey)->Arg(kHugeSurvey)->Apply(bench::once);
 BENCHMARK(layOutOnThreads)->Arg(1)->Arg(8)->Apply(bench::once);
 BENCHMARK(choosePairs)->Apply(bench::once);
 /// In turns, so that a moment of load weighs on the search and its yardstick alike.
@@ -269,6 +314,14 @@ const bench::Targets targets({
      {"divideSurvey/16", "peakGrowth"},
      {"divideSurvey/16", "dataGrowth"},
      1},
+    {"region step peak / resident before it at 64 times",
+     {"divideSavedSurvey/64", "peak"},
+     {"divideSavedSurvey/64", "before"},
+     1.5},
+    {"region step peak / resident before it at 200 times",
+     {"divideSavedSurvey/200", "peak"},
+     {"divideSavedSurvey/200", "before"},
+     1.5},
     {"layout on 8 threads", {"layOutOnThreads/8"}, {"layOutOnThreads/1"}, 0.25},
     {"memory of pair selection", {"choosePairs", "peak"}, {"choosePairs", "allowed"}, 1},
     {"tile size search", {"findTileSize"}, {"divideFirst"}, 3},

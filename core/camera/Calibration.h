@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -113,5 +114,13 @@ class Calibration : public Referenced {
  private:
   Calibration();
 };
+
+/// Reads the tracks of a calibration file a batch at a time, for a caller that needs them once and
+/// would rather not hold them all: `begin` learns their number, then `take` gets each batch in
+/// order, and may move its tracks away. False, perhaps after some batches, when the file is
+/// missing, foreign, cut short or damaged.
+bool readCalibrationTracks(const Path& file, std::size_t batchSize,
+                           const std::function<void(std::size_t)>& begin,
+                           const std::function<void(std::vector<CalibrationPoint>&)>& take);
 
 }  // namespace quiltmere::core

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <future>
 
 #include "core/camera/BinaryForms.h"
 #include "core/camera/Calibration.h"
@@ -132,14 +135,17 @@ void writeTracks(BinaryWriter& writer, const std::vector<CalibrationPoint>& trac
   });
 }
 
+CalibrationPoint readTrack(BinaryReader& reader, std::int32_t version) {
+  CalibrationPoint track;
+  readColourAndMeasurements(reader, track);
+  readCoefficients(reader, track.position);
+  if (version >= kFirstVersionWithUseFlag) reader.Read(track.flags[CalibrationPoint::kUsed]);
+  return track;
+}
+
 std::vector<CalibrationPoint> readTracks(BinaryReader& reader, std::int32_t version) {
-  return readRecords(reader, kLeastTrackBytes, [version](BinaryReader& in) {
-    CalibrationPoint track;
-    readColourAndMeasurements(in, track);
-    readCoefficients(in, track.position);
-    if (version >= kFirstVersionWithUseFlag) in.Read(track.flags[CalibrationPoint::kUsed]);
-    return track;
-  });
+  return readRecords(reader, kLeastTrackBytes,
+                     [version](BinaryReader& in) { return readTrack(in, version); });
 }
 
 void writeControlPoint(BinaryWriter& writer, const CalibrationControlPoint& point) {
@@ -172,21 +178,40 @@ void readCameras(BinaryReader& reader, Calibration& calibration) {
   calibration.viewPairs = readViewPairs(reader);
 }
 
+/// What follows the tracks.
+bool readPointsAfterTracks(BinaryReader& reader, Calibration& calibration) {
+  calibration.controlTracks = readTracks(reader, calibration.version);
+  calibration.controlPoints = readRecords(reader, kLeastControlPointBytes, readControlPoint);
+  const bool geographic = reader.Read<std::uint8_t>() == 1;
+  if (reader.Ok()) calibration.geographic = geographic;
+  return reader.Ok();
+}
+
 void readReferencesAndPoints(BinaryReader& reader, Calibration& calibration) {
   const auto references = readRecords(reader, kLeastReferenceBytes, readReference);
   logDebug("binary read tracks");
   calibration.tracks = readTracks(reader, calibration.version);
   logDebug("binary read tracks end");
-  calibration.controlTracks = readTracks(reader, calibration.version);
-  calibration.controlPoints = readRecords(reader, kLeastControlPointBytes, readControlPoint);
-  const bool geographic = reader.Read<std::uint8_t>() == 1;
-  if (!reader.Ok()) return;
+  if (!readPointsAfterTracks(reader, calibration)) return;
 
-  calibration.geographic = geographic;
   // Only now, since the registry never forgets what a damaged file would put into it.
   for (const auto& [name, definition] : references) {
     calibration.srsManager->GetOrCreate(definition, name);
   }
+}
+
+/// Reads the plain content of a calibration file with `read`; false when it cannot be opened or
+/// deciphered, or `read` fails.
+bool readContent(const Path& path, const std::function<bool(BinaryReader&)>& read) {
+  // The size comes from the open file, since an engine may put another in its place meanwhile.
+  std::ifstream file(path.string(), std::ios::binary | std::ios::ate);
+  const std::streamoff size = file.tellg();
+  if (!file.seekg(0)) return fail("open file failed:", path);
+
+  Filtering_IStream content(file);
+  if (!content.IsValid()) return false;
+  BinaryReader reader(content, size);
+  return read(reader);
 }
 
 bool writeEnciphered(const Calibration& calibration, std::ostream& file) {
@@ -233,15 +258,43 @@ bool Calibration::Read(BinaryReader& reader, bool partial) {
 
 bool Calibration::Load(const std::wstring& path, bool partial) {
   Clear(kEverything);
-  // The size comes from the open file, since an engine may put another in its place meanwhile.
-  std::ifstream file(toPath(path).string(), std::ios::binary | std::ios::ate);
-  const std::streamoff size = file.tellg();
-  if (!file.seekg(0)) return fail("open file failed:", path);
+  return readContent(toPath(path), [&](BinaryReader& reader) { return Read(reader, partial); });
+}
 
-  Filtering_IStream content(file);
-  if (!content.IsValid()) return false;
-  BinaryReader reader(content, size);
-  return Read(reader, partial);
+bool readCalibrationTracks(const Path& file, std::size_t batchSize,
+                           const std::function<void(std::size_t)>& begin,
+                           const std::function<void(std::vector<CalibrationPoint>&)>& take) {
+  batchSize = std::max<std::size_t>(batchSize, 1);
+  return readContent(file, [&](BinaryReader& reader) {
+    const RefPtr<Calibration> rest = Calibration::Create();
+    if (!rest->ReadHeader(reader)) return false;
+    readCameras(reader, *rest);
+    readRecords(reader, kLeastReferenceBytes, readReference);
+    std::size_t left = reader.ReadCount(kLeastTrackBytes);
+    if (!reader.Ok()) return fail("calibration file is cut short or damaged");
+    begin(left);
+    const auto readBatch = [&reader, version = rest->version](std::size_t count) {
+      std::vector<CalibrationPoint> batch;
+      batch.reserve(count);
+      while (batch.size() < count && reader.Ok()) batch.push_back(readTrack(reader, version));
+      return batch;
+    };
+    // The next batch is read while the caller takes this one, and no other.
+    std::future<std::vector<CalibrationPoint>> next;
+    const auto readNext = [&] {
+      const std::size_t count = std::min(left, batchSize);
+      left -= count;
+      next = std::async(std::launch::async, readBatch, count);
+    };
+    if (left > 0) readNext();
+    while (next.valid()) {
+      std::vector<CalibrationPoint> batch = next.get();
+      if (!reader.Ok()) break;
+      if (left > 0) readNext();
+      take(batch);
+    }
+    return readPointsAfterTracks(reader, *rest) || fail("calibration file is cut short or damaged");
+  });
 }
 
 bool Calibration::Save(const std::wstring& path) const {

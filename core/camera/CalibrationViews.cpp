@@ -1,8 +1,10 @@
 #include "core/camera/CalibrationViews.h"
 
+#include <algorithm>
 #include <map>
 
 #include "core/camera/Calibration.h"
+#include "core/camera/Similarity.h"
 #include "core/camera/ViewPositions.h"
 #include "foundation/Containers.h"
 #include "foundation/Parallel.h"
@@ -11,12 +13,14 @@ namespace quiltmere::core {
 namespace {
 
 constexpr std::size_t kMinObservations = 2;
+/// Tracks are converted this many at a time, so that a survey's are never all held twice.
+constexpr std::size_t kConvertedAtOnce = 16 * kTrackGrain;
 
 CameraView makeWholeView(const View& view, IntrinsicBase& intrinsic) {
   CameraView whole;
   whole.id = view.id;
-  whole.rect = whole.fullRect = {0, 0, static_cast<std::int32_t>(intrinsic.GetWidth()),
-                                 static_cast<std::int32_t>(intrinsic.GetHeight()), true};
+  whole.imageRect = whole.fullRect = {0, 0, static_cast<std::int32_t>(intrinsic.GetWidth()),
+                                      static_cast<std::int32_t>(intrinsic.GetHeight()), true};
   whole.projection = CameraProjection(intrinsic.GetCalibrationMatrix(), view.pose->pose);
   whole.nearDepth = view.nearDepth;
   whole.farDepth = view.farDepth;
@@ -56,21 +60,34 @@ CameraViews makeCameraViews(const Calibration& calibration) {
 std::vector<TrackPoint> makeVisibleTracks(const Calibration& calibration,
                                           const CameraViews& views) {
   const ViewPositions positions(views);
-  const std::size_t controlCount = calibration.controlTracks.size();
-  std::vector<TrackPoint> tracks(controlCount + calibration.tracks.size());
-  const auto convert = [&](std::size_t index) {
-    TrackPoint& track = tracks[index];
-    track = TrackPoint(index < controlCount ? calibration.controlTracks[index]
-                                            : calibration.tracks[index - controlCount]);
-    eraseIf(track.observations, [&](std::int32_t id) {
-      const CameraView* view = positions.FindView(id);
-      return !view || !isPointVisible(*view, track.position);
-    });
-  };
-  parallelFor(tracks.size(), convert, kTrackGrain);
-  eraseIf(tracks,
-          [](const TrackPoint& track) { return track.observations.size() < kMinObservations; });
+  std::vector<TrackPoint> tracks;
+  tracks.reserve(calibration.controlTracks.size() + calibration.tracks.size());
+  for (const auto* points : {&calibration.controlTracks, &calibration.tracks}) {
+    appendVisibleTracks(points->data(), points->size(), positions, nullptr, tracks);
+  }
   return tracks;
+}
+
+void appendVisibleTracks(const CalibrationPoint* first, std::size_t count,
+                         const ViewPositions& views, const Similarity* frame,
+                         std::vector<TrackPoint>& out) {
+  std::vector<TrackPoint> converted;
+  for (std::size_t start = 0; start < count; start += kConvertedAtOnce) {
+    converted.resize(std::min(kConvertedAtOnce, count - start));
+    const auto convert = [&](std::size_t index) {
+      TrackPoint& track = converted[index];
+      track = TrackPoint(first[start + index]);
+      if (frame) track.position = frame->Apply(track.position);
+      eraseIf(track.observations, [&](std::int32_t id) {
+        const CameraView* view = views.FindView(id);
+        return !view || !isPointVisible(*view, track.position);
+      });
+    };
+    parallelFor(converted.size(), convert, kTrackGrain);
+    for (TrackPoint& track : converted) {
+      if (track.observations.size() >= kMinObservations) out.push_back(std::move(track));
+    }
+  }
 }
 
 }  // namespace quiltmere::core

@@ -125,8 +125,9 @@ void computeTrackNormals(std::vector<TrackPoint>& tracks, const CameraViews& vie
       kTrackGrain);
 }
 
-std::vector<TrackPoint> clusterTracks(const std::vector<TrackPoint>& tracks) {
-  if (tracks.empty()) return {};
+TrackClusters clusterTracksInPlace(const std::vector<TrackPoint>& tracks) {
+  TrackClusters result;
+  if (tracks.empty()) return result;
   std::vector<Member> members;
   members.reserve(tracks.size());
   for (const TrackPoint& track : tracks) {
@@ -135,12 +136,31 @@ std::vector<TrackPoint> clusterTracks(const std::vector<TrackPoint>& tracks) {
 
   const std::vector<Range> clusters =
       findClusters({members.data(), members.data() + members.size()});
-  std::vector<TrackPoint> merged(clusters.size());
+  std::vector<const Range*> groups;
+  for (const Range& range : clusters) {
+    if (range.last - range.first > 1) groups.push_back(&range);
+  }
+  result.merged.resize(groups.size());
   parallelFor(
-      clusters.size(),
-      [&](std::size_t index) { merged[index] = mergeTracks(clusters[index], tracks); },
+      groups.size(),
+      [&](std::size_t index) { result.merged[index] = mergeTracks(*groups[index], tracks); },
       kTrackGrain);
-  return merged;
+
+  result.clusters.reserve(clusters.size());
+  const TrackPoint* nextMerged = result.merged.data();
+  for (const Range& range : clusters) {
+    const bool alone = range.last - range.first == 1;
+    result.clusters.push_back(alone ? &tracks[range.first->track] : nextMerged++);
+  }
+  return result;
+}
+
+std::vector<TrackPoint> clusterTracks(const std::vector<TrackPoint>& tracks) {
+  const TrackClusters clusters = clusterTracksInPlace(tracks);
+  std::vector<TrackPoint> copies;
+  copies.reserve(clusters.clusters.size());
+  for (const TrackPoint* cluster : clusters.clusters) copies.push_back(*cluster);
+  return copies;
 }
 
 }  // namespace quiltmere::core

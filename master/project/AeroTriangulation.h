@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -42,8 +43,9 @@ using quiltmereSDK::PositioningType;
 
 /// Whether photo groups without a focal length are left out of a calibration.
 enum class FocalLengthRule { GuessWhenMissing, Required };
-/// `None` leaves the tracks out, for a caller that reads the block's own.
-enum class TrackSelection { All, OnlyFlagged, None };
+/// `None` leaves the tracks out, for a caller that reads the block's own; `Unread` leaves them
+/// unread too, for one that takes them with `ForEachTrackBatch`.
+enum class TrackSelection { All, OnlyFlagged, None, Unread };
 
 /// An AT block: photos, points, options and point clouds that are adjusted together, with the state
 /// and result of the job that adjusts them.
@@ -230,6 +232,15 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   void SetTracks(boost::optional<Tracks> tracks);
   /// Adds tracks after those that the block has, which are moved rather than copied.
   void AppendTracks(Tracks tracks);
+  /// Hands the tracks to `take` a batch at a time, in order, once `begin` has their number: for a
+  /// caller that converts them once. Tracks that the block's file holds as they are come from
+  /// there, and the block lets go of its own copy, which it reads again when it needs it; so a
+  /// survey's tracks are not held twice. False when they cannot be read.
+  bool ForEachTrackBatch(
+      const std::function<void(std::size_t)>& begin,
+      const std::function<void(const core::CalibrationPoint*, std::size_t)>& take);
+  /// Whether the block has tracks; they are not read again to tell.
+  bool HasTracks();
   /// Once for each completed job: takes over the adjusted cameras, poses and control points, and
   /// saves the block. False when the result cannot be read or the block cannot be saved.
   bool UpdateCamerasFromResult();
@@ -326,6 +337,8 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   void BecomeCloneOf(const AeroTriangulation& source);
   void TakeAbsentResult(core::Calibration& result);
   void ApplyResult(const core::Calibration& result);
+  /// Reads the match pairs when they are absent, and not the tracks.
+  bool LoadMatchPairs();
   void CollectUnusedPhotos();
   void DropTracksWithoutPhoto();
 
@@ -352,6 +365,8 @@ class AeroTriangulation : public KernelBaseRef, public Owner {
   boost::optional<MatchPairs> matchPairs_;
   boost::optional<Tracks> tracks_;
   bool tracksChanged_ = false;
+  /// The number of tracks in the block's file, when it was read without keeping them.
+  std::optional<std::size_t> storedTrackCount_;
   /// Counts the changes that the document does not show: those of the result and of the place.
   std::uint64_t revision_ = 0;
 

@@ -107,14 +107,15 @@ bool AeroTriangulation::ConvertToCalibration(Calibration* calibration, FocalLeng
   calibration->Clear(Calibration::kEverything);
   if (!RequireContent()) return false;
   calibration->geographic = IsGeographic();
-  if (!LoadResultCalibration() ||
-      !AddViewsToCalibration(*calibration, *photoGroups_, focalLength)) {
+  const bool resultRead =
+      tracks == TrackSelection::Unread ? LoadMatchPairs() : LoadResultCalibration();
+  if (!resultRead || !AddViewsToCalibration(*calibration, *photoGroups_, focalLength)) {
     calibration->Clear(Calibration::kEverything);
     return false;
   }
   AddTiePointsToCalibration(*calibration, *this);
   calibration->viewPairs = *matchPairs_;
-  if (tracks != TrackSelection::None) {
+  if (tracks == TrackSelection::All || tracks == TrackSelection::OnlyFlagged) {
     std::copy_if(
         tracks_->begin(), tracks_->end(), std::back_inserter(calibration->tracks),
         [&](const auto& track) { return tracks == TrackSelection::All || track.IsUsed(); });

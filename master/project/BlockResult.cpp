@@ -6,6 +6,7 @@
 #include "core/camera/Pinhole_Intrinsic_Brown_T2.h"
 #include "foundation/Guard.h"
 #include "foundation/platform/FileSystem.h"
+#include "foundation/platform/Host.h"
 #include "foundation/storage/FileUtilities.h"
 #include "master/photo/EcefTransformations.h"
 #include "master/photo/PhotoGroups.h"
@@ -24,11 +25,15 @@ using core::Calibration;
 enum Parameter { kFocal, kPrincipalX, kPrincipalY, kAspect, kSkew, kK1, kK2, kK3, kP1, kP2 };
 constexpr double kDistortionDirection = 1;
 
-/// Null when the file cannot be read.
-RefPtr<Calibration> readResult(const Path& file) {
+/// Tracks that are read from the block's file for a caller that converts them go this many at a
+/// time.
+constexpr std::size_t kTracksPerBatch = 1 << 16;
+
+/// Null when the file cannot be read. With `partial`, it holds no points.
+RefPtr<Calibration> readResult(const Path& file, bool partial = false) {
   logDebug("begin Load calib");
   RefPtr<Calibration> result = Calibration::Create();
-  const bool read = guarded([&] { return result->Load(toWide(file)); });
+  const bool read = guarded([&] { return result->Load(toWide(file), partial); });
   logDebug(read ? "end Load calib" : " Load calib Failed");
   return read ? result : nullptr;
 }
@@ -102,6 +107,18 @@ bool AeroTriangulation::LoadResultCalibration() {
   return result != nullptr;
 }
 
+bool AeroTriangulation::LoadMatchPairs() {
+  if (matchPairs_) return true;
+  const Path file = GetResultCalibrationPath();
+  if (!hasResultFile(file)) {
+    matchPairs_.emplace();
+    return true;
+  }
+  const RefPtr<Calibration> result = readResult(file, true);
+  if (result) matchPairs_ = std::move(result->viewPairs);
+  return result != nullptr;
+}
+
 void AeroTriangulation::TakeAbsentResult(Calibration& result) {
   if (!matchPairs_) matchPairs_ = std::move(result.viewPairs);
   if (!tracks_) tracks_ = std::move(result.tracks);
@@ -129,6 +146,7 @@ void AeroTriangulation::ForgetResult() {
   matchPairs_.reset();
   tracks_.reset();
   tracksChanged_ = false;
+  storedTrackCount_.reset();
 }
 
 const boost::optional<AeroTriangulation::MatchPairs>& AeroTriangulation::GetMatchPairs() {
@@ -162,6 +180,43 @@ void AeroTriangulation::AppendTracks(Tracks tracks) {
   tracks_->insert(tracks_->end(), std::make_move_iterator(tracks.begin()),
                   std::make_move_iterator(tracks.end()));
   tracksChanged_ = true;
+}
+
+bool AeroTriangulation::ForEachTrackBatch(
+    const std::function<void(std::size_t)>& begin,
+    const std::function<void(const core::CalibrationPoint*, std::size_t)>& take) {
+  const Path file = GetResultCalibrationPath();
+  if (tracksChanged_ || !hasResultFile(file)) {
+    if (!LoadResultCalibration()) return false;
+    const Tracks& tracks = *tracks_;
+    begin(tracks.size());
+    for (std::size_t start = 0; start < tracks.size(); start += kTracksPerBatch) {
+      take(tracks.data() + start, std::min(kTracksPerBatch, tracks.size() - start));
+    }
+    return true;
+  }
+  if (tracks_) {
+    tracks_.reset();
+    returnFreedMemory();
+  }
+  std::size_t count = 0;
+  const bool read = guarded([&] {
+    return core::readCalibrationTracks(
+        file, kTracksPerBatch,
+        [&](std::size_t stored) {
+          count = stored;
+          begin(stored);
+        },
+        [&](const Tracks& batch) { take(batch.data(), batch.size()); });
+  });
+  if (!read) return fail("AT result cannot be read:", file);
+  storedTrackCount_ = count;
+  return true;
+}
+
+bool AeroTriangulation::HasTracks() {
+  if (!tracks_ && storedTrackCount_) return *storedTrackCount_ != 0;
+  return GetTracks() && !tracks_->empty();
 }
 
 bool AeroTriangulation::UpdateCamerasFromResult() {

@@ -111,8 +111,7 @@ void Reconstruction::GetResolution(double& minimum, double& median, double& maxi
 void Reconstruction::GetSuitableTileSize(double& lower, double& upper) {
   double finest = 0, median = 0, coarsest = 0;
   GetResolution(finest, median, coarsest);
-  const bool hasTracks = aeroTriangulation_ && aeroTriangulation_->GetTracks() &&
-                         !aeroTriangulation_->GetTracks()->empty();
+  const bool hasTracks = aeroTriangulation_ && aeroTriangulation_->HasTracks();
   const double scale = GetUnitScale() * (hasTracks ? 1 : kTileFactorWithoutTracks);
   lower = finest * kFewestTilePixels * scale;
   upper = finest * kMostTilePixels * scale;

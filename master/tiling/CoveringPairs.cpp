@@ -74,7 +74,10 @@ class GainTable {
 std::set<core::ViewPair> SelectCoveringPairs(const core::CameraViews& views,
                                              const std::vector<core::TrackPoint>& tracks,
                                              double coverageFraction) {
-  const Sightings sightings(views, tracks);
+  std::vector<const core::TrackPoint*> pointers;
+  pointers.reserve(tracks.size());
+  for (const core::TrackPoint& track : tracks) pointers.push_back(&track);
+  const Sightings sightings(views, pointers);
   GainTable table(sightings);
   std::set<core::ViewPair> pairs;
   for (double total = 0; total < table.GetAttainable() * coverageFraction;) {

@@ -69,8 +69,8 @@ void DivideTiling::FindResolution() {
   resolution_.setConstant(median);
 
   const auto* blockFromOutput = reconstruction_.GetInverseOutputTransformation();
-  if (!outputFromBlock_ || !blockFromOutput) return;
-  const Eigen::Vector3d originInOutput = outputFromBlock_->Transform(Eigen::Vector3d::Zero());
+  if (!blockFromOutput) return;
+  const Eigen::Vector3d originInOutput = ToOutputFrame(Eigen::Vector3d::Zero());
   resolution_.x() /= blockFromOutput->GetXScale(originInOutput).value_or(1);
   resolution_.y() /= blockFromOutput->GetYScale(originInOutput).value_or(1);
   resolution_.z() /= blockFromOutput->GetZScale(originInOutput).value_or(1);
@@ -90,6 +90,10 @@ double DivideTiling::GetMeanSuitableTileSize() const {
   double lower = 0, upper = 0;
   reconstruction_.GetSuitableTileSize(lower, upper);
   return (lower + upper) / 2;
+}
+
+Eigen::Vector3d DivideTiling::ToOutputFrame(const Eigen::Vector3d& point) const {
+  return outputFromBlock_ ? outputFromBlock_->Transform(point) : point;
 }
 
 const std::vector<Eigen::Vector3d>& DivideTiling::GetTracksInOutputFrame() {

@@ -42,6 +42,9 @@ class DivideTiling : public Referenced {
   const std::vector<core::TrackPoint>& GetTracks() const { return data_.tracks; }
   const core::GraphCameras& GetGraphCameras() const { return data_.graphCameras; }
 
+  /// The point, from the block's frame into the output frame; unchanged where the two are one.
+  /// Not finite where it cannot be converted.
+  Eigen::Vector3d ToOutputFrame(const Eigen::Vector3d& point) const;
   /// The position of each track in the output frame; not finite where it cannot be converted.
   /// Worked out on first need.
   const std::vector<Eigen::Vector3d>& GetTracksInOutputFrame();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 
 #include "core/camera/ViewPositions.h"
 #include "core/geodesy/Angles.h"
@@ -55,18 +56,34 @@ float PairScores::Get(int view, int other) const {
   return found != row.end() && found->view == other ? found->score : 0;
 }
 
-Sightings::Sightings(const core::CameraViews& views, const std::vector<core::TrackPoint>& tracks)
-    : tracks_(tracks), tracksOfView_(views.size()) {
+Sightings::Sightings(const core::CameraViews& views,
+                     const std::vector<const core::TrackPoint*>& tracks)
+    : positions_(tracks.size()), starts_(tracks.size() + 1), tracksOfView_(views.size()) {
   for (const core::CameraView& view : views) centres_.push_back(view.projection.cameraCenter);
   const core::ViewPositions positions(views);
-  starts_.reserve(tracks.size() + 1);
-  starts_.push_back(0);
+  // The tracks may lie anywhere in memory: they are gathered on all threads, and then read in
+  // order.
+  parallelFor(
+      tracks.size(),
+      [&](std::size_t track) {
+        positions_[track] = tracks[track]->position;
+        std::size_t known = 0;
+        positions.ForEach(tracks[track]->observations, [&](int, const auto&) { ++known; });
+        starts_[track + 1] = known;
+      },
+      core::kTrackGrain);
+  std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
+  observers_.resize(starts_.back());
+  parallelFor(
+      tracks.size(),
+      [&](std::size_t track) {
+        std::size_t next = starts_[track];
+        positions.ForEach(tracks[track]->observations,
+                          [&](int view, const auto&) { observers_[next++] = view; });
+      },
+      core::kTrackGrain);
   for (std::uint32_t track = 0; track < tracks.size(); ++track) {
-    positions.ForEach(tracks[track].observations, [&](int view, const core::CameraView&) {
-      observers_.push_back(view);
-      tracksOfView_[view].push_back(track);
-    });
-    starts_.push_back(observers_.size());
+    ForEachView(track, [&](int view) { tracksOfView_[view].push_back(track); });
   }
 }
 

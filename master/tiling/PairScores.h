@@ -32,17 +32,17 @@ struct PairScores {
 };
 
 /// Which views observe each track and the reverse, all by position. Observations of unknown views
-/// are left out. The tracks must outlive it unchanged.
+/// are left out.
 class Sightings {
  public:
-  Sightings(const core::CameraViews& views, const std::vector<core::TrackPoint>& tracks);
+  Sightings(const core::CameraViews& views, const std::vector<const core::TrackPoint*>& tracks);
 
-  std::size_t GetTrackCount() const { return tracks_.size(); }
+  std::size_t GetTrackCount() const { return positions_.size(); }
   const std::vector<std::uint32_t>& GetTracksOf(int view) const { return tracksOfView_[view]; }
   int GetViewCount() const { return static_cast<int>(centres_.size()); }
 
   double Score(std::size_t track, int view, int other, double cos2Limit) const {
-    return pairAngleScore(tracks_[track].position, centres_[view], centres_[other], cos2Limit);
+    return pairAngleScore(positions_[track], centres_[view], centres_[other], cos2Limit);
   }
   /// Of the best pair among the track's views.
   double BestScore(std::size_t track, double cos2Limit) const;
@@ -64,7 +64,8 @@ class Sightings {
   }
 
  private:
-  const std::vector<core::TrackPoint>& tracks_;
+  /// Of the tracks, in their order, which keeps those of a view near each other in memory.
+  std::vector<Eigen::Vector3d> positions_;
   std::vector<Eigen::Vector3d> centres_;
   /// The views of all tracks, and where those of each begin.
   std::vector<int> observers_;

@@ -4,6 +4,7 @@
 
 #include "core/camera/Calibration.h"
 #include "core/camera/CalibrationViews.h"
+#include "core/camera/Similarity.h"
 #include "core/camera/TracksFile.h"
 #include "core/camera/ViewFiles.h"
 #include "core/camera/ViewPositions.h"
@@ -38,14 +39,37 @@ void addControlPointsToTracks(core::Calibration& calibration) {
   }
 }
 
-bool moveIntoEnuFrame(core::Calibration& calibration, AeroTriangulation& block) {
+/// Moves the calibration, and gives `enuFromBlock` for the tracks that are not in it yet.
+bool moveIntoEnuFrame(core::Calibration& calibration, AeroTriangulation& block,
+                      std::optional<core::Similarity>& enuFromBlock) {
   Eigen::Vector2d origin;
   if (!block.GetENUOrigin(origin)) {
     return calibration.views.empty() || fail("geographic block has no origin:", block.GetName());
   }
   const core::Pose enuFromEcef = core::WGS84Ellipsoid().ECEFFromENUFrame(
       core::toRadians(origin[0]), core::toRadians(origin[1]));
-  calibration.Transform({enuFromEcef.rotation, enuFromEcef.origin});
+  enuFromBlock = core::Similarity{enuFromEcef.rotation, enuFromEcef.origin};
+  calibration.Transform(*enuFromBlock);
+  return true;
+}
+
+/// The tie points measured by hand, the block's tracks, then the control points. The block's
+/// tracks are converted as they come, and never copied whole.
+bool makeTracks(const core::Calibration& calibration, AeroTriangulation& block,
+                const core::Similarity* frame, TilingData& data) {
+  const core::ViewPositions views(data.cameraViews);
+  std::vector<core::TrackPoint>& tracks = data.tracks;
+  const auto append = [&](const std::vector<core::CalibrationPoint>& points) {
+    core::appendVisibleTracks(points.data(), points.size(), views, nullptr, tracks);
+  };
+  append(calibration.controlTracks);
+  const bool read = block.ForEachTrackBatch(
+      [&](std::size_t count) { tracks.reserve(tracks.size() + count + calibration.tracks.size()); },
+      [&](const core::CalibrationPoint* first, std::size_t count) {
+        core::appendVisibleTracks(first, count, views, frame, tracks);
+      });
+  if (!read) return false;
+  append(calibration.tracks);
   return true;
 }
 
@@ -53,16 +77,17 @@ bool createCameraViewsAndTracks(AeroTriangulation& block, TilingData& data) {
   logStep("CreateCameraViewsAndTracks");
   const RefPtr<core::Calibration> calibration = core::Calibration::Create();
   if (!block.ConvertToCalibration(calibration.get(), FocalLengthRule::Required,
-                                  TrackSelection::All)) {
+                                  TrackSelection::Unread)) {
     return false;
   }
   logStep("Finish AT2Calib");
   addControlPointsToTracks(*calibration);
-  if (block.IsGeographic() && !moveIntoEnuFrame(*calibration, block)) return false;
+  std::optional<core::Similarity> frame;
+  if (block.IsGeographic() && !moveIntoEnuFrame(*calibration, block, frame)) return false;
 
   data.cameraViews = core::makeCameraViews(*calibration);
   logStep("begin track convert");
-  data.tracks = core::makeVisibleTracks(*calibration, data.cameraViews);
+  if (!makeTracks(*calibration, block, frame ? &*frame : nullptr, data)) return false;
   logStep("end track convert");
   return true;
 }
@@ -83,9 +108,9 @@ void CleanData(TilingData& data) {
 
 bool saveData(const TilingData& data, const TilingDataFiles& files) {
   // Positions in full precision: a 32-bit float steps by half a metre at survey coordinates.
-  return core::writeCameraViews(data.cameraViews, files.cameraViews) &&
-         core::writeTracks(data.tracks, files.tracks, core::TracksFileForm::Enciphered) &&
-         core::writeGraphCameras(data.graphCameras, files.pairs);
+  return core::writeCameraViews(data.cameraViews, files.cameraViewsPath) &&
+         core::writeTracks(data.tracks, files.tracksPath, core::TracksFileForm::Enciphered) &&
+         core::writeGraphCameras(data.graphCameras, files.pairsPath);
 }
 
 bool tracksNameOnlyKnownViews(const TilingData& data) {
@@ -124,10 +149,11 @@ std::optional<TilingData> LoadData(const TilingDataFiles& files) {
   logStep("tiling begin load data");
   TilingData data;
   core::TracksPlyOptions tracksLayout;
-  if (!core::readCameraViews(data.cameraViews, files.cameraViews) ||
-      !core::readTracks(data.tracks, files.tracks, core::TracksFileForm::Enciphered, {},
+  if (!core::readCameraViews(data.cameraViews, files.cameraViewsPath) ||
+      !core::readTracks(data.tracks, files.tracksPath, core::TracksFileForm::Enciphered, {},
                         &tracksLayout) ||
-      !core::readGraphCameras(data.graphCameras, files.pairs) || !tracksNameOnlyKnownViews(data)) {
+      !core::readGraphCameras(data.graphCameras, files.pairsPath) ||
+      !tracksNameOnlyKnownViews(data)) {
     return std::nullopt;
   }
   // Positions rounded to 32-bit floats move tie points across tile borders, and a division must

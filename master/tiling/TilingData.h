@@ -24,17 +24,17 @@ struct TilingData {
 /// The files that keep the data between runs, in a reconstruction's folder.
 struct TilingDataFiles {
   explicit TilingDataFiles(const Path& folder)
-      : cameraViews(folder / "cameraViews.bin"),
-        tracks(folder / "tracks.bin"),
-        pairs(folder / "pairs.bin") {}
+      : cameraViewsPath(folder / "cameraViews.bin"),
+        tracksPath(folder / "tracks.bin"),
+        pairsPath(folder / "pairs.bin") {}
 
-  std::array<Path, 3> All() const { return {cameraViews, tracks, pairs}; }
+  std::array<Path, 3> All() const { return {cameraViewsPath, tracksPath, pairsPath}; }
   /// Whether each of them exists and was written after the document.
   bool AreNewerThan(const Path& document) const;
 
-  Path cameraViews;
-  Path tracks;
-  Path pairs;
+  Path cameraViewsPath;
+  Path tracksPath;
+  Path pairsPath;
 };
 
 /// Works the data out and writes the files. None when the block cannot be read, has geographic

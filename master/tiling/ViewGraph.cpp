@@ -36,12 +36,13 @@ bool isCovered(const TrackPoint& track, const Pairs& pairs) {
   return false;
 }
 
-void addCoveringPairs(const core::CameraViews& views, const std::vector<TrackPoint>& tracks,
+void addCoveringPairs(const core::CameraViews& views, const std::vector<const TrackPoint*>& tracks,
                       Pairs& pairs) {
   if (views.size() >= kSmallBlockViews) return;
   std::vector<TrackPoint> uncovered;
-  std::copy_if(tracks.begin(), tracks.end(), std::back_inserter(uncovered),
-               [&](const TrackPoint& track) { return !isCovered(track, pairs); });
+  for (const TrackPoint* track : tracks) {
+    if (!isCovered(*track, pairs)) uncovered.push_back(*track);
+  }
   if (uncovered.size() <= kToleratedUncoveredShare * tracks.size()) return;
   const double coverage = (kSmallBlockViews - views.size()) * kHighestCoverage / kSmallBlockViews;
   pairs.merge(SelectCoveringPairs(views, uncovered, coverage));
@@ -65,11 +66,11 @@ core::GraphCameras createPairs(const core::CameraViews& views, std::vector<Track
   core::computeTrackNormals(tracks, views, kSamplingPixels);
   logStep("compute normal end");
   for (TrackPoint& track : tracks) track.precision = track.sampling;
-  const std::vector<TrackPoint> clusters = core::clusterTracks(tracks);
+  const core::TrackClusters clusters = core::clusterTracksInPlace(tracks);
   logStep("tracks Cluster end");
 
   core::GraphCameras graph;
-  const Sightings sightings(views, clusters);
+  const Sightings sightings(views, clusters.clusters);
   PairScores scores = ComputePairScores(sightings, kWideAngle);
   logStep("Compute PairScores1 end");
   graph.extraViewPairs = SelectPairs(views, scores);
@@ -79,7 +80,7 @@ core::GraphCameras createPairs(const core::CameraViews& views, std::vector<Track
   logStep("Compute PairScores2 end");
   graph.viewPairs = SelectPairs(views, scores);
   logStep("Compute SelectPairs2 end");
-  addCoveringPairs(views, clusters, graph.viewPairs);
+  addCoveringPairs(views, clusters.clusters, graph.viewPairs);
 
   graph.viewTriplets = keepConnected(SelectTriplets(views, scores), graph.viewPairs);
   logStep("Compute SelectPairs3 end");

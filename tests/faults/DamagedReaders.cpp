@@ -687,6 +687,14 @@ std::vector<DamagedReader> makeTable() {
        },
        [](const Path& file) { return !parseLogFile(file).empty(); }, Wrapping::Enciphered},
       {"calibration", writeCalibration, loadCalibration, Wrapping::Enciphered},
+      {"calibration tracks in batches", writeCalibration,
+       [](const Path& file) {
+         std::size_t count = 0;
+         return core::readCalibrationTracks(
+             file, 7, [&](std::size_t stored) { count = stored; },
+             [&](std::vector<core::CalibrationPoint>& batch) { count -= batch.size(); });
+       },
+       Wrapping::Enciphered},
       {"camera views", surveyFile("camera.bin"),
        [](const Path& file) {
          core::CameraViews views;

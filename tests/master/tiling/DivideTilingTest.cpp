@@ -1,9 +1,15 @@
+#include <chrono>
+#include <string>
+#include <tuple>
+
 #include <boost/filesystem/operations.hpp>
 
 #include "core/camera/TracksFile.h"
 #include "master/reconstruction/Boxes.h"
 #include "master/tiling/DivideTiling.h"
 #include "tests/master/reconstruction/ReconstructionFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PeakMemory.h"
 
 namespace quiltmere::master {
 namespace {
@@ -243,6 +249,115 @@ TEST_F(DivideTilingTest, ScansWidenTheRegionAndAreCountedAgainAfterReopening) {
     scannedTiles += holdsScan;
   }
   EXPECT_GT(scannedTiles, 0);
+}
+
+/// Empty when the tiling holds exactly these tracks, else what differs first.
+std::string differenceFrom(const std::vector<core::TrackPoint>& expected,
+                           const DivideTiling& tiling) {
+  const std::vector<core::TrackPoint>& tracks = tiling.GetTracks();
+  if (tracks.size() != expected.size()) return concat(tracks.size(), " tracks");
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    const core::TrackPoint& a = tracks[i];
+    const core::TrackPoint& b = expected[i];
+    if (a.position != b.position || a.observations != b.observations || a.normal != b.normal ||
+        std::tie(a.precision, a.weight, a.sampling) !=
+            std::tie(b.precision, b.weight, b.sampling)) {
+      return concat("track ", i, " differs");
+    }
+  }
+  return {};
+}
+
+/// Empty when the block holds exactly these tracks, else what differs first.
+std::string differenceFrom(const AeroTriangulation::Tracks& expected, AeroTriangulation& block) {
+  const auto& tracks = block.GetTracks();
+  if (!tracks) return "the tracks cannot be read";
+  if (tracks->size() != expected.size()) return concat(tracks->size(), " tracks");
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto& read = (*tracks)[i];
+    const auto& wanted = expected[i];
+    const bool same =
+        read.position == wanted.position && read.flags == wanted.flags &&
+        std::equal(read.measurements.begin(), read.measurements.end(), wanted.measurements.begin(),
+                   wanted.measurements.end(), [](const auto& x, const auto& y) {
+                     return std::tie(x.viewId, x.featureIndex) ==
+                                std::tie(y.viewId, y.featureIndex) &&
+                            x.pixel == y.pixel;
+                   });
+    if (!same) return concat("track ", i, " differs");
+  }
+  return {};
+}
+
+TEST_F(DivideTilingTest, TakesTheBlocksTracksFromItsFileOnlyWhenTheyAreThereAsTheyAre) {
+  AddSurvey();
+  const AeroTriangulation::Tracks original = *Survey().GetTracks();
+  const auto fromMemory = MakeTiling()->GetTracks();
+  ASSERT_EQ(fromMemory.size(), 2005U);
+  const auto makeAgain = [&] {
+    boost::filesystem::remove(work_ / "cameraViews.bin");
+    log_.Take();
+    auto tiling = MakeTiling();
+    EXPECT_THAT(log_.Text(), HasSubstr("tiling begin create data"));
+    return tiling;
+  };
+
+  // Saved, they are read from the block's file, and the block reads them again when asked.
+  SaveAndReopen();
+  ASSERT_EQ(Survey().GetTracks()->size(), original.size());
+  EXPECT_EQ(differenceFrom(fromMemory, *makeAgain()), "");
+  EXPECT_EQ(differenceFrom(original, Survey()), "");
+
+  // Changed and not yet saved, they are taken as the block holds them, and kept.
+  AeroTriangulation::Tracks changed(original.begin(), original.begin() + 1000);
+  Survey().SetTracks(changed);
+  EXPECT_EQ(makeAgain()->GetTracks().size(), 1005U);
+  EXPECT_EQ(differenceFrom(changed, Survey()), "");
+
+  // Whichever way they went, they save and reopen as they were, in another process too.
+  SaveAndReopen();
+  EXPECT_EQ(makeAgain()->GetTracks().size(), 1005U);
+  ASSERT_TRUE(project_->Save().Succeeded());
+  project_.reset();
+  test::ChildProcess reader([&] {
+    Reopen();
+    const bool same = differenceFrom(changed, Survey()).empty();
+    project_.reset();
+    return same;
+  });
+  EXPECT_TRUE(reader.Succeeded());
+}
+
+// The step held the block's tracks, a copy of them, the tiling's own and a copy of those: 2.6 times
+// the block on top of it.
+TEST_F(DivideTilingTest, DividingASavedSurveyHoldsLittleMoreThanTheSurveyDid) {
+  // Of what the process held before the first division.
+  constexpr double kMostPeakOfResident = 1.5;
+  // 2,400 photos and 480,000 tie points, which are most of what the process holds; a sanitizer
+  // makes the memory its own, and the survey is small there.
+  survey_.strips = test::kMemoryIsTheTests ? 40 : 8;
+  survey_.photosPerStrip = 60;
+  survey_.trackCount = 200 * survey_.strips * survey_.photosPerStrip;
+  AddSurvey();
+  // Saving would divide it.
+  ASSERT_TRUE(Survey().RemoveReconstruction(&R()));
+  ASSERT_TRUE(project_->Save().Succeeded());
+  test::resetPeakMemory();
+  const double resident = test::residentMegabytes();
+  const auto start = std::chrono::steady_clock::now();
+  const RefPtr<Reconstruction> reconstruction = Reconstruction::Create(L"R", &Survey());
+  ASSERT_TRUE(Survey().AddReconstruction(reconstruction.get()));
+  SetTileSize(80);
+  ASSERT_FALSE(reconstruction->GetTiles().IsEmpty());
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  const double peak = test::peakMegabytes();
+  RecordProperty("residentMegabytes", std::to_string(resident));
+  RecordProperty("peakMegabytes", std::to_string(peak));
+  RecordProperty("seconds", std::to_string(took.count()));
+  if (test::kMemoryIsTheTests) {
+    EXPECT_LT(peak, kMostPeakOfResident * resident) << resident << " MB before";
+  }
+  EXPECT_EQ(Survey().GetTracks()->size(), survey_.trackCount);
 }
 
 }  // namespace
