@@ -298,7 +298,6 @@ void readTracksInOneRead(benchmark::State& state) {
 
 BENCHMARK(divideAndLayOut)->Arg(kPhotos / 4)->Arg(kPhotos)->Apply(bench::once);
 BENCHMARK(divideSurvey)->Arg(4)->Arg(16)->Apply(bench::once);
-BENCHMARK(divideSavedSurvey)->Arg(kLargeSurvey)->Arg(kHugeSurvey)->Apply(bench::once);
 BENCHMARK(layOutOnThreads)->Arg(1)->Arg(8)->Apply(bench::once);
 BENCHMARK(choosePairs)->Apply(bench::once);
 /// In turns, so that a moment of load weighs on the search and its yardstick alike.
@@ -306,6 +305,8 @@ const int searchRounds =
     bench::alternate({{"divideFirst", divideFirst}, {"findTileSize", findTileSize}}, 3);
 const int trackRounds = bench::alternate(
     {{"readTracksWithOurs", readTracksWithOurs}, {"readTracksInOneRead", readTracksInOneRead}});
+// Last, since the heap that the largest surveys leave behind would change what the others measure.
+BENCHMARK(divideSavedSurvey)->Arg(kLargeSurvey)->Arg(kHugeSurvey)->Apply(bench::once);
 
 const bench::Targets targets({
     {"four times the area", {"divideAndLayOut/8000"}, {"divideAndLayOut/2000"}, 6},
