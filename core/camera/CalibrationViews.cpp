@@ -19,8 +19,8 @@ constexpr std::size_t kConvertedAtOnce = 16 * kTrackGrain;
 CameraView makeWholeView(const View& view, IntrinsicBase& intrinsic) {
   CameraView whole;
   whole.id = view.id;
-  whole.imageRect = whole.fullRect = {0, 0, static_cast<std::int32_t>(intrinsic.GetWidth()),
-                                      static_cast<std::int32_t>(intrinsic.GetHeight()), true};
+  whole.rect = whole.fullRect = {0, 0, static_cast<std::int32_t>(intrinsic.GetWidth()),
+                                 static_cast<std::int32_t>(intrinsic.GetHeight()), true};
   whole.projection = CameraProjection(intrinsic.GetCalibrationMatrix(), view.pose->pose);
   whole.nearDepth = view.nearDepth;
   whole.farDepth = view.farDepth;

@@ -15,8 +15,8 @@ CameraView withWindow(const CameraView& view, ImageRect window, double scale,
   result.farDepth = view.farDepth;
   result.photoFile = view.photoFile;
   result.secondName = view.secondName;
-  result.imageRect = window;
-  result.imageRect.valid = window.width > 0 && window.height > 0;
+  result.rect = window;
+  result.rect.valid = window.width > 0 && window.height > 0;
   result.fullRect = view.fullRect;
   result.flag0 = view.flag0;
   result.intrinsic = view.intrinsic;
@@ -30,11 +30,10 @@ CameraView withWindow(const CameraView& view, ImageRect window, double scale,
 }  // namespace
 
 CameraView CameraView::Crop(const ImageRect& part) const {
-  if (part.x == 0 && part.y == 0 && part.width == imageRect.width &&
-      part.height == imageRect.height) {
+  if (part.x == 0 && part.y == 0 && part.width == rect.width && part.height == rect.height) {
     return *this;
   }
-  const ImageRect window{imageRect.x + part.x, imageRect.y + part.y, part.width, part.height};
+  const ImageRect window{rect.x + part.x, rect.y + part.y, part.width, part.height};
   CameraView cropped = withWindow(*this, window, 1, -Eigen::Vector2d(part.x, part.y));
   // The colour and the grey image follow the window; the third does not.
   for (const int image : {0, 1}) {
@@ -45,7 +44,7 @@ CameraView CameraView::Crop(const ImageRect& part) const {
 
 CameraView downscaleCameraView(const CameraView& view, std::int32_t levels) {
   if (levels <= 0) return view;
-  const ImageRect& old = view.imageRect;
+  const ImageRect& old = view.rect;
   const auto reduce = [&](std::int64_t start, std::int64_t length) {
     return static_cast<std::int32_t>(((start + length) >> levels) - (start >> levels));
   };

@@ -34,7 +34,7 @@ struct CameraView {
   /// Not stored in files.
   std::wstring secondName;
   /// The window that this view covers, and the whole photo.
-  ImageRect imageRect;
+  ImageRect rect;
   ImageRect fullRect;
   /// From here to `factors`, the members are carried for the engines. Files hold `flag1`, `flag2`
   /// and `factors`.
@@ -44,7 +44,7 @@ struct CameraView {
   bool flag2 = false;
   std::array<double, 3> factors = {1, 1, 1};
   RefPtr<IntrinsicBase> intrinsic;
-  /// From the world to the undistorted pixels of `imageRect`.
+  /// From the world to the undistorted pixels of `rect`.
   CameraProjection projection;
 };
 
@@ -52,9 +52,8 @@ using CameraViews = IdIndexedVector<CameraView>;
 
 /// Whether a pixel lies in the view's window and a depth in its range, bounds included.
 inline bool isInView(const CameraView& view, const Eigen::Vector2d& pixel, double depth) {
-  return pixel.x() >= 0 && pixel.x() <= view.imageRect.width - 1.0 && pixel.y() >= 0 &&
-         pixel.y() <= view.imageRect.height - 1.0 && depth >= view.nearDepth &&
-         depth <= view.farDepth;
+  return pixel.x() >= 0 && pixel.x() <= view.rect.width - 1.0 && pixel.y() >= 0 &&
+         pixel.y() <= view.rect.height - 1.0 && depth >= view.nearDepth && depth <= view.farDepth;
 }
 
 /// The same for the projection of a world point. False for a point with a NaN.

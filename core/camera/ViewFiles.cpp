@@ -78,7 +78,7 @@ void writeCameraView(BinaryWriter& writer, const CameraView& view) {
   writer.Write(view.nearDepth);
   writer.Write(view.farDepth);
   writeCameraProjection(writer, view.projection);
-  writeImageRect(writer, view.imageRect);
+  writeImageRect(writer, view.rect);
   writeImageRect(writer, view.fullRect);
   writer.Write(view.flag1);
   writeMatrix(writer, Eigen::Vector3d::Map(view.factors.data()));
@@ -94,7 +94,7 @@ CameraView readCameraView(BinaryReader& reader) {
   reader.Read(view.nearDepth);
   reader.Read(view.farDepth);
   view.projection = readCameraProjection(reader);
-  view.imageRect = readImageRect(reader);
+  view.rect = readImageRect(reader);
   view.fullRect = readImageRect(reader);
   reader.Read(view.flag1);
   auto factors = Eigen::Vector3d::Map(view.factors.data());

@@ -14,8 +14,8 @@ constexpr int kPlaneCorners[][3] = {{0, 4, 2}, {0, 2, 1}, {2, 4, 3},
                                     {4, 6, 5}, {0, 1, 6}, {1, 3, 5}};
 
 std::array<Eigen::Vector3d, 8> cornersOf(const core::CameraView& view) {
-  const double right = view.imageRect.width - 1.0;
-  const double bottom = view.imageRect.height - 1.0;
+  const double right = view.rect.width - 1.0;
+  const double bottom = view.rect.height - 1.0;
   const Eigen::Vector2d pixels[] = {{0, 0}, {right, 0}, {right, bottom}, {0, bottom}};
   std::array<Eigen::Vector3d, 8> corners;
   for (std::size_t index = 0; index < corners.size(); ++index) {

@@ -24,10 +24,10 @@ class CoveredCells {
     std::size_t words = 0;
     for (const core::CameraView& view : views) {
       Layout layout;
-      layout.rows = std::max(1, view.imageRect.height / kCellPixels);
-      layout.columns = std::max(1, view.imageRect.width / kCellPixels);
-      layout.cellSize = {1.0 * view.imageRect.width / layout.columns,
-                         1.0 * view.imageRect.height / layout.rows};
+      layout.rows = std::max(1, view.rect.height / kCellPixels);
+      layout.columns = std::max(1, view.rect.width / kCellPixels);
+      layout.cellSize = {1.0 * view.rect.width / layout.columns,
+                         1.0 * view.rect.height / layout.rows};
       layout.firstWord = words;
       words += (static_cast<std::size_t>(layout.rows) * layout.columns + kBits - 1) / kBits;
       layouts_.push_back(layout);

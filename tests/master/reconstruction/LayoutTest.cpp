@@ -17,7 +17,7 @@ core::CameraView viewAlongZ(int id, double nearDepth, double farDepth) {
   core::CameraView view;
   view.id = id;
   view.photoFile = L"照片/" + std::to_wstring(id) + L".jpg";
-  view.imageRect = view.fullRect = {0, 0, 101, 101, true};
+  view.rect = view.fullRect = {0, 0, 101, 101, true};
   view.projection =
       core::CameraProjection(Eigen::Matrix3d(Eigen::Vector3d(100, 100, 1).asDiagonal()));
   view.nearDepth = nearDepth;

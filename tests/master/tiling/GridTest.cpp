@@ -105,7 +105,7 @@ TEST(TileRegions, KeepWhatTouchesAnOutline) {
 TEST(TrackMemory, SharesTheCoveredPixelsAmongTheVisibleTracks) {
   core::CameraView view;
   view.id = 3;
-  view.imageRect = {0, 0, 512, 512, true};
+  view.rect = {0, 0, 512, 512, true};
   view.farDepth = 2;
   std::vector<core::TrackPoint> tracks;
   for (const Vector3d& point : {Vector3d(5, 5, 1), {5, 300, 1}, {511, 511, 1}, {5, 5, 3}}) {
@@ -127,7 +127,7 @@ TEST(TrackMemory, EqualsACountViewByViewOverManyTracks) {
   std::vector<core::CameraView> views;
   for (const auto& size : sizes) {
     views.emplace_back().id = size.id;
-    views.back().imageRect = {0, 0, size.width, size.height, true};
+    views.back().rect = {0, 0, size.width, size.height, true};
     views.back().farDepth = 2;
   }
   std::mt19937 random(7);
@@ -146,7 +146,7 @@ TEST(TrackMemory, EqualsACountViewByViewOverManyTracks) {
 
   std::vector<float> expected(tracks.size(), 0);
   for (const core::CameraView& view : views) {
-    const int width = view.imageRect.width, height = view.imageRect.height;
+    const int width = view.rect.width, height = view.rect.height;
     const int columns = std::max(1, width / 128), rows = std::max(1, height / 128);
     std::vector<int> top(columns, rows), bottom(columns, 0);
     std::vector<std::size_t> seen;

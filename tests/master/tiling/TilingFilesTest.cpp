@@ -46,22 +46,21 @@ class TilingFilesTest : public testing::Test {
 
 TEST(CameraView, CroppingAndReducingMoveThePixelsWithTheWindow) {
   CameraView view;
-  view.imageRect = {1, 1, 301, 201, true};
+  view.rect = {1, 1, 301, 201, true};
   view.nearDepth = 1;
   view.farDepth = 2;
   double depth = 0;
   const Eigen::Vector3d point(60, 80, 2);
 
   const CameraView cropped = view.Crop({10, 20, 21, 50});
-  EXPECT_EQ(std::tuple(cropped.imageRect.x, cropped.imageRect.y, cropped.imageRect.width),
-            std::tuple(11, 21, 21));
+  EXPECT_EQ(std::tuple(cropped.rect.x, cropped.rect.y, cropped.rect.width), std::tuple(11, 21, 21));
   EXPECT_EQ(cropped.projection.Project(point, depth), Eigen::Vector2d(20, 20));
   EXPECT_TRUE(isPointVisible(cropped, point));
   EXPECT_FALSE(isPointVisible(cropped, {60.1, 80, 2}));
   EXPECT_FALSE(isPointVisible(cropped, point * 1.01));
 
   const CameraView half = downscaleCameraView(view, 1);
-  EXPECT_EQ(std::tuple(half.level, half.imageRect.x, half.imageRect.width), std::tuple(1, 0, 151));
+  EXPECT_EQ(std::tuple(half.level, half.rect.x, half.rect.width), std::tuple(1, 0, 151));
   EXPECT_EQ(half.projection.Project(point, depth), Eigen::Vector2d(15.25, 20.25));
 }
 
@@ -70,7 +69,7 @@ TEST_F(TilingFilesTest, ViewsHaveTheirLayoutAndAreCheckedWhenRead) {
   view.id = 7;
   view.nearDepth = 2;
   view.farDepth = 3;
-  view.imageRect = {1, 2, 3, 4};
+  view.rect = {1, 2, 3, 4};
   view.fullRect = {0, 0, 5, 6};
   view.flag2 = true;
   view.projection = {Eigen::Matrix3d{{2, 0, 4}, {0, 2, 5}, {0, 0, 1}}, Eigen::Vector3d(6, 7, 8)};
@@ -107,7 +106,7 @@ TEST_F(TilingFilesTest, SurveyViewsAreCroppedAndKeepTheirCameraInTheFile) {
   const IntrinsicBase& camera = *survey->FindIntrinsic(survey->views[2]);
   EXPECT_EQ(views[2].photoFile, survey->views[2].imagePath);
   EXPECT_EQ(views[2].intrinsic->GetParams(), camera.GetParams());
-  EXPECT_EQ(views[2].imageRect.width, camera.GetValidRegion().width);
+  EXPECT_EQ(views[2].rect.width, camera.GetValidRegion().width);
   EXPECT_EQ(views[2].fullRect.width, 6000);
   EXPECT_TRUE(views[2].projection.cameraCenter.isApprox(survey->views[2].pose->pose.origin));
 
