@@ -114,6 +114,8 @@ std::vector<EngineAnnouncement> EngineDiscovery::GetAnnouncements() const {
   std::vector<EngineAnnouncement> announcements;
   announcements.reserve(announcements_.size());
   for (const auto& [key, announcement] : announcements_) announcements.push_back(announcement);
+  std::stable_sort(announcements.begin(), announcements.end(),
+                   [](const auto& a, const auto& b) { return a.firstSeen < b.firstSeen; });
   return announcements;
 }
 
@@ -155,14 +157,15 @@ void EngineDiscovery::Wait(const std::string& key, const EngineAnnouncement& ann
     // The latest of those heard once makes room; a real engine, heard every second, stays.
     auto latestHeardOnce = waiting_.end();
     for (auto entry = waiting_.begin(); entry != waiting_.end(); ++entry) {
-      if (entry->second.heard == 1 && (latestHeardOnce == waiting_.end() ||
-                                       entry->second.firstSeen > latestHeardOnce->second.firstSeen))
+      if (entry->second.heard == 1 &&
+          (latestHeardOnce == waiting_.end() ||
+           entry->second.announcement.firstSeen > latestHeardOnce->second.announcement.firstSeen))
         latestHeardOnce = entry;
     }
     if (latestHeardOnce == waiting_.end()) return;
     waiting_.erase(latestHeardOnce);
   }
-  waiting_.emplace(key, Waiting{announcement, now});
+  waiting_.emplace(key, Waiting{announcement});
 }
 
 void EngineDiscovery::AdmitWaiting() {
@@ -173,8 +176,9 @@ void EngineDiscovery::AdmitWaiting() {
   for (auto entry = waiting_.begin(); entry != waiting_.end(); ++entry) {
     if (entry->second.heard > 1) candidates.push_back(entry);
   }
-  std::sort(candidates.begin(), candidates.end(),
-            [](auto a, auto b) { return a->second.firstSeen < b->second.firstSeen; });
+  std::sort(candidates.begin(), candidates.end(), [](auto a, auto b) {
+    return a->second.announcement.firstSeen < b->second.announcement.firstSeen;
+  });
   for (const auto candidate : candidates) {
     const std::string& sender = candidate->second.announcement.address;
     const auto room = std::find_if(announcements_.begin(), announcements_.end(), [&](auto& entry) {
@@ -211,9 +215,9 @@ void EngineDiscovery::HandleDatagram(std::string_view datagram, const std::strin
   if (const auto known = announcements_.find(key); known != announcements_.end()) {
     known->second.lastSeen = now;
   } else if (announcements_.size() < kMaxEngines && CountFrom(sender) < kMaxEnginesPerComputer) {
-    announcements_.emplace(key, EngineAnnouncement{sender, port, kind, now});
+    announcements_.emplace(key, EngineAnnouncement{sender, port, kind, now, now});
   } else {
-    Wait(key, EngineAnnouncement{sender, port, kind, now}, now);
+    Wait(key, EngineAnnouncement{sender, port, kind, now, now}, now);
   }
   eraseIf(announcements_,
           [&](const EngineAnnouncement& announcement) { return isStale(announcement, now); });

@@ -26,6 +26,7 @@ struct EngineAnnouncement {
   std::uint16_t port;
   std::uint16_t kind;
   Ticks lastSeen;
+  Ticks firstSeen;
   /// An engine answered a refresh with documents: it never makes room for a newcomer.
   bool answered = false;
   /// Its last refresh failed: it makes room for an announcement that waits.
@@ -52,7 +53,8 @@ class EngineDiscovery {
   /// Tries again to join the multicast group, unless it has: the network may have come up since.
   void RetryJoin();
 
-  /// A stale announcement, one older than five seconds, is among them until another arrives.
+  /// In the order in which they were first heard. A stale announcement, one older than five
+  /// seconds, is among them until another arrives.
   std::vector<EngineAnnouncement> GetAnnouncements() const;
 
   /// Forgets this engine's stale announcements, and tells whether it has a fresh one.
@@ -71,7 +73,6 @@ class EngineDiscovery {
 
   struct Waiting {
     EngineAnnouncement announcement;
-    Ticks firstSeen;
     int heard = 1;
   };
 

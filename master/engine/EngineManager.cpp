@@ -71,7 +71,10 @@ void EngineManager::AddAnnouncedEngines() {
     if (const auto listed = published_.find(record.identify); listed != published_.end()) {
       record.lastTurn = listed->second.lastTurn;
     }
-    refreshing_.try_emplace(record.identify, std::move(record));
+    // New engines are refreshed newest first, in the order in which their records reach the
+    // request client: those heard together in one pass go to it in the order they were heard.
+    const auto [entry, added] = refreshing_.try_emplace(record.identify, std::move(record));
+    if (added) requestClient_.ScheduleRefresh(entry->second);
   }
 }
 

@@ -70,6 +70,7 @@ class EngineManager {
   void PublishEngine(EngineInfo record);
   void UnpublishLostEngines();
   void DropDeadRecords();
+  /// Takes in the engines announced since the last pass, and refreshes the new ones.
   void AddAnnouncedEngines();
 
   EngineClock clock_;

@@ -524,11 +524,12 @@ TEST(EngineManager, ShutdownAbandonsTheRefreshesOfSlowEngines) {
   std::vector<std::future<bool>> outcomes;
   std::map<const ScriptedEngine*, bool> gotCommand;
   for (const auto& engine : slow) {
+    // Silent first: otherwise a busy computer may let the whole refresh end before.
+    engine->SetSilent(true);
     const auto outcome = std::make_shared<std::promise<bool>>();
     outcomes.push_back(outcome->get_future());
     manager->SendCommand(engine->Identify(), Code::SetEnginePause, {},
                          [outcome](bool ok) { outcome->set_value(ok); });
-    engine->SetSilent(true);
   }
   ASSERT_TRUE(eventually([&] {
     for (const auto& engine : slow) {
@@ -650,11 +651,10 @@ TEST(EngineManager, FiftyBadPeersNeitherHideARealEngineNorHoldUpTheShutdown) {
 }
 
 // Peers that accept and never answer, new themselves when the real engine comes a second later,
-// hold up neither its listing nor a command to it.
+// hold up neither its listing nor a command to it: when the peers' refreshes have begun, and when
+// the manager's first pass hears the real engine together with them.
 TEST(EngineManager, ACrowdOfNewSilentPeersHoldsUpNeitherANewEngineNorACommand) {
   constexpr EngineDeadlines kDeadlines{1s, 1s};
-  // A pass, the end of a silent peer's refresh, and the real engine's own.
-  constexpr auto kListedWithin = 3500ms;
   constexpr auto kCommandWithin = 2500ms;
   constexpr int kSilent = 100;
   std::vector<std::unique_ptr<ScriptedEngine>> peers;
@@ -662,28 +662,34 @@ TEST(EngineManager, ACrowdOfNewSilentPeersHoldsUpNeitherANewEngineNorACommand) {
     peers.push_back(std::make_unique<ScriptedEngine>("127.0.2." + std::to_string(10 + i / 10)));
     peers.back()->SetSilent(true);
   }
-  ScriptedEngine real;
-  auto manager =
-      std::make_unique<EngineManager>(EngineManager::Settings{0, systemTicks, 1s, kDeadlines});
-  std::atomic<bool> announcing{true};
-  std::atomic<bool> realIsOn{false};
-  std::thread sender =
-      announceCrowd(manager->GetDiscoveryPort(), peers, real, realIsOn, announcing);
-  std::this_thread::sleep_for(1s);
-  realIsOn = true;
-  const auto listed = listedAfter(*manager, real, Clock::now());
-  RecordProperty("ListedAfterMs", static_cast<int>(listed / 1ms));
-  EXPECT_LT(listed, kListedWithin);
+  for (const auto pass : {500ms, 2000ms}) {
+    SCOPED_TRACE(testing::Message() << "a pass every " << pass.count() << " ms");
+    // A pass, the end of a silent peer's refresh, and the real engine's own. Waiting behind every
+    // peer would take ten seconds.
+    const auto listedWithin = pass + 2500ms;
+    ScriptedEngine real;
+    auto manager =
+        std::make_unique<EngineManager>(EngineManager::Settings{0, systemTicks, pass, kDeadlines});
+    std::atomic<bool> announcing{true};
+    std::atomic<bool> realIsOn{false};
+    std::thread sender =
+        announceCrowd(manager->GetDiscoveryPort(), peers, real, realIsOn, announcing);
+    std::this_thread::sleep_for(1s);
+    realIsOn = true;
+    const auto listed = listedAfter(*manager, real, Clock::now());
+    RecordProperty("ListedAfterMs", static_cast<int>(listed / 1ms));
+    EXPECT_LT(listed, listedWithin) << listed / 1ms << " ms";
 
-  // Its next plain refresh waits behind those of the silent peers; the command does not.
-  std::this_thread::sleep_for(1500ms);
-  const Clock::time_point asked = Clock::now();
-  EXPECT_TRUE(manager->PauseSync(real.Identify()));
-  const auto pausedAfter = Clock::now() - asked;
-  RecordProperty("CommandAfterMs", static_cast<int>(pausedAfter / 1ms));
-  EXPECT_LT(pausedAfter, kCommandWithin);
-  announcing = false;
-  sender.join();
+    // Its next plain refresh waits behind those of the silent peers; the command does not.
+    std::this_thread::sleep_for(1500ms);
+    const Clock::time_point asked = Clock::now();
+    EXPECT_TRUE(manager->PauseSync(real.Identify()));
+    const auto pausedAfter = Clock::now() - asked;
+    RecordProperty("CommandAfterMs", static_cast<int>(pausedAfter / 1ms));
+    EXPECT_LT(pausedAfter, kCommandWithin) << pausedAfter / 1ms << " ms";
+    announcing = false;
+    sender.join();
+  }
 }
 
 TEST_F(Engines, ACallGivesUpAfterTheTimeOut) {
