@@ -321,6 +321,35 @@ TEST_F(QueueFaults, PassesOverAJobWhoseLockAnotherProcessHolds) {
   ExpectEnded(L"a", "完成", kCompleted);
 }
 
+// Only a runner itself locks its machine file, to read its time against another runner's. A
+// process that holds that lock, and hangs, or the lock folder of a runner killed while it looked,
+// costs the runner's look for work seconds, not minutes for each task that others run; in doubt
+// they are alive, and keep their tasks.
+TEST_F(QueueFaults, IsNotHeldUpByAHeldLockOfItsOwnMachineFile) {
+  for (const LockType type : {LockType::FileLock, LockType::FolderLock}) {
+    SCOPED_TRACE(concat(lockTypeToString(type)));
+    queue_ = Open({{L"LockType", lockTypeToString(type)}});
+    const std::wstring running = lockTypeToString(type) + L" running";
+    const std::wstring planned = lockTypeToString(type) + L" planned";
+    Submit(running);
+    PoppedTask pop;
+    pop.jobId = running;
+    ASSERT_TRUE(queue_->PopTask(pop, {}, kOtherPort));
+    ASSERT_TRUE(queue_->StartTask(pop.jobId, pop.taskId, L"", {}));
+    Submit(planned);
+    Announce(kOtherPort);
+    SemaphoreFile held(Announce(kPort), type);
+    ASSERT_TRUE(held.Lock(LockMode::Exclusive, {}));
+
+    const Round round = RunOne();
+    EXPECT_EQ(round.jobId, planned) << round.log;
+    EXPECT_LT(round.seconds, kMostSeconds);
+    const RefPtr<Job> job = queue_->GetJob(running, kRunning);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->GetTasks().begin()->second->GetRunInfo().runPort, kOtherPort);
+  }
+}
+
 // A runner whose machine file lapsed past the offline threshold, a suspended laptop for instance,
 // has its task taken over. When it wakes, its reports fail, so that it stops the task, and the job
 // ends once, as its new runner says.
