@@ -58,7 +58,10 @@ bool FileJobTaskManager::Submit(const Connection* connection, const std::wstring
 
   const auto idOf = [&] { return idTime ? makeJobId(job->GetDescription(), name, *idTime) : name; };
   job->SetID(idOf());
-  if (!checkJobId(job->GetID()) || !checkSubPath(job->GetProjectLocation())) return false;
+  const ProjectLocation& location = job->GetProjectLocation();
+  if (!checkJobId(job->GetID()) || !checkSubPath(location) || !checkStoredForm(location)) {
+    return false;
+  }
 
   if (!MergeSubJob(*job, kSubmissionParentId, *submitted, lockType_)) return false;
   job->Refresh();
