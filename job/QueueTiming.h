@@ -26,6 +26,9 @@ struct QueueTiming {
   /// that hangs, or the lock folder of a runner that was killed, and the other runner counts as
   /// alive. Each running task of another runner would otherwise cost that long at every look.
   std::chrono::milliseconds machineFileLockWait{1000};
+  /// How long a job's feedback file's lock is waited for, once for each read or write. Both take
+  /// milliseconds, so a lock held for longer is one of a process that was paused or hangs.
+  std::chrono::milliseconds feedbackLockWait{10'000};
 };
 
 }  // namespace quiltmere::job
