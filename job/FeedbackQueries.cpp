@@ -18,14 +18,16 @@ bool FileJobTaskManager::SaveJobFeedback(const std::wstring& jobId,
                                          const JobFeedbackRecord& record) {
   const ProjectLocation location = GetJobLocation(jobId, /*loadWhenMissing=*/true);
   return !location.path.empty() && prepareJobFolder(location) &&
-         writeFeedbackFile(FeedbackFilePath(jobId, location), record, lockType_);
+         writeFeedbackFile(FeedbackFilePath(jobId, location), record, lockType_,
+                           timing_.feedbackLockWait);
 }
 
 bool FileJobTaskManager::ReadJobFeedback(const std::wstring& jobId, const ProjectLocation& location,
                                          JobFeedbackRecord& record) const {
   if (location.path.empty()) return fail("job location is invalid");
   const Path file = FeedbackFilePath(jobId, location);
-  const FeedbackRead result = readFeedbackFile(file, record, lockType_, timing_.feedbackPause);
+  const FeedbackRead result =
+      readFeedbackFile(file, record, lockType_, timing_.feedbackPause, timing_.feedbackLockWait);
   if (result == FeedbackRead::NoRecord) return fail("Get JobFeedback Property Failed:", file);
   if (result == FeedbackRead::Missing) {
     // Its project was moved away, or the file removed: the job's folder still tells its status.
@@ -69,7 +71,8 @@ bool FileJobTaskManager::GetJobFeedbackByPath(const Path& path, JobFeedbackRecor
     // Feedback files are replaced whole, never absent in between: one that is missing stays so.
     // The caller tells of it.
     if (!isFile(path)) return false;
-    const FeedbackRead result = readFeedbackFile(path, record, lockType_, timing_.feedbackPause);
+    const FeedbackRead result =
+        readFeedbackFile(path, record, lockType_, timing_.feedbackPause, timing_.feedbackLockWait);
     if (result == FeedbackRead::NoRecord) return fail("parse job property failed");
     if (result == FeedbackRead::Missing) return false;
     if (result == FeedbackRead::Unreadable) {
@@ -98,7 +101,8 @@ void FileJobTaskManager::MatchFolder(const Path& path, const std::wstring& jobId
   if (ended->status == kFailed) record.SetMessage(FailureOf(ended->path / jobFileName(jobId)));
   logWarning("the feedback of job ", jobId, " is brought up to date with its folder:", ended->path);
   // A project that is gone is not made again for it.
-  if (isFolder(path.parent_path()) && !writeFeedbackFile(path, record, lockType_)) {
+  if (isFolder(path.parent_path()) &&
+      !writeFeedbackFile(path, record, lockType_, timing_.feedbackLockWait)) {
     logWarning("Save feedback Failed");
   }
 }

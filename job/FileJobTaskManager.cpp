@@ -93,6 +93,7 @@ bool FileJobTaskManager::GetJobIds(std::map<std::wstring, Status>& ids, Status m
   ids.clear();
   for (const JobFolder& folder : layout_.GetJobFolders()) {
     if (!(folder.status & mask)) continue;
+    if (!layout_.IsOwnFolder(folder.path)) return fail("queue folder is a link:", folder.path);
     const auto names = listJobFileNames(folder.path);
     if (!names) return false;
     for (const std::string& name : *names) {

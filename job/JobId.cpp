@@ -6,6 +6,7 @@
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
 #include "foundation/text/Log.h"
+#include "foundation/text/Text.h"
 
 namespace quiltmere::job {
 namespace {
@@ -30,6 +31,8 @@ bool checkJobId(const std::wstring& jobId) {
   if (concat(jobId).size() > kMaxJobIdBytes) {
     return fail("job id is longer than ", kMaxJobIdBytes, " bytes:", jobId);
   }
+  // Every reader trims the ID that it reads from a job file, which would then name another file.
+  if (trimWhitespace(jobId) != jobId) return fail("job id has blanks at its ends:", jobId);
   return isPathComponent(jobFileName(jobId)) || fail("job id is not a file name:", jobId);
 }
 

@@ -58,7 +58,10 @@ bool FileJobTaskManager::Submit(const Connection* connection, const std::wstring
 
   const auto idOf = [&] { return idTime ? makeJobId(job->GetDescription(), name, *idTime) : name; };
   job->SetID(idOf());
-  if (!checkJobId(job->GetID()) || !checkSubPath(job->GetProjectLocation())) return false;
+  const ProjectLocation& location = job->GetProjectLocation();
+  if (!checkJobId(job->GetID()) || !checkSubPath(location) || !checkStoredForm(location)) {
+    return false;
+  }
 
   if (!MergeSubJob(*job, kSubmissionParentId, *submitted, lockType_)) return false;
   job->Refresh();
@@ -145,12 +148,13 @@ bool FileJobTaskManager::CancelByName(const std::wstring& jobId, Status mask) co
   }
   const Path feedbackFile = FeedbackFilePath(jobId, known->second);
   JobFeedbackRecord record;
-  if (readFeedbackFile(feedbackFile, record, lockType_, timing_.feedbackPause) !=
-      FeedbackRead::Read) {
+  if (readFeedbackFile(feedbackFile, record, lockType_, timing_.feedbackPause,
+                       timing_.feedbackLockWait) != FeedbackRead::Read) {
     record = {};
   }
   record.status = kCancelled;
-  if (prepareJobFolder(known->second) && writeFeedbackFile(feedbackFile, record, lockType_)) {
+  if (prepareJobFolder(known->second) &&
+      writeFeedbackFile(feedbackFile, record, lockType_, timing_.feedbackLockWait)) {
     return true;
   }
   // A job that a client sees running must not lie among the cancelled ones.

@@ -3,6 +3,7 @@
 #include "foundation/platform/FileSystem.h"
 #include "foundation/storage/FileUtilities.h"
 #include "foundation/text/Log.h"
+#include "foundation/text/Text.h"
 #include "foundation/text/TreeFields.h"
 
 namespace quiltmere::job {
@@ -33,6 +34,15 @@ Path getJobFolder(const ProjectLocation& location) {
 bool checkSubPath(const ProjectLocation& location) {
   return staysInsideFolder(location.subPath) ||
          fail("job sub-path leaves the job folder:", location.subPath);
+}
+
+bool checkStoredForm(const ProjectLocation& location) {
+  for (const Path* folder : {&location.path, &location.subPath}) {
+    if (trimWhitespace(folder->string()) != folder->string()) {
+      return fail("job location has blanks at its ends:", *folder);
+    }
+  }
+  return true;
 }
 
 bool prepareJobFolder(const ProjectLocation& location) {

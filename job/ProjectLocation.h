@@ -20,6 +20,9 @@ Path getJobFolder(const ProjectLocation& location);
 
 /// Whether the sub-path keeps those files inside the project's job folder. Logs when it does not.
 bool checkSubPath(const ProjectLocation& location);
+/// Whether the location reads back from a job file as it is: every reader trims the texts of its
+/// folders, which would then name another project, or another item. Logs when it does not.
+bool checkStoredForm(const ProjectLocation& location);
 /// Makes the job folder where it is missing, and whether it lies below the project folder
 /// without passing through a link: anyone who may write the project's folder could otherwise send
 /// the files anywhere. Logs when it does not.

@@ -10,7 +10,6 @@ namespace quiltmere::job {
 namespace {
 
 constexpr int kMachineFileProbes = 5;
-constexpr Timeout kOwnMachineFileLockWait = std::chrono::seconds(300);
 
 // A runner may be replacing its file just now.
 std::error_code awaitMachineFile(const Path& file, std::chrono::milliseconds pause) {
@@ -50,7 +49,7 @@ bool FileJobTaskManager::IsRunnerAlive(const Task& task) const {
   // Our own file stands in for the time, so that only the file server's clock is compared.
   const Path ownFile = layout_.MachineFilePath(getMachineID(), getLocalHostName(), ownPort_);
   SemaphoreFile lock(ownFile, lockType_);
-  if (!lock.Lock(LockMode::Shared, kOwnMachineFileLockWait)) {
+  if (!lock.Lock(LockMode::Shared, timing_.machineFileLockWait)) {
     logError("lock failed:", ownFile);
     return true;
   }

@@ -76,6 +76,9 @@ class FileJobTaskManager::Dispatch {
   bool SearchFolder(const Path& folder, Status folderStatus) {
     JobFileOrder order(ListCandidates(folder));
     while (const auto name = order.Next()) {
+      // A folder replaced by a link, before the walk or during it, would hand out the jobs of
+      // wherever it leads, another queue's for instance, and move them here.
+      if (!queue_.layout_.IsOwnFolder(folder)) return fail("queue folder is a link:", folder);
       const Path file = folder / *name;
       const auto stamp = stampOf(file);
       if (!stamp) {

@@ -16,7 +16,8 @@ constexpr std::chrono::seconds kRetryPause(1);
 
 MachineFile::MachineFile(const job::QueueLayout& queue, std::int32_t port,
                          std::chrono::milliseconds period, std::chrono::seconds offline)
-    : file_(queue.MachineFilePath(getMachineID(), getLocalHostName(), port)),
+    : layout_(queue),
+      file_(layout_.MachineFilePath(getMachineID(), getLocalHostName(), port)),
       period_(period),
       offline_(offline) {
   // Written before the first task is claimed, so that no other runner takes it back at once.
@@ -33,16 +34,15 @@ MachineFile::~MachineFile() {
   }
   stopped_.notify_all();
   thread_.join();
-  removeFile(file_);
+  if (layout_.IsOwnFolder(file_.parent_path())) removeFile(file_);
 }
 
 bool MachineFile::Write() {
   // Only the time of the last write is read, never the content. The nodes folder may have been
   // removed meanwhile; the queue's own folder is never made here, as it may be an absent share.
-  if (!isFolder(file_.parent_path()) && isFolder(file_.parent_path().parent_path())) {
-    makeFolder(file_.parent_path());
-  }
-  if (replaceFile(file_, getLocalHostName())) {
+  const Path nodes = file_.parent_path();
+  if (!isFolder(nodes) && isFolder(nodes.parent_path())) makeFolder(nodes);
+  if (layout_.IsOwnFolder(nodes) && replaceFile(file_, getLocalHostName())) {
     if (!fresh_) logInfo("the machine file is written again ", file_);
     return true;
   }
@@ -64,6 +64,8 @@ void MachineFile::RemoveStale() const {
   const auto names = listNames(file_.parent_path());
   if (!now || !names) return;
   for (const std::string& name : *names) {
+    // A folder replaced by a link, before the walk or during it, holds other people's files.
+    if (!layout_.IsOwnFolder(file_.parent_path())) return;
     const Path file = file_.parent_path() / name;
     const auto written = lastWriteTime(file);
     if (file == file_ || !written || *now - *written <= offline_ || !isFile(file)) continue;

@@ -15,7 +15,8 @@ namespace quiltmere::engine {
 /// A thread of its own rewrites it every `period`, however long a task takes, until this object is
 /// destroyed; then the file is removed. A write that fails, on a share that is away for a moment
 /// or with every file handle taken, is tried again every second. The files that runners which were
-/// killed left behind, older than `offline` by the file server's clock, are removed.
+/// killed left behind, older than `offline` by the file server's clock, are removed. Nothing is
+/// written or removed while the nodes folder is a link, which the queue's writers may plant.
 class MachineFile {
  public:
   MachineFile(const job::QueueLayout& queue, std::int32_t port, std::chrono::milliseconds period,
@@ -33,6 +34,7 @@ class MachineFile {
   void KeepFresh();
   void RemoveStale() const;
 
+  job::QueueLayout layout_;
   Path file_;
   std::chrono::milliseconds period_;
   std::chrono::seconds offline_;

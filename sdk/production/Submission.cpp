@@ -59,13 +59,22 @@ bool submitTileJob(TileJobs& jobs, std::size_t index, job::FileJobTaskManager& q
 
 /// A tile's earlier job that is still planned or running, for instance one of a submission that
 /// failed half-way, would be named by nothing once the tile has a new one, and two engines would
-/// make the one tile.
-bool cancelEarlierJob(const job::FileJobTaskManager& queue, const master::Tile& tile) {
+/// make the one tile. The ID that the tile recorded may have gone to another project's job, of a
+/// submission cut off before its job went out: that job is not the tile's to cancel.
+bool cancelEarlierJob(const job::FileJobTaskManager& queue, const ProductionScope& scope,
+                      const master::Tile& tile) {
   constexpr job::Status kUnfinished = job::kPlanned | job::kRunning;
   const auto& id = tile.GetJobId();
   const auto isUnfinished = [&] { return queue.GetLayout().Locate(*id, kUnfinished) != nullptr; };
   if (!id || !isUnfinished()) return true;
   const RefPtr<job::FileJobTaskManager> ownQueue = queue.Clone();
+  // A job's location never changes, and no other job gets its ID while its file is in the queue.
+  const job::ProjectLocation location = ownQueue->GetJobLocation(*id, /*loadWhenMissing=*/true);
+  const job::ProjectLocation tiles = jobLocationOf(scope, tile);
+  if (location.path != tiles.path || location.subPath != tiles.subPath) {
+    logWarning("the job that the tile names works for another project:", *id);
+    return true;
+  }
   return ownQueue->ChangeJobStatus(*id, job::kCancelled, {}, kUnfinished) || !isUnfinished() ||
          fail("the earlier job of the tile cannot be cancelled:", *id);
 }
@@ -73,7 +82,7 @@ bool cancelEarlierJob(const job::FileJobTaskManager& queue, const master::Tile& 
 bool submitTiles(const job::FileJobTaskManager& queue, const ProductionScope& scope,
                  const TaskDefinitions& definitions, const OrderedTiles& tiles) {
   for (const master::Tile* tile : tiles) {
-    if (tile->selectedToSubmit && !cancelEarlierJob(queue, *tile)) return false;
+    if (tile->selectedToSubmit && !cancelEarlierJob(queue, scope, *tile)) return false;
   }
   TileJobs jobs(queue, scope);
   std::vector<std::optional<std::size_t>> indexes(tiles.size());

@@ -7,15 +7,13 @@
 #include "job/JobId.h"
 
 namespace quiltmere::production {
-namespace {
 
-std::wstring itemOf(const ProductionScope& scope, const master::Tile& tile) {
+job::ProjectLocation jobLocationOf(const ProductionScope& scope, const master::Tile& tile) {
   // The folders of the block and the reconstruction, which keep their names through renames.
-  return scope.block.GetFolderName() + L"/" + scope.reconstruction.GetFolderName() + L"/" +
-         tile.GetName();
+  const std::wstring item = scope.block.GetFolderName() + L"/" +
+                            scope.reconstruction.GetFolderName() + L"/" + tile.GetName();
+  return {toPath(toWide(scope.project.GetProjectDir())), toPath(item)};
 }
-
-}  // namespace
 
 std::size_t TileJobs::Add(master::Tile& tile, const std::wstring& kind, const std::wstring& name) {
   Time time = utcNow();
@@ -41,8 +39,7 @@ void TileJobs::Give(Entry& entry, const std::wstring& id) const {
   tile.SetJobId(boost::none);
   tile.SetJobId(entry.before.originalJobId);
   tile.SetJobId(id);
-  const job::ProjectLocation location{scope_.project.GetProjectDir(), toPath(itemOf(scope_, tile))};
-  tile.jobFeedbackPath = toWide(job::FeedbackFilePath(id, location).filename());
+  tile.jobFeedbackPath = toWide(job::FeedbackFilePath(id, jobLocationOf(scope_, tile)).filename());
   tile.refAffected = 0;
   tile.completed = false;
   entry.id = id;
@@ -59,10 +56,11 @@ bool TileJobs::Record() {
 bool TileJobs::Send(std::size_t index, job::FileJobTaskManager& queue, const job::Job& job) {
   using job::Connection;
   Entry& entry = entries_.at(index);
+  const job::ProjectLocation location = jobLocationOf(scope_, *entry.tile);
   const RefPtr<Connection> connection =
       Connection::Create({{Connection::kDescription, entry.kind},
-                          {Connection::kServer, toWide(scope_.project.GetProjectDir())},
-                          {Connection::kItem, itemOf(scope_, *entry.tile)}});
+                          {Connection::kServer, toWide(location.path)},
+                          {Connection::kItem, toWide(location.subPath)}});
   // Another client may have taken the ID since, for a project whose names are like this one's.
   std::wstring given;
   entry.sent = queue.SubmitJobFrom(connection.get(), entry.name, &job, entry.tile->jobPriority,

@@ -8,6 +8,9 @@
 
 namespace quiltmere::production {
 
+/// Where the jobs of the tile find their project and keep their feedback.
+job::ProjectLocation jobLocationOf(const ProductionScope& scope, const master::Tile& tile);
+
 /// The jobs of some tiles, which the block on disk learns before the queue gets them: a job that
 /// went out and that the project does not know could neither be followed nor kept from being sent
 /// again, and an engine may have taken it by the time the block fails to save.

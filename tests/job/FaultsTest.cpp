@@ -321,6 +321,86 @@ TEST_F(QueueFaults, PassesOverAJobWhoseLockAnotherProcessHolds) {
   ExpectEnded(L"a", "完成", kCompleted);
 }
 
+// Only a runner itself locks its machine file, to read its time against another runner's. A
+// process that holds that lock, and hangs, or the lock folder of a runner killed while it looked,
+// costs the runner's look for work seconds, not minutes for each task that others run; in doubt
+// they are alive, and keep their tasks.
+TEST_F(QueueFaults, IsNotHeldUpByAHeldLockOfItsOwnMachineFile) {
+  for (const LockType type : {LockType::FileLock, LockType::FolderLock}) {
+    SCOPED_TRACE(concat(lockTypeToString(type)));
+    queue_ = Open({{L"LockType", lockTypeToString(type)}});
+    const std::wstring running = lockTypeToString(type) + L" running";
+    const std::wstring planned = lockTypeToString(type) + L" planned";
+    Submit(running);
+    PoppedTask pop;
+    pop.jobId = running;
+    ASSERT_TRUE(queue_->PopTask(pop, {}, kOtherPort));
+    ASSERT_TRUE(queue_->StartTask(pop.jobId, pop.taskId, L"", {}));
+    Submit(planned);
+    Announce(kOtherPort);
+    SemaphoreFile held(Announce(kPort), type);
+    ASSERT_TRUE(held.Lock(LockMode::Exclusive, {}));
+
+    const Round round = RunOne();
+    EXPECT_EQ(round.jobId, planned) << round.log;
+    EXPECT_LT(round.seconds, kMostSeconds);
+    const RefPtr<Job> job = queue_->GetJob(running, kRunning);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->GetTasks().begin()->second->GetRunInfo().runPort, kOtherPort);
+  }
+}
+
+// A feedback file is read and written in milliseconds. A runner or a client that was paused while
+// it held the file's lock, a suspended laptop for instance, costs the others one wait for it, not
+// three: a client learns that the job runs, and the runner's report fails, so that it tries again
+// later.
+TEST_F(QueueFaults, WaitsOnceForTheHeldLockOfAJobsFeedback) {
+  constexpr double kMostSeconds = 3;
+  timing_.feedbackLockWait = std::chrono::seconds(1);
+  for (const LockType type : {LockType::FileLock, LockType::FolderLock}) {
+    SCOPED_TRACE(concat(lockTypeToString(type)));
+    queue_ = Open({{L"LockType", lockTypeToString(type)}});
+    const std::wstring id = lockTypeToString(type);
+    Submit(id);
+    PoppedTask pop;
+    pop.jobId = id;
+    ASSERT_TRUE(queue_->PopTask(pop, {}, kPort));
+    ASSERT_TRUE(queue_->StartTask(pop.jobId, pop.taskId, L"", {}));
+    SemaphoreFile held(FeedbackOf(id), type);
+    ASSERT_TRUE(held.Lock(LockMode::Exclusive, {}));
+
+    const struct {
+      const char* call;
+      std::function<bool()> act;
+      bool succeeds;
+    } cases[] = {
+        {"status by path",
+         [&] {
+           JobFeedbackRecord record;
+           return Open()->GetJobFeedbackByPath(FeedbackOf(id), record) && record.status == kRunning;
+         },
+         true},
+        {"status by ID",
+         [&] {
+           JobFeedbackRecord record;
+           return Open()->GetJobFeedback(id, record) && record.status == kRunning;
+         },
+         true},
+        {"progress", [&] { return queue_->UpdateTaskProgress(id, pop.taskId, {}, 50); }, false},
+        {"end", [&] { return End(pop); }, false},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.call);
+      const auto start = Clock::now();
+      EXPECT_EQ(c.act(), c.succeeds);
+      EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), kMostSeconds);
+    }
+    held.Unlock();
+    EXPECT_TRUE(End(pop)) << log_.Text();
+    EXPECT_EQ(StatusOf(id), kCompleted);
+  }
+}
+
 // A runner whose machine file lapsed past the offline threshold, a suspended laptop for instance,
 // has its task taken over. When it wakes, its reports fail, so that it stops the task, and the job
 // ends once, as its new runner says.

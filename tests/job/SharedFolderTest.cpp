@@ -130,6 +130,55 @@ TEST_F(SharedFolderTest, RefusesItsOwnFoldersReplacedByLinks) {
   EXPECT_TRUE(Cancel(L"planned")) << log_.Text();
 }
 
+// A runner and a client keep their queue open for hours. A folder of it that is replaced by a link
+// meanwhile, here to the same folder of another queue on the share, neither hands out nor lists the
+// jobs where it leads, and those jobs stay where they are, with the runners they had.
+TEST_F(SharedFolderTest, TakesNoJobThroughAFolderReplacedByALinkAfterOpening) {
+  const Path theirRoot = folder_ / "their queue";
+  const RefPtr<Connection> theirs = Connection::Create({{L"JobQueueDir", toWide(theirRoot)}});
+  const RefPtr<FileJobTaskManager> theirQueue = FileJobTaskManager::Create(theirs.get(), timing_);
+  ASSERT_TRUE(theirQueue);
+  std::wstring id;
+  for (const wchar_t* name : {L"planned", L"running"}) {
+    ASSERT_TRUE(theirQueue->SubmitJob(Header({{L"KeepJobID", L""}}).get(), name,
+                                      makeJob({makeTask("only")}).get(), JobPriority::Medium, id));
+  }
+  PoppedTask running;
+  running.jobId = L"running";
+  ASSERT_TRUE(theirQueue->PopTask(running, {}, kOtherPort));
+  ASSERT_TRUE(theirQueue->StartTask(running.jobId, running.taskId, L"", {}));
+
+  const auto runPortOf = [&](const wchar_t* job) {
+    const RefPtr<Job> loaded = theirQueue->GetJob(job, kAnyStatus);
+    return loaded ? loaded->GetTasks().begin()->second->GetRunInfo().runPort : -1;
+  };
+  const struct {
+    const char* folder;
+    const wchar_t* job;
+    std::int32_t runPort;
+  } cases[] = {{"计划/中", L"planned", kDefaultRunnerPort}, {"运行", L"running", kOtherPort}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const Path place = Root() / c.folder;
+    const Path aside = withSuffix(place, ".aside");
+    ASSERT_FALSE(renamePath(place, aside));
+    ASSERT_EQ(symlink((theirRoot / c.folder).c_str(), place.c_str()), 0);
+    const std::vector<std::string> before = test::namesIn(theirRoot / c.folder);
+    log_.Take();
+
+    EXPECT_FALSE(Pop().task);
+    std::map<std::wstring, Status> listed;
+    EXPECT_FALSE(queue_->GetJobIds(listed, kAnyStatus));
+    EXPECT_EQ(listed.count(c.job), 0U);
+    EXPECT_THAT(log_.Text(), HasSubstr("queue folder is a link:"));
+    EXPECT_EQ(test::namesIn(theirRoot / c.folder), before);
+    EXPECT_EQ(runPortOf(c.job), c.runPort);
+
+    ASSERT_FALSE(removeFile(place));
+    ASSERT_FALSE(renamePath(aside, place));
+  }
+}
+
 // The project's job folder is as open to others as the queue: a link planted in its place, or
 // above it, must not receive the feedback and property files of a submission or a cancellation.
 TEST_F(SharedFolderTest, RefusesAProjectJobFolderReplacedByALink) {

@@ -48,7 +48,11 @@ TEST_F(SubmissionTest, WritesTheJobItsFeedbackAndItsProperties) {
   EXPECT_EQ(info.taskNumFailed, -1);
 }
 
+// Job files are read with their texts trimmed, as every reader of the queue does: a job whose ID or
+// location has blanks at its ends would be read back as another job, or for another project, one
+// whose name differs only by them.
 TEST_F(SubmissionTest, RefusesBadRequestsBeforeWritingAnything) {
+  const std::wstring blankEnded = toWide(Project()) + L" ";
   const struct {
     Connection::Properties settings;
     std::wstring name;
@@ -60,7 +64,10 @@ TEST_F(SubmissionTest, RefusesBadRequestsBeforeWritingAnything) {
                {{}, L"../a", 1, "job id is not a file name"},
                {{{L"Description", L"a\\b"}}, L"a", 1, "job id is not a file name"},
                {{{L"Item", L"a/../../b"}}, L"a", 1, "leaves the job folder"},
-               {{{L"KeepJobID", L""}}, std::wstring(80, L'区'), 1, "job id is longer"}};
+               {{{L"KeepJobID", L""}}, std::wstring(80, L'区'), 1, "job id is longer"},
+               {{{L"KeepJobID", L""}}, L"a ", 1, "job id has blanks at its ends"},
+               {{{L"Server", blankEnded}}, L"a", 1, "job location has blanks at its ends"},
+               {{{L"Item", L"\tBlock 1"}}, L"a", 1, "job location has blanks at its ends"}};
   for (const auto& c : cases) {
     log_.Take();
     std::wstring id;
@@ -68,6 +75,7 @@ TEST_F(SubmissionTest, RefusesBadRequestsBeforeWritingAnything) {
                                    static_cast<JobPriority>(c.priority), id));
     EXPECT_THAT(log_.Text(), HasSubstr(c.message));
     EXPECT_FALSE(pathExists(Project()));
+    EXPECT_FALSE(pathExists(toPath(blankEnded)));
   }
 }
 

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "foundation/Identity.h"
 #include "foundation/platform/FileSystem.h"
 #include "foundation/platform/Host.h"
 #include "foundation/text/Encoding.h"
@@ -210,6 +211,35 @@ TEST_F(StandInEngine, KeepsItsMachineFileThroughAnOutageOfTheShare) {
   std::this_thread::sleep_for(kOutage);
   EXPECT_GT(EngineStatus("VmHWM"), 0) << "the engine ended";
   EXPECT_TRUE(test::eventually(announced));
+  const std::wstring job = SubmitRasterJob();
+  EXPECT_TRUE(test::eventually([&] { return StatusOf(job) == job::kFailed; }));
+}
+
+// The nodes folder replaced by a link while the engine serves the queue: the old files where it
+// leads are not taken for those of killed runners and removed, nor is a machine file written
+// there. Once the folder is back, the engine goes on.
+TEST_F(StandInEngine, RemovesNothingWhereANodesFolderReplacedByALinkLeads) {
+  // Rewritten every second, by the engine started here: the one that it replaces left its file.
+  Start(RLIM_INFINITY, "4");
+  const Path own =
+      queue_->GetLayout().MachineFilePath(getMachineID(), getLocalHostName(), kEnginePort);
+  const Path nodes = own.parent_path();
+  ASSERT_FALSE(removeFile(own));
+  ASSERT_TRUE(test::eventually([&] { return pathExists(own); }));
+  const Path outside = folder_ / "survey";
+  const Path old = outside / "weeks of work.bin";
+  test::writeBytes(old, "weeks of work");
+  ASSERT_FALSE(setLastWriteTime(old, std::chrono::system_clock::now() - std::chrono::hours(1)));
+
+  const Path aside = folder_ / "nodes aside";
+  ASSERT_FALSE(renamePath(nodes, aside));
+  ASSERT_EQ(symlink(outside.c_str(), nodes.c_str()), 0);
+  std::this_thread::sleep_for(kSeveralLooks * 2);
+  EXPECT_GT(EngineStatus("VmHWM"), 0) << "the engine ended";
+  EXPECT_THAT(test::namesIn(outside), ElementsAre("weeks of work.bin"));
+
+  ASSERT_FALSE(removeFile(nodes));
+  ASSERT_FALSE(renamePath(aside, nodes));
   const std::wstring job = SubmitRasterJob();
   EXPECT_TRUE(test::eventually([&] { return StatusOf(job) == job::kFailed; }));
 }

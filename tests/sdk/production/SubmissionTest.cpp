@@ -1,5 +1,6 @@
 #include <boost/filesystem/operations.hpp>
 
+#include "job/FeedbackFile.h"
 #include "tests/sdk/production/ProductionFixture.h"
 
 namespace quiltmere::production {
@@ -233,6 +234,37 @@ TEST_F(Submission, AfterOneThatFailedHalfWayLeavesOneJobForEachTile) {
     }
   }
   EXPECT_EQ(unfinished, named);
+}
+
+// Another user's project names its block, reconstruction and tiles alike, and its submission in the
+// same second took the ID that this tile's block had recorded before this one's submission was cut
+// off. Submitting again cancels no job of that other project.
+TEST_F(Submission, CancelsNoJobOfAnotherProjectUnderTheIdThatATileRecorded) {
+  Open();
+  const auto production = Add(Type::OSGB);
+  ASSERT_TRUE(production->SubmitProductionJob()) << log_.Text();
+  const SmartPtr<sdk::Tile> tile = TilesOf(*production).at(0);
+  const std::wstring id = *tile->GetJobId();
+  const Path cutOff = queue_->GetLayout().Locate(id, job::kPlanned)->path / concat(id, ".work");
+  ASSERT_TRUE(fs::remove(cutOff));
+  const job::ProjectLocation theirs{folder_.Path().parent_path() / "other user",
+                                    toPath(L"Survey/R/" + tile->GetName())};
+  const RefPtr<job::Connection> connection =
+      job::Connection::Create({{job::Connection::kServer, toWide(theirs.path)},
+                               {job::Connection::kItem, toWide(theirs.subPath)},
+                               {job::Connection::kDescription, L"RT"},
+                               {job::Connection::kKeepJobID, L""}});
+  const RefPtr<job::Job> their = job::Job::Create();
+  their->AddTask(job::Task::Create(Tree(), job::TaskType::Production));
+  std::wstring given;
+  ASSERT_TRUE(queue_->SubmitJob(connection.get(), id, their.get(), job::JobPriority::High, given));
+
+  ASSERT_TRUE(production->SubmitProductionJob()) << log_.Text();
+  EXPECT_NE(*tile->GetJobId(), id);
+  EXPECT_TRUE(queue_->GetLayout().Locate(id, job::kPlanned));
+  job::JobFeedbackRecord record;
+  ASSERT_TRUE(queue_->GetJobFeedbackByPath(job::FeedbackFilePath(id, theirs), record));
+  EXPECT_EQ(record.status, job::kPlanned);
 }
 
 TEST_F(Submission, NoJobGoesOutWhenWhatTheEnginesNeedIsMissing) {
