@@ -75,7 +75,15 @@ void cancelUnfinishedJobs(const Project& project, const std::vector<std::wstring
   if (jobs.empty()) return;
   const RefPtr<job::FileJobTaskManager> queue = openProjectQueue(project);
   if (!queue) return logError("the jobs of a removed object cannot be cancelled");
+  // As the project's jobs name it, and as their files give it back.
+  const Path own = toPath(toWide(project.GetProjectDir()));
   for (const std::wstring& id : unfinishedIn(*queue, jobs)) {
+    // An ID that an object recorded may since have gone to another project's job, of a submission
+    // cut off before its own job went out: that job is not this project's to cancel.
+    if (queue->GetJobLocation(id, /*loadWhenMissing=*/true).path != own) {
+      logWarning("the job that a removed object names works for another project:", id);
+      continue;
+    }
     if (!queue->ChangeJobStatus(id, job::kCancelled, {}, kUnfinished)) {
       logError("the job of a removed object cannot be cancelled:", id);
     }

@@ -34,7 +34,8 @@ std::vector<std::wstring> jobsOf(const Reconstruction& reconstruction);
 std::vector<std::wstring> findUnfinishedJobs(const Project& project,
                                              const std::vector<std::wstring>& jobs);
 /// Cancels those of the jobs that are planned or running, so that no engine works for an object
-/// that is gone. A job that cannot be cancelled gets an ERROR line.
+/// that is gone, unless they work for another project. A job that cannot be cancelled gets an
+/// ERROR line.
 void cancelUnfinishedJobs(const Project& project, const std::vector<std::wstring>& jobs);
 
 }  // namespace quiltmere::master

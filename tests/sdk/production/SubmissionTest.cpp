@@ -242,29 +242,48 @@ TEST_F(Submission, AfterOneThatFailedHalfWayLeavesOneJobForEachTile) {
 TEST_F(Submission, CancelsNoJobOfAnotherProjectUnderTheIdThatATileRecorded) {
   Open();
   const auto production = Add(Type::OSGB);
-  ASSERT_TRUE(production->SubmitProductionJob()) << log_.Text();
   const SmartPtr<sdk::Tile> tile = TilesOf(*production).at(0);
-  const std::wstring id = *tile->GetJobId();
-  const Path cutOff = queue_->GetLayout().Locate(id, job::kPlanned)->path / concat(id, ".work");
-  ASSERT_TRUE(fs::remove(cutOff));
-  const job::ProjectLocation theirs{folder_.Path().parent_path() / "other user",
-                                    toPath(L"Survey/R/" + tile->GetName())};
-  const RefPtr<job::Connection> connection =
-      job::Connection::Create({{job::Connection::kServer, toWide(theirs.path)},
-                               {job::Connection::kItem, toWide(theirs.subPath)},
-                               {job::Connection::kDescription, L"RT"},
-                               {job::Connection::kKeepJobID, L""}});
-  const RefPtr<job::Job> their = job::Job::Create();
-  their->AddTask(job::Task::Create(Tree(), job::TaskType::Production));
-  std::wstring given;
-  ASSERT_TRUE(queue_->SubmitJob(connection.get(), id, their.get(), job::JobPriority::High, given));
+  // The tile's job is cut off before it goes out, and another user's job gets its ID.
+  const auto giveItsIdToAnother = [&] {
+    const std::wstring id = *tile->GetJobId();
+    const Path cutOff = queue_->GetLayout().Locate(id, job::kPlanned)->path / concat(id, ".work");
+    EXPECT_TRUE(fs::remove(cutOff));
+    const job::ProjectLocation theirs{folder_.Path().parent_path() / "other user",
+                                      toPath(L"Survey/R/" + tile->GetName())};
+    const RefPtr<job::Connection> connection =
+        job::Connection::Create({{job::Connection::kServer, toWide(theirs.path)},
+                                 {job::Connection::kItem, toWide(theirs.subPath)},
+                                 {job::Connection::kDescription, L"RT"},
+                                 {job::Connection::kKeepJobID, L""}});
+    const RefPtr<job::Job> their = job::Job::Create();
+    their->AddTask(job::Task::Create(Tree(), job::TaskType::Production));
+    std::wstring given;
+    EXPECT_TRUE(
+        queue_->SubmitJob(connection.get(), id, their.get(), job::JobPriority::High, given));
+    return job::FeedbackFilePath(id, theirs);
+  };
+  const auto statusOf = [&](const Path& feedback) {
+    job::JobFeedbackRecord record;
+    EXPECT_TRUE(queue_->GetJobFeedbackByPath(feedback, record));
+    return record.status;
+  };
 
   ASSERT_TRUE(production->SubmitProductionJob()) << log_.Text();
-  EXPECT_NE(*tile->GetJobId(), id);
-  EXPECT_TRUE(queue_->GetLayout().Locate(id, job::kPlanned));
-  job::JobFeedbackRecord record;
-  ASSERT_TRUE(queue_->GetJobFeedbackByPath(job::FeedbackFilePath(id, theirs), record));
-  EXPECT_EQ(record.status, job::kPlanned);
+  const std::wstring first = *tile->GetJobId();
+  const Path firstTheirs = giveItsIdToAnother();
+  ASSERT_TRUE(production->SubmitProductionJob()) << log_.Text();
+  EXPECT_NE(*tile->GetJobId(), first);
+  EXPECT_EQ(statusOf(firstTheirs), job::kPlanned);
+
+  // Removing the reconstruction cancels its own jobs, and only those.
+  const Path secondTheirs = giveItsIdToAnother();
+  ASSERT_TRUE(TilesOf(*production).size() > 1);
+  const std::wstring own = *TilesOf(*production).at(1)->GetJobId();
+  const SmartPtr<sdk::AeroTriangulation> block = sdk::wrap<sdk::AeroTriangulation>(&Survey());
+  ASSERT_TRUE(block->RemoveReconstruction(L"R")) << log_.Text();
+  EXPECT_EQ(statusOf(firstTheirs), job::kPlanned);
+  EXPECT_EQ(statusOf(secondTheirs), job::kPlanned);
+  EXPECT_TRUE(queue_->GetLayout().Locate(own, job::kCancelled)) << log_.Text();
 }
 
 TEST_F(Submission, NoJobGoesOutWhenWhatTheEnginesNeedIsMissing) {
