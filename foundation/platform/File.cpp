@@ -51,6 +51,14 @@ std::error_code File::Open(const Path& path, Access access) {
   return error;
 }
 
+std::error_code File::OpenEntry(const File& folder, const std::string& name) {
+  Close();
+  if (const auto fault = injectedFileFault()) return fault;
+  descriptor_ = TEMP_FAILURE_RETRY(
+      openat(folder.descriptor_, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  return errorOf(descriptor_);
+}
+
 std::error_code File::CheckOwnFile() const {
   struct stat status {};
   if (const auto error = errorOf(fstat(descriptor_, &status))) return error;
@@ -107,6 +115,11 @@ std::error_code File::GetLastWriteTime(FileTime& time) const {
   if (const auto error = errorOf(fstat(descriptor_, &status))) return error;
   time = writeTimeOf(status);
   return {};
+}
+
+bool File::IsFolder() const {
+  struct stat status {};
+  return fstat(descriptor_, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 std::error_code File::TryLock(LockMode mode) {

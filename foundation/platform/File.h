@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -36,6 +37,9 @@ class File {
   /// symbolic link there is refused (ELOOP) and left as it is, and so is a file with other names
   /// (EMLINK) and anything else but a plain file (ENXIO).
   std::error_code Open(const Path& path, Access access);
+  /// Opens the entry `name` of the folder that `folder` holds open, for reading, whatever has been
+  /// renamed meanwhile. A link there is refused (ELOOP) and not followed.
+  std::error_code OpenEntry(const File& folder, const std::string& name);
   bool IsOpen() const { return descriptor_ >= 0; }
   /// A network file system may report a failed write only here.
   std::error_code Close();
@@ -48,6 +52,7 @@ class File {
   /// Waits until what was written is on the disk.
   std::error_code Sync();
   std::error_code GetLastWriteTime(FileTime& time) const;
+  bool IsFolder() const;
 
   /// Takes the file's advisory lock without waiting. The lock belongs to this object, so it
   /// excludes other threads too, and ends with `Close` or with the process.

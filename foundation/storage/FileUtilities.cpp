@@ -134,16 +134,44 @@ bool copyLinkInto(const Path& link, const Path& target, IfExists ifExists) {
          fail("Copy Failed: ", link, " to ", quotedPath(target), " errorcode:", error.value());
 }
 
-}  // namespace
-
-bool copyFileWithRetry(const Path& source, const Path& target, IfExists ifExists, Timeout timeout) {
+/// Copies `source`, which messages name `shown`.
+bool copyFileShownAs(const Path& source, const Path& shown, const Path& target, IfExists ifExists,
+                     Timeout timeout) {
   const auto error = retryWhileBusy(timeout, [&] { return copyWhole(source, target, ifExists); });
   if (!error) return true;
   if (!isBusy(error)) {
-    return fail("Copy Failed: ", source, " to ", quotedPath(target), " errorcode:", error.value());
+    return fail("Copy Failed: ", shown, " to ", quotedPath(target), " errorcode:", error.value());
   }
   if (timeout == Timeout::zero()) return false;
-  return fail("Copy Failed: timeout , ", source, " errorcode:", error.value());
+  return fail("Copy Failed: timeout , ", shown, " errorcode:", error.value());
+}
+
+/// Copies the folder that `folder` holds open, which messages name `source`. Each entry is opened
+/// through it, never through a link, and copied as what it turns out to be once open: so whatever
+/// others swap in meanwhile, a link is copied as a link and nothing that it leads to comes in.
+bool copyOpenFolder(const File& folder, const Path& source, const Path& target, IfExists ifExists,
+                    Timeout timeout) {
+  const Path inside = folder.GetReopenPath();
+  auto names = inside.empty() ? std::nullopt : listNames(inside);
+  if (!names || !createDirectories(target)) return false;
+  std::sort(names->begin(), names->end());
+  return std::all_of(names->begin(), names->end(), [&](const std::string& name) {
+    const Path copy = target / name;
+    File entry;
+    const std::error_code error = entry.OpenEntry(folder, name);
+    if (error == std::errc::too_many_symbolic_link_levels) {
+      return copyLinkInto(inside / name, copy, ifExists);
+    }
+    if (error) return fail("Copy Failed: ", source / name, " errorcode:", error.value());
+    if (entry.IsFolder()) return copyOpenFolder(entry, source / name, copy, ifExists, timeout);
+    return copyFileShownAs(entry.GetReopenPath(), source / name, copy, ifExists, timeout);
+  });
+}
+
+}  // namespace
+
+bool copyFileWithRetry(const Path& source, const Path& target, IfExists ifExists, Timeout timeout) {
+  return copyFileShownAs(source, source, target, ifExists, timeout);
 }
 
 bool renameFileWithRetry(const Path& source, const Path& target, Timeout timeout) {
@@ -167,14 +195,9 @@ bool createParentDirectories(const Path& file) {
 }
 
 bool copyDirectory(const Path& source, const Path& target, IfExists ifExists, Timeout timeout) {
-  const auto entries = listFolder(source);
-  return entries && createDirectories(target) &&
-         std::all_of(entries->begin(), entries->end(), [&](const Path& entry) {
-           const Path copy = target / entry.filename();
-           if (isLink(entry)) return copyLinkInto(entry, copy, ifExists);
-           return (isFolder(entry) ? copyDirectory : copyFileWithRetry)(entry, copy, ifExists,
-                                                                        timeout);
-         });
+  File folder;
+  return !folder.Open(source, File::Access::Read) &&
+         copyOpenFolder(folder, source, target, ifExists, timeout);
 }
 
 namespace {

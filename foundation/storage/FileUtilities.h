@@ -35,8 +35,9 @@ bool createDirectoriesQuietly(const Path& folder);
 /// Makes the folder that `file` is to lie in. A bare file name needs none.
 bool createParentDirectories(const Path& file);
 
-/// Copies a folder's whole content into `target`, stopping at the first failure. Symbolic links are
-/// copied as links, never followed.
+/// Copies a folder's whole content into `target`, stopping at the first failure. Symbolic links
+/// below `source` are copied as links, never followed, also those that others swap in while the
+/// copy runs.
 bool copyDirectory(const Path& source, const Path& target, IfExists ifExists, Timeout timeout);
 
 /// Makes `target` hold a copy of every file of `source`, as `copyDirectory` with

@@ -21,12 +21,13 @@ bool AeroTriangulation::AddReconstruction(Reconstruction* reconstruction) {
     }
   }
   // The folders chosen when it was made may have gone to another since.
-  if (HoldsReconstructionFolder(reconstruction->GetFolderName())) {
-    reconstruction->folder_ = FindFreeReconstructionFolder(reconstruction->GetName());
-  }
-  if (reconstruction->GetFolderName().empty()) {
+  const bool folderTaken = HoldsReconstructionFolder(reconstruction->GetFolderName());
+  const std::wstring folder = folderTaken ? FindFreeReconstructionFolder(reconstruction->GetName())
+                                          : reconstruction->GetFolderName();
+  if (folder.empty()) {
     return fail("no folder can be had for the reconstruction:", reconstruction->GetName());
   }
+  if (folderTaken) reconstruction->TakeFolder(folder);
   MarkModified();
   reconstructions_.emplace_back(reconstruction);
   return true;

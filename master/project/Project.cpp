@@ -10,6 +10,7 @@
 #include "master/photo/PhotoGroups.h"
 #include "master/pointcloud/PointClouds.h"
 #include "master/project/AeroTriangulation.h"
+#include "master/project/ProjectQueue.h"
 
 namespace quiltmere::master {
 namespace {
@@ -166,6 +167,10 @@ bool Project::AddAT(AeroTriangulation* block) {
 bool Project::RemoveAT(const std::wstring& name) {
   const RefPtr<AeroTriangulation> block = GetAT(name);
   if (!block) return false;
+  // An engine at work on the block's job leaves its result in the block's folders when it is done,
+  // and the job's feedback in the job folder, which stays so that no later block is given them.
+  const boost::optional<std::wstring> job = block->GetJobId();
+  const bool engineMayWrite = job && mayStillBeWorkedOn(*this, *job);
   blocks_.erase(std::find(blocks_.begin(), blocks_.end(), block));
   // A handle that outlives this call must not write into the folders of a later namesake.
   block->project_ = nullptr;
@@ -180,7 +185,7 @@ bool Project::RemoveAT(const std::wstring& name) {
   const ProjectFolders folders = GetFolders();
   for (const auto kind : kBlockFolderKinds) {
     const Path folder = (folders.*kind)(block->GetFolderName());
-    if (folder.empty()) continue;
+    if (folder.empty() || (engineMayWrite && kind == &ProjectFolders::GetBlockJobDir)) continue;
     if (const auto error = removeAll(folder)) logWarning(error.message(), ": ", quotedPath(folder));
   }
   return true;

@@ -34,13 +34,14 @@ void addJobsOf(const TileList& tiles, std::vector<std::wstring>& jobs) {
 }
 
 std::vector<std::wstring> unfinishedIn(const job::FileJobTaskManager& queue,
-                                       const std::vector<std::wstring>& jobs) {
+                                       const std::vector<std::wstring>& jobs,
+                                       job::Status statuses = kUnfinished) {
   std::vector<std::wstring> unfinished;
   // A reconstruction's tiles and its productions' tiles name the same jobs.
   std::set<std::wstring> seen;
   for (const std::wstring& id : jobs) {
     if (!seen.insert(id).second) continue;
-    if (job::checkJobId(id) && queue.GetLayout().Locate(id, kUnfinished)) unfinished.push_back(id);
+    if (job::checkJobId(id) && queue.GetLayout().Locate(id, statuses)) unfinished.push_back(id);
   }
   return unfinished;
 }
@@ -69,6 +70,11 @@ std::vector<std::wstring> findUnfinishedJobs(const Project& project,
   if (jobs.empty()) return {};
   const RefPtr<job::FileJobTaskManager> queue = openProjectQueue(project);
   return queue ? unfinishedIn(*queue, jobs) : std::vector<std::wstring>();
+}
+
+bool mayStillBeWorkedOn(const Project& project, const std::wstring& job) {
+  const RefPtr<job::FileJobTaskManager> queue = openProjectQueue(project);
+  return queue && !unfinishedIn(*queue, {job}, kUnfinished | job::kCancelled).empty();
 }
 
 void cancelUnfinishedJobs(const Project& project, const std::vector<std::wstring>& jobs) {

@@ -33,6 +33,10 @@ std::vector<std::wstring> jobsOf(const Reconstruction& reconstruction);
 /// cannot be opened, which the queue has logged; it is not opened for no jobs.
 std::vector<std::wstring> findUnfinishedJobs(const Project& project,
                                              const std::vector<std::wstring>& jobs);
+/// Whether an engine may still be at work on the job and write into the folders it was given: the
+/// job is planned or running, or was cancelled, which an engine that had begun it notices only
+/// when it is done. False when the queue cannot be opened, which the queue has logged.
+bool mayStillBeWorkedOn(const Project& project, const std::wstring& job);
 /// Cancels those of the jobs that are planned or running, so that no engine works for an object
 /// that is gone, unless they work for another project. A job that cannot be cancelled gets an
 /// ERROR line.

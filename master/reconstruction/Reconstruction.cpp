@@ -147,8 +147,7 @@ bool Reconstruction::AddProduction(Production* production) {
 std::wstring Reconstruction::FindFreeProductionPath(const std::wstring& name) const {
   if (!aeroTriangulation_ || !aeroTriangulation_->GetProject()) return {};
   const Path projectDir = aeroTriangulation_->GetProject()->GetProjectDir();
-  const std::wstring results =
-      L"Project/Result/Reconstruction/" + GetBlockFolderName() + L'/' + folder_ + L'/';
+  const std::wstring results = GetProductionsFolder(folder_);
   const auto isTaken = [&](const std::wstring& folder) {
     const std::wstring path = results + folder;
     for (const auto& listed : productions_) {
@@ -159,6 +158,24 @@ std::wstring Reconstruction::FindFreeProductionPath(const std::wstring& name) co
   const auto isValid = [](const std::wstring& folder) { return isPathComponent(folder); };
   const std::wstring folder = firstFreeFolder(name, isValid, isTaken);
   return folder.empty() ? folder : results + folder;
+}
+
+std::wstring Reconstruction::GetProductionsFolder(const std::wstring& folder) const {
+  return L"Project/Result/Reconstruction/" + GetBlockFolderName() + L'/' + folder + L'/';
+}
+
+void Reconstruction::TakeFolder(const std::wstring& folder) {
+  const std::wstring before = GetProductionsFolder(folder_);
+  const std::wstring after = GetProductionsFolder(folder);
+  for (const auto& production : productions_) {
+    // Left where it was, an output would be written into the folder of the one listed before.
+    const std::wstring stored = folderText(production->productionPath);
+    if (stored.compare(0, before.size(), before) == 0) {
+      production->productionPath = after + stored.substr(before.size());
+    }
+  }
+  folder_ = folder;
+  MarkMoved();
 }
 
 ProjectFolders Reconstruction::GetFolders() const {

@@ -206,6 +206,11 @@ class Reconstruction : public KernelBaseRef, public Owner {
   void MarkTilesStale();
   /// The folders have changed, and the tiles' files are not at the new place.
   void MarkMoved() { tileDataDirty_ = true; }
+  /// Before it is listed, the folders chosen when it was made have gone to another: it takes
+  /// these instead, and so do the outputs that its productions were to leave in its result folder.
+  void TakeFolder(const std::wstring& folder);
+  /// Where the outputs of productions lie, relative to the project's folder, with a '/' at the end.
+  std::wstring GetProductionsFolder(const std::wstring& folder) const;
   ProjectFolders GetFolders() const;
   std::wstring GetBlockFolderName() const;
 

@@ -192,6 +192,53 @@ TEST_F(Files, AFolderSwappedForALinkDuringRemovalLeavesTheOutsideAlone) {
   EXPECT_GT(removals, 10);
 }
 
+// A project's data is copied when it moves; a neighbour who swaps a folder or a file of it for a
+// link while the copy walks must not get what the link leads to copied in.
+TEST_F(Files, AFolderOrFileSwappedForALinkDuringACopyBringsNothingFromOutside) {
+  constexpr auto kRunFor = std::chrono::seconds(2);
+  constexpr int kFilesPerFolder = 20;
+  for (int i = 0; i < kFilesPerFolder; ++i) {
+    writeBytes(folder / "outside" / std::to_string(i), "someone else's");
+    writeBytes(folder / "tree/d/e" / std::to_string(i), "planted");
+  }
+  writeBytes(folder / "tree/d/f", "planted");
+  const std::pair<Path, Path> swaps[] = {{folder / "tree/d/e", folder / "tree/d/folder link"},
+                                         {folder / "tree/d/f", folder / "tree/d/file link"}};
+  ASSERT_EQ(symlink((folder / "outside").c_str(), swaps[0].second.c_str()), 0);
+  ASSERT_EQ(symlink((folder / "outside/0").c_str(), swaps[1].second.c_str()), 0);
+
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    while (!done) {
+      for (const auto& [place, link] : swaps) {
+        renameat2(AT_FDCWD, place.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+      }
+    }
+  });
+  const Path copy = folder / "copy";
+  const auto copiedFromOutside = [&] {
+    for (boost::filesystem::recursive_directory_iterator entry(copy), end; entry != end; ++entry) {
+      if (boost::filesystem::is_regular_file(entry->symlink_status()) &&
+          readBytes(entry->path()) == "someone else's") {
+        return true;
+      }
+    }
+    return false;
+  };
+  int copies = 0;
+  bool leaked = false;
+  for (const auto end = std::chrono::steady_clock::now() + kRunFor;
+       !leaked && std::chrono::steady_clock::now() < end; ++copies) {
+    copyDirectory(folder / "tree", copy, IfExists::Replace, {});
+    leaked = copiedFromOutside();
+    boost::filesystem::remove_all(copy);
+  }
+  done = true;
+  swapper.join();
+  EXPECT_FALSE(leaked) << "after " << copies;
+  EXPECT_GT(copies, 10);
+}
+
 TEST_F(Files, AFailedCommitLeavesTheTargetInPlace) {
   writeBytes(file, "old");
   EXPECT_FALSE(PartFile(file).Finish()) << "nothing was written to commit";

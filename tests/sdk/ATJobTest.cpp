@@ -121,6 +121,29 @@ TEST_F(ATJob, ALoadedCompletedBlockCanBeSubmittedAgain) {
   EXPECT_THAT(readBytes(folder / "block.xml"), HasSubstr("IMG_00023.jpg"));
 }
 
+// An engine at work when its block is removed still writes its result where it was told to, once
+// it is done; a new block of the same name must not take that result for its own.
+TEST_F(ATJob, ANamesakeOfABlockRemovedWhileItsJobRunsTakesNoneOfItsResult) {
+  ASSERT_TRUE(block->SumbitATJob());
+  Outsider("finish-job", queue);
+  ASSERT_EQ(Status(), JobStatus::Completed);
+  const std::string result = readBytes(ResultFile("Block"));
+  ASSERT_TRUE(block->SumbitATJob());
+  Outsider("begin-job", queue);
+  ASSERT_EQ(Status(), JobStatus::Running);
+
+  ASSERT_TRUE(project->RemoveAT(L"Block"));
+  const auto namesake = hold(project->CreateAT(L"Block"));
+  ASSERT_TRUE(namesake && project->Save());
+  writeBytes(ResultFile("Block"), result);
+  std::vector<CalibrationPoint> tracks;
+  EXPECT_TRUE(namesake->GetTracks(tracks));
+  EXPECT_EQ(tracks.size(), 0u);
+  Reopen();
+  EXPECT_TRUE(hold(project->GetAT(L"Block"))->GetTracks(tracks));
+  EXPECT_EQ(tracks.size(), 0u);
+}
+
 TEST_F(ATJob, AnUnreadableResultLeavesTheBlockNotCompleted) {
   ASSERT_TRUE(block->SumbitATJob());
   Outsider("finish-job", queue);

@@ -56,6 +56,37 @@ TEST_F(ProductionTest, ItsFolderStaysInsideTheProject) {
   }
 }
 
+// Two reconstructions made under one name before either is listed are given one folder; the one
+// listed second moves to another, and the outputs of its productions must go with it.
+TEST_F(ProductionTest, OutputsFollowAReconstructionThatMustTakeOtherFolders) {
+  const auto produce = [](Reconstruction& reconstruction, const std::wstring& name) {
+    const RefPtr<Production> production =
+        reconstruction.CreateProduction(name, ProductionRegion::Empty);
+    production->isDefaultProduction = true;
+    production->SetProductionPath(
+        reconstruction.FindFreeProductionPath(reconstruction.GetFolderName()));
+    return reconstruction.AddProduction(production.get());
+  };
+  const RefPtr<Reconstruction> late = Reconstruction::Create(L"T", &Survey());
+  const RefPtr<Reconstruction> early = Reconstruction::Create(L"T", &Survey());
+  ASSERT_TRUE(late && early);
+  ASSERT_TRUE(Survey().AddReconstruction(early.get()));
+  early->SetName(L"Early");
+  ASSERT_TRUE(produce(*early, L"P") && produce(*late, L"P"));
+  ASSERT_TRUE(Survey().AddReconstruction(late.get()));
+  SaveAndReopen();
+
+  std::set<Path> outputs;
+  for (const auto& reconstruction : Survey().GetReconstructions()) {
+    if (reconstruction->GetProductions().empty()) continue;
+    SCOPED_TRACE(toUTF8(reconstruction->GetName()));
+    const Path output = reconstruction->GetProductions()[0]->GetProductionPath();
+    EXPECT_EQ(output.parent_path(), reconstruction->GetReconstructionResultPath());
+    outputs.insert(output);
+  }
+  EXPECT_EQ(outputs.size(), 2u);
+}
+
 TEST_F(ProductionTest, ItsOriginIsTheRegionsCentreWhereThatIsFinite) {
   const RefPtr<Production> production = Make(L"P");
   production->productionSrs = "enu:45,7";
