@@ -1,7 +1,6 @@
 #include "core/scanformats/las/ArithmeticDecoder.h"
 
 #include <algorithm>
-#include <limits>
 #include <numeric>
 
 namespace quiltmere::core {
@@ -31,12 +30,13 @@ void BitModel::Adapt() {
 
 void SymbolModel::Start() {
   tallies_.assign(size_, 1);
-  boundaries_.assign(size_ + 1, std::numeric_limits<std::uint16_t>::max());
+  bounds_.resize(size_);
   // About one entry for each symbol, and spare ones: rounding lets a position pass 2^15 a little.
   constexpr std::uint32_t kHighestPosition = 32831;
   indexShift_ = kPrecision;
   while (1U << (kPrecision - indexShift_) < size_) --indexShift_;
   index_.resize((kHighestPosition >> indexShift_) + 1);
+  lastSymbolAt_.assign(index_.size(), 0);
   ComputeBoundaries(size_);
   untilAdaptation_ = period_ = (size_ + 6) / 2;
 }
@@ -53,20 +53,29 @@ void SymbolModel::Adapt() {
 }
 
 void SymbolModel::ComputeBoundaries(std::uint32_t total) {
+  // An entry's symbol is the last one whose share begins by the entry's start. Each symbol marks
+  // the first entry that starts in its share, and a later symbol overwrites the mark: without a
+  // branch or a read of what was just written, since the shares are random. For the same reason a
+  // symbol's bounds are stored whole, once the next symbol's start is known: a read of two halves
+  // that were stored apart would wait until both had reached the cache.
   const std::uint32_t scale = kScale / total;
-  std::uint32_t below = 0;
-  for (std::uint32_t symbol = 0; symbol < size_; ++symbol) {
-    boundaries_[symbol] = scale * below >> (kScaleBits - kPrecision);
-    below += tallies_[symbol];
-  }
-  // An entry's symbol is the number of shares after the first that begin by its start: each is
-  // counted from its first entry on. Without branches, since these counts are random.
   const std::uint32_t entryMask = (1U << indexShift_) - 1;
-  std::fill(index_.begin(), index_.end(), 0);
+  std::uint32_t below = tallies_[0];
+  std::uint16_t low = 0;
   for (std::uint32_t symbol = 1; symbol < size_; ++symbol) {
-    ++index_[(boundaries_[symbol] + entryMask) >> indexShift_];
+    const auto boundary = static_cast<std::uint16_t>(scale * below >> (kScaleBits - kPrecision));
+    bounds_[symbol - 1] = {low, boundary};
+    lastSymbolAt_[(boundary + entryMask) >> indexShift_] = static_cast<std::uint16_t>(symbol);
+    below += tallies_[symbol];
+    low = boundary;
   }
-  std::partial_sum(index_.begin(), index_.end(), index_.begin());
+  bounds_[size_ - 1] = {low, kBeyondLast};
+  std::uint16_t symbol = 0;
+  for (std::size_t entry = 0; entry < index_.size(); ++entry) {
+    symbol = std::max(symbol, lastSymbolAt_[entry]);
+    lastSymbolAt_[entry] = 0;
+    index_[entry] = {bounds_[symbol], symbol};
+  }
 }
 
 CompressedBytes::Window CompressedBytes::Fetch() {

@@ -40,15 +40,31 @@ class SymbolModel {
   void Adapt();
   void ComputeBoundaries(std::uint32_t total);
 
+  /// A symbol's share of the range: its first position and the first of the next symbol, which
+  /// is `kBeyondLast` for the last one.
+  struct Bounds {
+    std::uint16_t low;
+    std::uint16_t high;
+  };
+  /// Read in one load, since the decoder's next step waits for it.
+  struct Share {
+    Bounds bounds;
+    std::uint16_t symbol;
+  };
+  static constexpr std::uint16_t kBeyondLast = 0xFFFF;
+
   std::uint32_t size_;
   std::uint32_t period_ = 0;
   std::uint32_t untilAdaptation_ = 0;
   int indexShift_ = 0;
   std::vector<std::uint16_t> tallies_;
-  /// Where each symbol's share of the range begins, and one more that no position reaches.
-  std::vector<std::uint16_t> boundaries_;
-  /// From the leading bits of a position to the lowest symbol that it can belong to.
-  std::vector<std::uint16_t> index_;
+  /// By symbol.
+  std::vector<Bounds> bounds_;
+  /// From the leading bits of a position to the share of the lowest symbol that it can belong to.
+  std::vector<Share> index_;
+  /// For each entry of `index_`, the last symbol whose share has its first entry there, or 0.
+  /// All 0 between rebuilds.
+  std::vector<std::uint16_t> lastSymbolAt_;
 };
 
 /// The bytes of a stream in a range of a file, fetched a window at a time. Throws rather than read
@@ -76,7 +92,7 @@ class CompressedBytes {
 };
 
 /// Decodes a stream of compressed bytes. Its state is a few words, and the time of a read is
-/// that of its chain of dependent steps: field decoders work on a copy of their own, which the
+/// that of its chain of dependent steps: record decoders work on a copy of their own, which the
 /// compiler keeps in registers, whereas through a reference every byte they store might have
 /// changed it. So the reads are always inline, since a call would put the copy back in memory.
 class ArithmeticDecoder {
@@ -107,12 +123,17 @@ class ArithmeticDecoder {
     if (model.period_ == 0) model.Start();
     const std::uint32_t unit = range_ >> SymbolModel::kPrecision;
     const std::uint32_t scaled = position_ / unit;
-    std::uint32_t symbol = model.index_[scaled >> model.indexShift_];
-    while (model.boundaries_[symbol + 1] <= scaled) ++symbol;
+    SymbolModel::Share share = model.index_[scaled >> model.indexShift_];
+    if (scaled >= share.bounds.high) {
+      std::uint32_t symbol = share.symbol + 1;
+      while (model.bounds_[symbol].high <= scaled) ++symbol;
+      share = {model.bounds_[symbol], static_cast<std::uint16_t>(symbol)};
+    }
+    const std::uint32_t symbol = share.symbol;
 
-    const std::uint32_t low = model.boundaries_[symbol] * unit;
+    const std::uint32_t low = share.bounds.low * unit;
     const std::uint32_t high =
-        symbol + 1 == model.size_ ? range_ : model.boundaries_[symbol + 1] * unit;
+        share.bounds.high == SymbolModel::kBeyondLast ? range_ : share.bounds.high * unit;
     position_ -= low;
     range_ = high - low;
     Refill();
@@ -145,7 +166,7 @@ class ArithmeticDecoder {
     return value;
   }
 
-  void Refill() {
+  [[gnu::always_inline]] void Refill() {
     if (range_ >= kLowestRange) return;
     // In locals, which a fetch cannot change, so that the compiler keeps them in registers.
     std::uint32_t range = range_;
@@ -157,7 +178,7 @@ class ArithmeticDecoder {
     range_ = range;
     position_ = position;
   }
-  std::uint8_t NextByte() {
+  [[gnu::always_inline]] std::uint8_t NextByte() {
     if (next_ == windowEnd_) {
       const CompressedBytes::Window window = bytes_->Fetch();
       next_ = window.begin;
