@@ -115,12 +115,13 @@ class ArithmeticDecoder {
       ++model.zeros_;
     }
     Refill();
-    if (--model.untilAdaptation_ == 0) model.Adapt();
+    if (__builtin_expect(--model.untilAdaptation_ == 0, 0)) model.Adapt();
     return one;
   }
 
   [[gnu::always_inline]] std::uint32_t ReadSymbol(SymbolModel& model) {
-    if (model.period_ == 0) model.Start();
+    // Starting a model and adapting it are rare, and kept out of the reads' way.
+    if (__builtin_expect(model.period_ == 0, 0)) model.Start();
     const std::uint32_t unit = range_ >> SymbolModel::kPrecision;
     const std::uint32_t scaled = position_ / unit;
     SymbolModel::Share share = model.index_[scaled >> model.indexShift_];
@@ -138,7 +139,7 @@ class ArithmeticDecoder {
     range_ = high - low;
     Refill();
     ++model.tallies_[symbol];
-    if (--model.untilAdaptation_ == 0) model.Adapt();
+    if (__builtin_expect(--model.untilAdaptation_ == 0, 0)) model.Adapt();
     return symbol;
   }
 
@@ -179,7 +180,7 @@ class ArithmeticDecoder {
     position_ = position;
   }
   [[gnu::always_inline]] std::uint8_t NextByte() {
-    if (next_ == windowEnd_) {
+    if (__builtin_expect(next_ == windowEnd_, 0)) {
       const CompressedBytes::Window window = bytes_->Fetch();
       next_ = window.begin;
       windowEnd_ = window.end;
