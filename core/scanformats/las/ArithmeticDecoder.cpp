@@ -37,28 +37,29 @@ void SymbolModel::Start() {
   while (1U << (kPrecision - indexShift_) < size_) --indexShift_;
   index_.resize((kHighestPosition >> indexShift_) + 1);
   lastSymbolAt_.assign(index_.size(), 0);
-  ComputeBoundaries(size_);
+  total_ = size_;
+  ComputeBoundaries();
   untilAdaptation_ = period_ = (size_ + 6) / 2;
 }
 
 void SymbolModel::Adapt() {
-  const auto sum = [this] { return std::accumulate(tallies_.begin(), tallies_.end(), 0U); };
-  std::uint32_t total = sum();
-  if (total > 1U << kPrecision) {
+  // Each read of the period has added 1 to one tally.
+  total_ += period_;
+  if (total_ > 1U << kPrecision) {
     for (std::uint16_t& tally : tallies_) tally = (tally + 1) / 2;
-    total = sum();
+    total_ = std::accumulate(tallies_.begin(), tallies_.end(), 0U);
   }
-  ComputeBoundaries(total);
+  ComputeBoundaries();
   untilAdaptation_ = period_ = lengthen(period_, 8 * (size_ + 6));
 }
 
-void SymbolModel::ComputeBoundaries(std::uint32_t total) {
+void SymbolModel::ComputeBoundaries() {
   // An entry's symbol is the last one whose share begins by the entry's start. Each symbol marks
   // the first entry that starts in its share, and a later symbol overwrites the mark: without a
   // branch or a read of what was just written, since the shares are random. For the same reason a
   // symbol's bounds are stored whole, once the next symbol's start is known: a read of two halves
   // that were stored apart would wait until both had reached the cache.
-  const std::uint32_t scale = kScale / total;
+  const std::uint32_t scale = kScale / total_;
   const std::uint32_t entryMask = (1U << indexShift_) - 1;
   std::uint32_t below = tallies_[0];
   std::uint16_t low = 0;

@@ -38,7 +38,7 @@ class SymbolModel {
 
   void Start();
   void Adapt();
-  void ComputeBoundaries(std::uint32_t total);
+  void ComputeBoundaries();
 
   /// A symbol's share of the range: its first position and the first of the next symbol, which
   /// is `kBeyondLast` for the last one.
@@ -56,6 +56,8 @@ class SymbolModel {
   std::uint32_t size_;
   std::uint32_t period_ = 0;
   std::uint32_t untilAdaptation_ = 0;
+  /// Of the tallies.
+  std::uint32_t total_ = 0;
   int indexShift_ = 0;
   std::vector<std::uint16_t> tallies_;
   /// By symbol.
