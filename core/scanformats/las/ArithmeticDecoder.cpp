@@ -1,6 +1,7 @@
 #include "core/scanformats/las/ArithmeticDecoder.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 namespace quiltmere::core {
@@ -31,12 +32,13 @@ void BitModel::Adapt() {
 void SymbolModel::Start() {
   tallies_.assign(size_, 1);
   bounds_.resize(size_);
-  // About one entry for each symbol, and spare ones: rounding lets a position pass 2^15 a little.
-  constexpr std::uint32_t kHighestPosition = 32831;
+  // About one entry for each symbol, up to a limit, and spare ones: rounding lets a position pass
+  // 2^15 a little.
   indexShift_ = kPrecision;
-  while (1U << (kPrecision - indexShift_) < size_) --indexShift_;
+  while (indexShift_ > kFinestIndexShift && 1U << (kPrecision - indexShift_) < size_) {
+    --indexShift_;
+  }
   index_.resize((kHighestPosition >> indexShift_) + 1);
-  lastSymbolAt_.assign(index_.size(), 0);
   total_ = size_;
   ComputeBoundaries();
   untilAdaptation_ = period_ = (size_ + 6) / 2;
@@ -59,6 +61,8 @@ void SymbolModel::ComputeBoundaries() {
   // branch or a read of what was just written, since the shares are random. For the same reason a
   // symbol's bounds are stored whole, once the next symbol's start is known: a read of two halves
   // that were stored apart would wait until both had reached the cache.
+  std::array<std::uint16_t, kLongestIndex> lastSymbolAt;
+  std::fill_n(lastSymbolAt.begin(), index_.size(), 0);
   const std::uint32_t scale = kScale / total_;
   const std::uint32_t entryMask = (1U << indexShift_) - 1;
   std::uint32_t below = tallies_[0];
@@ -66,15 +70,14 @@ void SymbolModel::ComputeBoundaries() {
   for (std::uint32_t symbol = 1; symbol < size_; ++symbol) {
     const auto boundary = static_cast<std::uint16_t>(scale * below >> (kScaleBits - kPrecision));
     bounds_[symbol - 1] = {low, boundary};
-    lastSymbolAt_[(boundary + entryMask) >> indexShift_] = static_cast<std::uint16_t>(symbol);
+    lastSymbolAt[(boundary + entryMask) >> indexShift_] = static_cast<std::uint16_t>(symbol);
     below += tallies_[symbol];
     low = boundary;
   }
   bounds_[size_ - 1] = {low, kBeyondLast};
   std::uint16_t symbol = 0;
   for (std::size_t entry = 0; entry < index_.size(); ++entry) {
-    symbol = std::max(symbol, lastSymbolAt_[entry]);
-    lastSymbolAt_[entry] = 0;
+    symbol = std::max(symbol, lastSymbolAt[entry]);
     index_[entry] = {bounds_[symbol], symbol};
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ class SymbolModel {
     std::uint16_t symbol;
   };
   static constexpr std::uint16_t kBeyondLast = 0xFFFF;
+  static constexpr std::uint32_t kHighestPosition = 32831;
+  /// The largest models of the format have 516 symbols.
+  static constexpr int kFinestIndexShift = 5;
+  static constexpr std::size_t kLongestIndex = (kHighestPosition >> kFinestIndexShift) + 1;
 
   std::uint32_t size_;
   std::uint32_t period_ = 0;
@@ -64,9 +69,6 @@ class SymbolModel {
   std::vector<Bounds> bounds_;
   /// From the leading bits of a position to the share of the lowest symbol that it can belong to.
   std::vector<Share> index_;
-  /// For each entry of `index_`, the last symbol whose share has its first entry there, or 0.
-  /// All 0 between rebuilds.
-  std::vector<std::uint16_t> lastSymbolAt_;
 };
 
 /// The bytes of a stream in a range of a file, fetched a window at a time. Throws rather than read
