@@ -1,7 +1,7 @@
 #include "core/scanformats/las/ArithmeticDecoder.h"
 
 #include <algorithm>
-#include <limits>
+#include <array>
 #include <numeric>
 
 namespace quiltmere::core {
@@ -31,42 +31,55 @@ void BitModel::Adapt() {
 
 void SymbolModel::Start() {
   tallies_.assign(size_, 1);
-  boundaries_.assign(size_ + 1, std::numeric_limits<std::uint16_t>::max());
-  // About one entry for each symbol, and spare ones: rounding lets a position pass 2^15 a little.
-  constexpr std::uint32_t kHighestPosition = 32831;
+  bounds_.resize(size_);
+  // About one entry for each symbol, up to a limit, and spare ones: rounding lets a position pass
+  // 2^15 a little.
   indexShift_ = kPrecision;
-  while (1U << (kPrecision - indexShift_) < size_) --indexShift_;
+  while (indexShift_ > kFinestIndexShift && 1U << (kPrecision - indexShift_) < size_) {
+    --indexShift_;
+  }
   index_.resize((kHighestPosition >> indexShift_) + 1);
-  ComputeBoundaries(size_);
+  total_ = size_;
+  ComputeBoundaries();
   untilAdaptation_ = period_ = (size_ + 6) / 2;
 }
 
 void SymbolModel::Adapt() {
-  const auto sum = [this] { return std::accumulate(tallies_.begin(), tallies_.end(), 0U); };
-  std::uint32_t total = sum();
-  if (total > 1U << kPrecision) {
+  // Each read of the period has added 1 to one tally.
+  total_ += period_;
+  if (total_ > 1U << kPrecision) {
     for (std::uint16_t& tally : tallies_) tally = (tally + 1) / 2;
-    total = sum();
+    total_ = std::accumulate(tallies_.begin(), tallies_.end(), 0U);
   }
-  ComputeBoundaries(total);
+  ComputeBoundaries();
   untilAdaptation_ = period_ = lengthen(period_, 8 * (size_ + 6));
 }
 
-void SymbolModel::ComputeBoundaries(std::uint32_t total) {
-  const std::uint32_t scale = kScale / total;
-  std::uint32_t below = 0;
-  for (std::uint32_t symbol = 0; symbol < size_; ++symbol) {
-    boundaries_[symbol] = scale * below >> (kScaleBits - kPrecision);
-    below += tallies_[symbol];
-  }
-  // An entry's symbol is the number of shares after the first that begin by its start: each is
-  // counted from its first entry on. Without branches, since these counts are random.
+void SymbolModel::ComputeBoundaries() {
+  // An entry's symbol is the last one whose share begins by the entry's start. Each symbol marks
+  // the first entry that starts in its share, and a later symbol overwrites the mark: without a
+  // branch or a read of what was just written, since the shares are random. For the same reason a
+  // symbol's bounds are stored whole, once the next symbol's start is known: a read of two halves
+  // that were stored apart would wait until both had reached the cache.
+  std::array<std::uint16_t, kLongestIndex> lastSymbolAt;
+  std::fill_n(lastSymbolAt.begin(), index_.size(), 0);
+  const std::uint32_t scale = kScale / total_;
   const std::uint32_t entryMask = (1U << indexShift_) - 1;
-  std::fill(index_.begin(), index_.end(), 0);
+  std::uint32_t below = tallies_[0];
+  std::uint16_t low = 0;
   for (std::uint32_t symbol = 1; symbol < size_; ++symbol) {
-    ++index_[(boundaries_[symbol] + entryMask) >> indexShift_];
+    const auto boundary = static_cast<std::uint16_t>(scale * below >> (kScaleBits - kPrecision));
+    bounds_[symbol - 1] = {low, boundary};
+    lastSymbolAt[(boundary + entryMask) >> indexShift_] = static_cast<std::uint16_t>(symbol);
+    below += tallies_[symbol];
+    low = boundary;
   }
-  std::partial_sum(index_.begin(), index_.end(), index_.begin());
+  bounds_[size_ - 1] = {low, kBeyondLast};
+  std::uint16_t symbol = 0;
+  for (std::size_t entry = 0; entry < index_.size(); ++entry) {
+    symbol = std::max(symbol, lastSymbolAt[entry]);
+    index_[entry] = {bounds_[symbol], symbol};
+  }
 }
 
 CompressedBytes::Window CompressedBytes::Fetch() {

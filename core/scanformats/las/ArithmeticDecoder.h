@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,17 +39,36 @@ class SymbolModel {
 
   void Start();
   void Adapt();
-  void ComputeBoundaries(std::uint32_t total);
+  void ComputeBoundaries();
+
+  /// A symbol's share of the range: its first position and the first of the next symbol, which
+  /// is `kBeyondLast` for the last one.
+  struct Bounds {
+    std::uint16_t low;
+    std::uint16_t high;
+  };
+  /// Read in one load, since the decoder's next step waits for it.
+  struct Share {
+    Bounds bounds;
+    std::uint16_t symbol;
+  };
+  static constexpr std::uint16_t kBeyondLast = 0xFFFF;
+  static constexpr std::uint32_t kHighestPosition = 32831;
+  /// The largest models of the format have 516 symbols.
+  static constexpr int kFinestIndexShift = 5;
+  static constexpr std::size_t kLongestIndex = (kHighestPosition >> kFinestIndexShift) + 1;
 
   std::uint32_t size_;
   std::uint32_t period_ = 0;
   std::uint32_t untilAdaptation_ = 0;
+  /// Of the tallies.
+  std::uint32_t total_ = 0;
   int indexShift_ = 0;
   std::vector<std::uint16_t> tallies_;
-  /// Where each symbol's share of the range begins, and one more that no position reaches.
-  std::vector<std::uint16_t> boundaries_;
-  /// From the leading bits of a position to the lowest symbol that it can belong to.
-  std::vector<std::uint16_t> index_;
+  /// By symbol.
+  std::vector<Bounds> bounds_;
+  /// From the leading bits of a position to the share of the lowest symbol that it can belong to.
+  std::vector<Share> index_;
 };
 
 /// The bytes of a stream in a range of a file, fetched a window at a time. Throws rather than read
@@ -76,7 +96,7 @@ class CompressedBytes {
 };
 
 /// Decodes a stream of compressed bytes. Its state is a few words, and the time of a read is
-/// that of its chain of dependent steps: field decoders work on a copy of their own, which the
+/// that of its chain of dependent steps: record decoders work on a copy of their own, which the
 /// compiler keeps in registers, whereas through a reference every byte they store might have
 /// changed it. So the reads are always inline, since a call would put the copy back in memory.
 class ArithmeticDecoder {
@@ -99,25 +119,31 @@ class ArithmeticDecoder {
       ++model.zeros_;
     }
     Refill();
-    if (--model.untilAdaptation_ == 0) model.Adapt();
+    if (__builtin_expect(--model.untilAdaptation_ == 0, 0)) model.Adapt();
     return one;
   }
 
   [[gnu::always_inline]] std::uint32_t ReadSymbol(SymbolModel& model) {
-    if (model.period_ == 0) model.Start();
+    // Starting a model and adapting it are rare, and kept out of the reads' way.
+    if (__builtin_expect(model.period_ == 0, 0)) model.Start();
     const std::uint32_t unit = range_ >> SymbolModel::kPrecision;
     const std::uint32_t scaled = position_ / unit;
-    std::uint32_t symbol = model.index_[scaled >> model.indexShift_];
-    while (model.boundaries_[symbol + 1] <= scaled) ++symbol;
+    SymbolModel::Share share = model.index_[scaled >> model.indexShift_];
+    if (scaled >= share.bounds.high) {
+      std::uint32_t symbol = share.symbol + 1;
+      while (model.bounds_[symbol].high <= scaled) ++symbol;
+      share = {model.bounds_[symbol], static_cast<std::uint16_t>(symbol)};
+    }
+    const std::uint32_t symbol = share.symbol;
 
-    const std::uint32_t low = model.boundaries_[symbol] * unit;
+    const std::uint32_t low = share.bounds.low * unit;
     const std::uint32_t high =
-        symbol + 1 == model.size_ ? range_ : model.boundaries_[symbol + 1] * unit;
+        share.bounds.high == SymbolModel::kBeyondLast ? range_ : share.bounds.high * unit;
     position_ -= low;
     range_ = high - low;
     Refill();
     ++model.tallies_[symbol];
-    if (--model.untilAdaptation_ == 0) model.Adapt();
+    if (__builtin_expect(--model.untilAdaptation_ == 0, 0)) model.Adapt();
     return symbol;
   }
 
@@ -145,7 +171,7 @@ class ArithmeticDecoder {
     return value;
   }
 
-  void Refill() {
+  [[gnu::always_inline]] void Refill() {
     if (range_ >= kLowestRange) return;
     // In locals, which a fetch cannot change, so that the compiler keeps them in registers.
     std::uint32_t range = range_;
@@ -157,8 +183,8 @@ class ArithmeticDecoder {
     range_ = range;
     position_ = position;
   }
-  std::uint8_t NextByte() {
-    if (next_ == windowEnd_) {
+  [[gnu::always_inline]] std::uint8_t NextByte() {
+    if (__builtin_expect(next_ == windowEnd_, 0)) {
       const CompressedBytes::Window window = bytes_->Fetch();
       next_ = window.begin;
       windowEnd_ = window.end;

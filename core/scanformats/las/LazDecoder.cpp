@@ -19,25 +19,21 @@ class LazDecoder::ChunkDecoder {
         endIsExact_(owner.HasTable()),
         first_(owner.file_.Read(chunk.begin, owner.recordLength_)),
         bytes_(owner.file_, chunk.begin + first_.size(), chunk.end),
-        stream_(bytes_) {
-    std::size_t offset = 0;
-    for (const LazItem& item : owner.layout_.items) {
-      items_.push_back({makeItemDecoder(item, &first_[offset]), offset});
-      offset += item.size;
-    }
-  }
+        stream_(bytes_),
+        records_(makeRecordDecoder(owner.layout_.items, first_.data())) {}
 
   std::uint64_t PointsLeft() const { return chunk_.pointCount - decoded_; }
   std::uint64_t GetOffset() const { return stream_.GetOffset(); }
 
   void Decode(char* records, std::uint64_t count) {
-    for (; count > 0; --count, ++decoded_, records += first_.size()) {
-      if (decoded_ == 0) {
-        std::copy(first_.begin(), first_.end(), records);
-      } else {
-        for (const Item& item : items_) item.decoder->Decode(stream_, records + item.offset);
-      }
+    if (count > 0 && decoded_ == 0) {
+      std::copy(first_.begin(), first_.end(), records);
+      records += first_.size();
+      --count;
+      ++decoded_;
     }
+    records_->Decode(stream_, records, count);
+    decoded_ += count;
     // The format has no checksum: this is where most damage shows.
     if (PointsLeft() == 0 && endIsExact_ && GetOffset() != chunk_.end) {
       throwDamage("the compressed chunk at ", chunk_.begin, " is damaged");
@@ -45,18 +41,12 @@ class LazDecoder::ChunkDecoder {
   }
 
  private:
-  struct Item {
-    std::unique_ptr<LazItemDecoder> decoder;
-    /// In a record.
-    std::size_t offset;
-  };
-
   LazChunk chunk_;
   bool endIsExact_;
   std::string first_;
   CompressedBytes bytes_;
   ArithmeticDecoder stream_;
-  std::vector<Item> items_;
+  std::unique_ptr<LazRecordDecoder> records_;
   std::uint64_t decoded_ = 0;
 };
 

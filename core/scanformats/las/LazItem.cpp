@@ -2,79 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
+#include <utility>
 
 #include "core/scanformats/las/LasHeader.h"
+#include "core/scanformats/las/LazColorItem.h"
+#include "core/scanformats/las/LazPointItem.h"
+#include "core/scanformats/las/LazTimeItem.h"
 
 namespace quiltmere::core {
 namespace {
 
 constexpr std::uint32_t kByteValues = 256;
-
-/// A colour is coded as six bytes, of which a mask names those that have changed.
-using ColorBytes = std::array<std::uint8_t, las::kColorBytes>;
-constexpr std::uint32_t kColorMasks = 1U << las::kColorBytes;
-
-/// Writes bytes one at a time, as they were changed: a wider read of them would have to wait.
-void storeBytes(char* to, const std::uint8_t* from, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<char>(from[i]);
-}
-
-class ColorDecoderV1 : public LazItemDecoderOf<ColorDecoderV1> {
- public:
-  explicit ColorDecoderV1(const char* first) : color_(loadValue<ColorBytes>(first)) {}
-
-  void DecodeItem(ArithmeticDecoder& decoder, char* item) {
-    const std::uint32_t changed = decoder.ReadSymbol(changes_);
-    for (std::size_t i = 0; i < las::kColorBytes; ++i) {
-      if (changed >> i & 1) color_[i] = bytes_.Read(decoder, color_[i], i);
-    }
-    storeBytes(item, color_.data(), color_.size());
-  }
-
- private:
-  ColorBytes color_;
-  SymbolModel changes_{kColorMasks};
-  IntegerCorrector bytes_{8, las::kColorBytes};
-};
-
-/// Expects green and blue to change as red did.
-class ColorDecoderV2 : public LazItemDecoderOf<ColorDecoderV2> {
- public:
-  explicit ColorDecoderV2(const char* first) : color_(loadValue<ColorBytes>(first)) {}
-
-  void DecodeItem(ArithmeticDecoder& decoder, char* item) {
-    ColorBytes& color = color_;
-    const std::uint32_t changed = decoder.ReadSymbol(changes_);
-    // Gives by how much the byte has changed. Inline, like all that is handed the decoder.
-    const auto update = [&](int index, int expectedChange) __attribute__((always_inline)) {
-      const int before = color[index];
-      if (changed >> index & 1) {
-        color[index] =
-            decoder.ReadSymbol(bytes_[index]) + std::clamp(before + expectedChange, 0, 255);
-      }
-      return color[index] - before;
-    };
-
-    const int redChanges[] = {update(kRed, 0), update(kRed + 1, 0)};
-    for (int half : {0, 1}) {
-      if (changed & kNotGrey) {
-        const int greenChange = update(kGreen + half, redChanges[half]);
-        update(kBlue + half, (redChanges[half] + greenChange) / 2);
-      } else {
-        color[kGreen + half] = color[kBlue + half] = color[kRed + half];
-      }
-    }
-    storeBytes(item, color.data(), color.size());
-  }
-
- private:
-  ColorBytes color_;
-  static constexpr int kRed = 0, kGreen = 2, kBlue = 4;
-  static constexpr std::uint32_t kNotGrey = kColorMasks;
-
-  SymbolModel changes_{2 * kColorMasks};
-  std::vector<SymbolModel> bytes_{las::kColorBytes, SymbolModel(kByteValues)};
-};
 
 class BytesDecoderV1 : public LazItemDecoderOf<BytesDecoderV1> {
  public:
@@ -159,24 +98,127 @@ class WavePacketDecoder : public LazItemDecoderOf<WavePacketDecoder> {
   std::int32_t lastJump_ = 0;
 };
 
-}  // namespace
-
 std::unique_ptr<LazItemDecoder> makeItemDecoder(const LazItem& item, const char* first) {
+  const bool old = item.version == 1;
   switch (item.type) {
     case LazItemType::Point:
-      return makePointDecoder(item.version, first);
+      if (old) return std::make_unique<laz::PointDecoderV1>(first);
+      return std::make_unique<laz::PointDecoderV2>(first);
     case LazItemType::Time:
-      return makeTimeDecoder(item.version, first);
+      if (old) return std::make_unique<laz::TimeDecoderV1>(first);
+      return std::make_unique<laz::TimeDecoderV2>(first);
     case LazItemType::Color:
-      if (item.version == 1) return std::make_unique<ColorDecoderV1>(first);
-      return std::make_unique<ColorDecoderV2>(first);
+      if (old) return std::make_unique<laz::ColorDecoderV1>(first);
+      return std::make_unique<laz::ColorDecoderV2>(first);
     case LazItemType::WavePacket:
       return std::make_unique<WavePacketDecoder>(first);
     case LazItemType::Bytes:
       break;
   }
-  if (item.version == 1) return std::make_unique<BytesDecoderV1>(first, item.size);
+  if (old) return std::make_unique<BytesDecoderV1>(first, item.size);
   return std::make_unique<BytesDecoderV2>(first, item.size);
+}
+
+/// Any items, each decoded through a call of its own.
+class ItemByItem final : public LazRecordDecoder {
+ public:
+  ItemByItem(const std::vector<LazItem>& items, const char* first) {
+    for (const LazItem& item : items) {
+      items_.push_back({makeItemDecoder(item, first + recordBytes_), recordBytes_});
+      recordBytes_ += item.size;
+    }
+  }
+
+  void Decode(ArithmeticDecoder& decoder, char* records, std::uint64_t count) override {
+    for (; count > 0; --count, records += recordBytes_) {
+      for (const Item& item : items_) item.decoder->Decode(decoder, records + item.offset);
+    }
+  }
+
+ private:
+  struct Item {
+    std::unique_ptr<LazItemDecoder> decoder;
+    /// In a record.
+    std::size_t offset;
+  };
+
+  std::vector<Item> items_;
+  std::size_t recordBytes_ = 0;
+};
+
+/// The items of the usual records, in one function: the decoder's state stays in registers from
+/// one record to the next.
+template <class... Items>
+class RecordDecoderOf final : public LazRecordDecoder {
+ public:
+  explicit RecordDecoderOf(const char* first)
+      : RecordDecoderOf(first, std::index_sequence_for<Items...>()) {}
+
+  void Decode(ArithmeticDecoder& stream, char* records, std::uint64_t count) override {
+    ArithmeticDecoder decoder = stream;
+    for (; count > 0; --count, records += kRecordBytes) {
+      DecodeRecord(decoder, records, std::index_sequence_for<Items...>());
+    }
+    stream = decoder;
+  }
+
+ private:
+  static constexpr std::size_t kSizes[] = {Items::kBytes...};
+  static constexpr std::size_t kRecordBytes = (Items::kBytes + ...);
+
+  static constexpr std::size_t OffsetOf(std::size_t index) {
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < index; ++i) offset += kSizes[i];
+    return offset;
+  }
+
+  template <std::size_t... Index>
+  RecordDecoderOf(const char* first, std::index_sequence<Index...>)
+      : items_(first + OffsetOf(Index)...) {}
+
+  template <std::size_t... Index>
+  [[gnu::always_inline]] void DecodeRecord(ArithmeticDecoder& decoder, char* record,
+                                           std::index_sequence<Index...>) {
+    (std::get<Index>(items_).DecodeItem(decoder, record + OffsetOf(Index)), ...);
+  }
+
+  std::tuple<Items...> items_;
+};
+
+/// The items of a format without extra bytes or wave packets, all in one version.
+template <class Point, class Time, class Color>
+std::unique_ptr<LazRecordDecoder> makeUsualRecordDecoder(const std::vector<LazItem>& items,
+                                                         const char* first) {
+  const auto has = [&](LazItemType type) {
+    return std::any_of(items.begin(), items.end(),
+                       [type](const LazItem& item) { return item.type == type; });
+  };
+  const bool time = has(LazItemType::Time);
+  if (has(LazItemType::Color)) {
+    if (time) return std::make_unique<RecordDecoderOf<Point, Time, Color>>(first);
+    return std::make_unique<RecordDecoderOf<Point, Color>>(first);
+  }
+  if (time) return std::make_unique<RecordDecoderOf<Point, Time>>(first);
+  return std::make_unique<RecordDecoderOf<Point>>(first);
+}
+
+}  // namespace
+
+std::unique_ptr<LazRecordDecoder> makeRecordDecoder(const std::vector<LazItem>& items,
+                                                    const char* first) {
+  const int version = items.front().version;
+  const bool usual = std::all_of(items.begin(), items.end(), [version](const LazItem& item) {
+    return item.version == version &&
+           (item.type == LazItemType::Point || item.type == LazItemType::Time ||
+            item.type == LazItemType::Color);
+  });
+  if (!usual) return std::make_unique<ItemByItem>(items, first);
+  if (version == 1) {
+    return makeUsualRecordDecoder<laz::PointDecoderV1, laz::TimeDecoderV1, laz::ColorDecoderV1>(
+        items, first);
+  }
+  return makeUsualRecordDecoder<laz::PointDecoderV2, laz::TimeDecoderV2, laz::ColorDecoderV2>(
+      items, first);
 }
 
 }  // namespace quiltmere::core

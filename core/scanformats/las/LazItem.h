@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/scanformats/las/ArithmeticDecoder.h"
 
@@ -46,9 +47,17 @@ class LazItemDecoderOf : public LazItemDecoder {
   }
 };
 
-// `first` is the item in the chunk's first record.
-std::unique_ptr<LazItemDecoder> makePointDecoder(int version, const char* first);
-std::unique_ptr<LazItemDecoder> makeTimeDecoder(int version, const char* first);
-std::unique_ptr<LazItemDecoder> makeItemDecoder(const LazItem& item, const char* first);
+/// Decodes the records of one chunk after its first, in order.
+class LazRecordDecoder {
+ public:
+  virtual ~LazRecordDecoder() = default;
+
+  /// Writes the next `count` records one after the other.
+  virtual void Decode(ArithmeticDecoder& decoder, char* records, std::uint64_t count) = 0;
+};
+
+/// For records of these items, whose first in the chunk is `first`.
+std::unique_ptr<LazRecordDecoder> makeRecordDecoder(const std::vector<LazItem>& items,
+                                                    const char* first);
 
 }  // namespace quiltmere::core

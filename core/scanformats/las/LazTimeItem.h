@@ -1,12 +1,15 @@
-#include <array>
+#pragma once
 
+#include <array>
+#include <cstddef>
+
+#include "core/scanformats/las/LasHeader.h"
 #include "core/scanformats/las/LazItem.h"
 
 // A time is coded as the 64-bit integer with the same bits. Pulses come at a steady rate, so the
 // step to the next time is predicted as a multiple of a stride.
 
-namespace quiltmere::core {
-namespace {
+namespace quiltmere::core::laz {
 
 struct TimeSequence {
   static constexpr int kOutliersForNewStride = 4;
@@ -39,9 +42,11 @@ struct TimeSequence {
 
 class TimeDecoderV1 : public LazItemDecoderOf<TimeDecoderV1> {
  public:
-  explicit TimeDecoderV1(std::uint64_t first) : sequence_{first} {}
+  static constexpr std::size_t kBytes = las::kTimeBytes;
 
-  void DecodeItem(ArithmeticDecoder& decoder, char* item) {
+  explicit TimeDecoderV1(const char* first) : sequence_{loadValue<std::uint64_t>(first)} {}
+
+  [[gnu::always_inline]] void DecodeItem(ArithmeticDecoder& decoder, char* item) {
     sequence_.stride == 0 ? DecodeIdle(decoder) : DecodeStriding(decoder);
     storeValue(item, sequence_.time);
   }
@@ -85,9 +90,13 @@ class TimeDecoderV1 : public LazItemDecoderOf<TimeDecoderV1> {
 /// Follows up to four interleaved sequences of times.
 class TimeDecoderV2 : public LazItemDecoderOf<TimeDecoderV2> {
  public:
-  explicit TimeDecoderV2(std::uint64_t first) { sequences_[0].time = first; }
+  static constexpr std::size_t kBytes = las::kTimeBytes;
 
-  void DecodeItem(ArithmeticDecoder& decoder, char* item) {
+  explicit TimeDecoderV2(const char* first) {
+    sequences_[0].time = loadValue<std::uint64_t>(first);
+  }
+
+  [[gnu::always_inline]] void DecodeItem(ArithmeticDecoder& decoder, char* item) {
     for (std::size_t tries = 0; tries < sequences_.size(); ++tries) {
       const int switchBy = Active().stride == 0 ? DecodeIdle(decoder) : DecodeStriding(decoder);
       if (switchBy <= 0) return storeValue(item, Active().time);
@@ -159,12 +168,4 @@ class TimeDecoderV2 : public LazItemDecoderOf<TimeDecoderV2> {
   std::size_t newest_ = 0;
 };
 
-}  // namespace
-
-std::unique_ptr<LazItemDecoder> makeTimeDecoder(int version, const char* first) {
-  const auto time = loadValue<std::uint64_t>(first);
-  if (version == 1) return std::make_unique<TimeDecoderV1>(time);
-  return std::make_unique<TimeDecoderV2>(time);
-}
-
-}  // namespace quiltmere::core
+}  // namespace quiltmere::core::laz

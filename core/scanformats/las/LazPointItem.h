@@ -1,12 +1,14 @@
+#pragma once
+
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 
 #include "core/scanformats/las/LasHeader.h"
 #include "core/scanformats/las/LazItem.h"
 
-namespace quiltmere::core {
-namespace {
+namespace quiltmere::core::laz {
 
 /// The fields that all point formats share, as they lie in a record. Signed ones are unsigned here,
 /// since their arithmetic wraps round.
@@ -19,7 +21,7 @@ struct CoreFields {
 static_assert(sizeof(CoreFields) == las::kCoreBytes);
 
 /// One field at a time, as they were changed: a wider read of them would have to wait.
-void storeFields(char* item, const CoreFields& point) {
+inline void storeFields(char* item, const CoreFields& point) {
   storeValue(item + offsetof(CoreFields, x), point.x);
   storeValue(item + offsetof(CoreFields, y), point.y);
   storeValue(item + offsetof(CoreFields, z), point.z);
@@ -110,6 +112,8 @@ template <class Median>
 template <class Version>
 class PointDecoder : public LazItemDecoderOf<Version> {
  public:
+  static constexpr std::size_t kBytes = las::kCoreBytes;
+
   explicit PointDecoder(const char* first) : point_(loadValue<CoreFields>(first)) {}
 
  protected:
@@ -123,7 +127,7 @@ class PointDecoderV1 : public PointDecoder<PointDecoderV1> {
  public:
   using PointDecoder::PointDecoder;
 
-  void DecodeItem(ArithmeticDecoder& decoder, char* item) {
+  [[gnu::always_inline]] void DecodeItem(ArithmeticDecoder& decoder, char* item) {
     CoreFields& point = point_;
     const std::uint32_t xClass = advance(decoder, x_, 0, xSteps_, point.x);
     const std::uint32_t yClass = advance(decoder, y_, std::min(xClass, 19U), ySteps_, point.y);
@@ -151,7 +155,7 @@ class PointDecoderV2 : public PointDecoder<PointDecoderV2> {
  public:
   using PointDecoder::PointDecoder;
 
-  void DecodeItem(ArithmeticDecoder& decoder, char* item) {
+  [[gnu::always_inline]] void DecodeItem(ArithmeticDecoder& decoder, char* item) {
     CoreFields& point = point_;
     const std::uint32_t changed = decoder.ReadSymbol(changes_);
     if (changed & kReturnsInV2) returns_.Replace(decoder, point.returns);
@@ -200,11 +204,4 @@ class PointDecoderV2 : public PointDecoder<PointDecoderV2> {
   std::array<std::uint32_t, 8> heights_ = {};
 };
 
-}  // namespace
-
-std::unique_ptr<LazItemDecoder> makePointDecoder(int version, const char* first) {
-  if (version == 1) return std::make_unique<PointDecoderV1>(first);
-  return std::make_unique<PointDecoderV2>(first);
-}
-
-}  // namespace quiltmere::core
+}  // namespace quiltmere::core::laz
